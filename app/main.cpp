@@ -1,0 +1,19 @@
+#include "app/application.h"
+#include "app/datatool.h"
+
+#include <QTimer>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  app.Title = "Meskora 2.5D";
+  TApplication::setApplicationName(QString::fromStdString(app.Title));
+  TDataToolDlg main;
+  main.setWindowTitle(QString::fromStdString(app.Title));
+  main.show();
+  // Lets a test or a script close the program after a given time.
+  if (const char* ms = std::getenv("MESKORA_QUIT_AFTER_MS")) {
+    QTimer::singleShot(std::atoi(ms), &app, &QApplication::quit);
+  }
+  return app.exec();
+}

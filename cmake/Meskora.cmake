@@ -1,0 +1,51 @@
+# meskora_library(<folder> [DEPS targets...] [PRIVATE_DEPS targets...])
+# One library per subsystem folder, sources found by glob so new files need
+# no edit here. Tests: <folder>/tests/*.cpp (no display needed),
+# <folder>/tests/widget/*.cpp (offscreen Qt widgets), <folder>/tests/gl/*.cpp
+# (OpenGL, needs an X server: run under xvfb-run).
+function(meskora_library folder)
+  cmake_parse_arguments(ML "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set(target meskora_${folder})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/tests/|/main\\.cpp$")
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(cpps)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ML_DEPS} PRIVATE ${ML_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ML_DEPS})
+  endif()
+  meskora_test_set(${folder} unit "tests" meskora_test_main_unit "${ML_TEST_DEPS}")
+  if(NOT MESKORA_UNIT_ONLY)
+    meskora_test_set(${folder} widget "tests/widget" meskora_test_main_widget "${ML_TEST_DEPS}")
+    meskora_test_set(${folder} gl "tests/gl" meskora_test_main_gl "${ML_TEST_DEPS}")
+  endif()
+endfunction()
+
+function(meskora_test_set folder kind subdir main extra)
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+  if(NOT tsrcs)
+    return()
+  endif()
+  set(exe ${folder}_${kind}_tests)
+  add_executable(${exe} ${tsrcs})
+  target_link_libraries(${exe} PRIVATE meskora_${folder} ${main} ${extra})
+  target_compile_definitions(${exe} PRIVATE
+    MESKORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MESKORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    MESKORA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${subdir}")
+  if(kind STREQUAL "gl")
+    set(envs "")
+  else()
+    set(envs "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${folder}.${kind}."
+    PROPERTIES LABELS ${kind} ENVIRONMENT "${envs}")
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything (installing what it needs) and runs every test: the
+# non-GUI tests once more in an AddressSanitizer + UBSan build, then the whole
+# suite (widget tests offscreen, OpenGL tests on a virtual X server).
+set -uo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+jobs=$(nproc)
+fail=0
+
+"$top/scripts/setup.sh" "$top/build-asan" -DMESKORA_SANITIZE=ON -DMESKORA_UNIT_ONLY=ON \
+  -DCMAKE_BUILD_TYPE=Debug || exit 1
+echo "== sanitizer build: non-GUI tests"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$top/tests/support/lsan.supp:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$top/build-asan" -L unit -j "$jobs" --output-on-failure --timeout 600 || fail=1
+
+"$top/scripts/setup.sh" "$top/build" || exit 1
+echo "== all tests"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600 || fail=1
+exit $fail

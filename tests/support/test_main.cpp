@@ -1,0 +1,42 @@
+// Test main shared by every test program. It makes the Qt application object
+// the kind of test needs and installs the scripted dialog service, so a box
+// that a test did not queue an answer for fails that test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/ui/dialogs.h"
+
+namespace {
+class TScriptedDialogEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto s = std::make_unique<TScriptedDialogs>();
+    s->OnUnexpected = [](const std::string& what) { ADD_FAILURE() << "unexpected dialog: " << what; };
+    SetDialogService(std::move(s));
+  }
+  void TearDown() override { SetDialogService(nullptr); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+#if defined(MESKORA_TEST_KIND_GL)
+  if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#else
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
+  std::unique_ptr<QCoreApplication> app;
+#if defined(MESKORA_TEST_KIND_UNIT)
+  app = std::make_unique<QGuiApplication>(argc, argv);
+#else
+  app = std::make_unique<QApplication>(argc, argv);
+#endif
+  ::testing::AddGlobalTestEnvironment(new TScriptedDialogEnvironment);
+  int rc = RUN_ALL_TESTS();
+  SetDialogService(nullptr);
+  return rc;
+}
