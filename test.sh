@@ -5,6 +5,7 @@
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 fail=0
 
 "$top/scripts/setup.sh" "$top/build-asan" -DMESKORA_SANITIZE=ON -DMESKORA_UNIT_ONLY=ON \
