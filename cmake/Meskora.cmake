@@ -3,12 +3,18 @@
 # no edit here. Tests: <folder>/tests/*.cpp (no display needed),
 # <folder>/tests/widget/*.cpp (offscreen Qt widgets), <folder>/tests/gl/*.cpp
 # (OpenGL, needs an X server: run under xvfb-run).
+# A folder may hold a nested library folder of its own (SUBLIBS): its files
+# are left out of this one.
 function(meskora_library folder)
-  cmake_parse_arguments(ML "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
-  set(target meskora_${folder})
+  cmake_parse_arguments(ML "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;SUBLIBS" ${ARGN})
+  string(REPLACE "/" "_" name ${folder})
+  set(target meskora_${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/tests/|/main\\.cpp$")
+  foreach(sub ${ML_SUBLIBS})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
   if(cpps)
@@ -20,10 +26,10 @@ function(meskora_library folder)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ML_DEPS})
   endif()
-  meskora_test_set(${folder} unit "tests" meskora_test_main_unit "${ML_TEST_DEPS}")
+  meskora_test_set(${name} unit "tests" meskora_test_main_unit "${ML_TEST_DEPS}")
   if(NOT MESKORA_UNIT_ONLY)
-    meskora_test_set(${folder} widget "tests/widget" meskora_test_main_widget "${ML_TEST_DEPS}")
-    meskora_test_set(${folder} gl "tests/gl" meskora_test_main_gl "${ML_TEST_DEPS}")
+    meskora_test_set(${name} widget "tests/widget" meskora_test_main_widget "${ML_TEST_DEPS}")
+    meskora_test_set(${name} gl "tests/gl" meskora_test_main_gl "${ML_TEST_DEPS}")
   endif()
 endfunction()
 
