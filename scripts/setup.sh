@@ -21,6 +21,16 @@ install_packages() {
   fi
 }
 
+# A decimal-comma locale, so the tests can show that numbers in files ignore
+# the process locale.
+install_test_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    local sudo=""
+    if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: could not generate de_DE.UTF-8"
+  fi
+}
+
 build() {
   local dir=$1; shift
   cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
@@ -28,4 +38,5 @@ build() {
 }
 
 install_packages
+install_test_locale
 build "${1:-$top/build}" "${@:2}"
