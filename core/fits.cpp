@@ -1,0 +1,279 @@
+#include "core/fits.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/matrix.h"
+
+namespace {
+
+struct TBox {
+  double xmin = 1e20, ymin = 1e20, zmin = 1e20;
+  double xmax = -1e20, ymax = -1e20, zmax = -1e20;
+};
+
+const TPoint3D* PointsOf(const TMapArr<TPoint3D>& points) { return points.GetItems(); }
+
+TBox BoundingBox(const TPoint3D* p, int n) {
+  TBox b;
+  for (int i = 0; i < n; ++i) {
+    b.xmax = std::max(b.xmax, double(p[i].x));
+    b.ymax = std::max(b.ymax, double(p[i].y));
+    b.zmax = std::max(b.zmax, double(p[i].z));
+    b.xmin = std::min(b.xmin, double(p[i].x));
+    b.ymin = std::min(b.ymin, double(p[i].y));
+    b.zmin = std::min(b.zmin, double(p[i].z));
+  }
+  return b;
+}
+
+// X = A^-1 B; false when A cannot be inverted.
+bool SolveNormalEquations(const TMatrix& A, const TMatrix& B, TMatrix& X) {
+  if (IsSingular(A)) return false;
+  X = (1.0 / A) * B;
+  return true;
+}
+
+// Eigen-decomposition of a symmetric 3x3 matrix by cyclic Jacobi rotations.
+// On return a's diagonal holds the eigenvalues and v's columns the vectors.
+void SymmetricEigen3(double a[3][3], double v[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) v[i][j] = i == j ? 1.0 : 0.0;
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+    double diag = std::fabs(a[0][0]) + std::fabs(a[1][1]) + std::fabs(a[2][2]);
+    if (off == 0.0 || off <= 1e-300 || off < diag * 1e-18) break;
+    for (int p = 0; p < 2; ++p) {
+      for (int q = p + 1; q < 3; ++q) {
+        if (a[p][q] == 0.0) continue;
+        double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+        double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (int k = 0; k < 3; ++k) {  // columns p and q
+          double akp = a[k][p], akq = a[k][q];
+          a[k][p] = c * akp - s * akq;
+          a[k][q] = s * akp + c * akq;
+        }
+        for (int k = 0; k < 3; ++k) {  // rows p and q
+          double apk = a[p][k], aqk = a[q][k];
+          a[p][k] = c * apk - s * aqk;
+          a[q][k] = s * apk + c * aqk;
+        }
+        for (int k = 0; k < 3; ++k) {
+          double vkp = v[k][p], vkq = v[k][q];
+          v[k][p] = c * vkp - s * vkq;
+          v[k][q] = s * vkp + c * vkq;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int FitCircleLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy, float& r) {
+  const int n = points.GetCount();
+  if (n < 3) return 0;
+  const TPoint3D* p = PointsOf(points);
+  if (!p) return 0;
+  const TBox b = BoundingBox(p, n);
+  if (std::fabs(b.xmax - b.xmin) < 1e-10 || std::fabs(b.ymax - b.ymin) < 1e-10) return 0;
+  const double s = std::max(b.xmax - b.xmin, b.ymax - b.ymin);
+
+  double Suu = 0, Suv = 0, Su = 0, Svv = 0, Sv = 0, Suuu = 0, Suuv = 0, Suvv = 0, Svvv = 0;
+  for (int i = 0; i < n; ++i) {
+    const double u = (p[i].x - b.xmin) / s, v = (p[i].y - b.ymin) / s;
+    Suu += u * u;
+    Suv += u * v;
+    Su += u;
+    Svv += v * v;
+    Sv += v;
+    Suuu += u * u * u;
+    Suuv += u * u * v;
+    Suvv += u * v * v;
+    Svvv += v * v * v;
+  }
+  TMatrix A(3, 3), B(3, 1), X;
+  A[0][0] = Suu; A[0][1] = Suv; A[0][2] = Su;
+  A[1][0] = Suv; A[1][1] = Svv; A[1][2] = Sv;
+  A[2][0] = Su;  A[2][1] = Sv;  A[2][2] = n;
+  B[0][0] = -(Suuu + Suvv);
+  B[1][0] = -(Suuv + Svvv);
+  B[2][0] = -(Suu + Svv);
+  if (!SolveNormalEquations(A, B, X)) return 0;
+  const double D = X[0][0], E = X[1][0], F = X[2][0];
+  cx = float(b.xmin - D * 0.5 * s);
+  cy = float(b.ymin - E * 0.5 * s);
+  r = float(std::sqrt(D * D * 0.25 + E * E * 0.25 - F) * s);
+  return 1;
+}
+
+int FitSphereLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy, float& cz,
+                          float& r) {
+  const int n = points.GetCount();
+  if (n < 3) return 0;
+  const TPoint3D* p = PointsOf(points);
+  if (!p) return 0;
+  const TBox b = BoundingBox(p, n);
+  if (std::fabs(b.xmax - b.xmin) < 1e-10 || std::fabs(b.ymax - b.ymin) < 1e-10 ||
+      std::fabs(b.zmax - b.zmin) < 1e-10)
+    return 0;
+  const double s = std::max(std::max(b.xmax - b.xmin, b.ymax - b.ymin), b.zmax - b.zmin);
+
+  double Suu = 0, Suv = 0, Su = 0, Svv = 0, Sv = 0, Suuu = 0, Suuv = 0, Suvv = 0, Svvv = 0;
+  double Sww = 0, Suw = 0, Svw = 0, Suuw = 0, Svvw = 0, Swww = 0, Suww = 0, Svww = 0, Sw = 0;
+  for (int i = 0; i < n; ++i) {
+    const double u = (p[i].x - b.xmin) / s, v = (p[i].y - b.ymin) / s, w = (p[i].z - b.zmin) / s;
+    Suu += u * u;
+    Suv += u * v;
+    Su += u;
+    Svv += v * v;
+    Sv += v;
+    Suuu += u * u * u;
+    Suuv += u * u * v;
+    Suvv += u * v * v;
+    Svvv += v * v * v;
+    Sww += w * w;
+    Suw += u * w;
+    Svw += v * w;
+    Suuw += u * u * w;
+    Svvw += v * v * w;
+    Swww += w * w * w;
+    Suww += u * w * w;
+    Svww += v * w * w;
+    Sw += w;
+  }
+  TMatrix A(4, 4), B(4, 1), X;
+  A[0][0] = Suu; A[0][1] = Suv; A[0][2] = Suw; A[0][3] = Su;
+  A[1][0] = Suv; A[1][1] = Svv; A[1][2] = Svw; A[1][3] = Sv;
+  A[2][0] = Suw; A[2][1] = Svw; A[2][2] = Sww; A[2][3] = Sw;
+  A[3][0] = Su;  A[3][1] = Sv;  A[3][2] = Sw;  A[3][3] = n;
+  B[0][0] = -(Suuu + Suvv + Suww);
+  B[1][0] = -(Suuv + Svvv + Svww);
+  B[2][0] = -(Suuw + Svvw + Swww);
+  B[3][0] = -(Suu + Svv + Sww);
+  if (!SolveNormalEquations(A, B, X)) return 0;
+  const double D = X[0][0], E = X[1][0], F = X[2][0], G = X[3][0];
+  cx = float(b.xmin - D * 0.5 * s);
+  cy = float(b.ymin - E * 0.5 * s);
+  cz = float(b.zmin - F * 0.5 * s);
+  r = float(std::sqrt(D * D * 0.25 + E * E * 0.25 + F * F * 0.25 - G) * s);
+  return 1;
+}
+
+// The plane is first fitted as A'u + B'v + C'w = 1 in coordinates shifted to
+// the box's minimum corner. That form cannot hold a plane through (or very
+// near) that corner, which is where every gently rising plane passes: its
+// normal equations turn singular or fit rounding noise, and near the corner
+// the fit is biased toward planes far from it. There the plane is fitted by
+// orthogonal regression instead (through the centroid, normal along the
+// least spread of the points), which holds for any plane that is not a line.
+int FitPlaneLeastSquares(const TMapArr<TPoint3D>& points, float& a, float& b, float& c,
+                         float& d) {
+  const int n = points.GetCount();
+  if (n < 3) return 0;
+  const TPoint3D* p = PointsOf(points);
+  if (!p) return 0;
+  const TBox bb = BoundingBox(p, n);
+  const double dx = bb.xmax - bb.xmin, dy = bb.ymax - bb.ymin, dz = bb.zmax - bb.zmin;
+  if (dz < 1e-6) {
+    a = 0, b = 0, c = 1, d = float(bb.zmax);
+    return 1;
+  }
+  if (dx < 1e-6) {
+    a = 1, b = 0, c = 0, d = float(bb.xmax);
+    return 1;
+  }
+  if (dy < 1e-6) {
+    a = 0, b = 1, c = 0, d = float(bb.ymax);
+    return 1;
+  }
+  const double s = std::max(std::max(dx, dy), dz);
+
+  double Suu = 0, Suv = 0, Su = 0, Svv = 0, Sv = 0, Sww = 0, Suw = 0, Svw = 0, Sw = 0;
+  for (int i = 0; i < n; ++i) {
+    const double u = (p[i].x - bb.xmin) / s, v = (p[i].y - bb.ymin) / s,
+                 w = (p[i].z - bb.zmin) / s;
+    Suu += u * u;
+    Suv += u * v;
+    Su += u;
+    Svv += v * v;
+    Sv += v;
+    Sww += w * w;
+    Suw += u * w;
+    Svw += v * w;
+    Sw += w;
+  }
+  d = 1;
+
+  // Centroid and spread, from the same sums (normalised coordinates).
+  const double mu = Su / n, mv = Sv / n, mw = Sw / n;
+  double cov[3][3] = {{Suu / n - mu * mu, Suv / n - mu * mv, Suw / n - mu * mw},
+                      {0, Svv / n - mv * mv, Svw / n - mv * mw},
+                      {0, 0, Sww / n - mw * mw}};
+  cov[1][0] = cov[0][1], cov[2][0] = cov[0][2], cov[2][1] = cov[1][2];
+  double vec[3][3];
+  SymmetricEigen3(cov, vec);
+  double ev[3] = {cov[0][0], cov[1][1], cov[2][2]};
+  int order[3] = {0, 1, 2};  // largest spread first
+  std::sort(order, order + 3, [&](int i, int j) { return ev[i] > ev[j]; });
+  // Points on one line (across it narrower than the axis-extent threshold):
+  // no plane is determined.
+  if (!(std::sqrt(std::max(ev[order[1]], 0.0)) >= 1e-6)) return 0;
+
+  TMatrix A(3, 3), B(3, 1), X;
+  A[0][0] = Suu; A[0][1] = Suv; A[0][2] = Suw;
+  A[1][0] = Suv; A[1][1] = Svv; A[1][2] = Svw;
+  A[2][0] = Suw; A[2][1] = Svw; A[2][2] = Sww;
+  B[0][0] = Su;
+  B[1][0] = Sv;
+  B[2][0] = Sw;
+  if (SolveNormalEquations(A, B, X)) {
+    const double Ap = X[0][0], Bp = X[1][0], Cp = X[2][0];
+    const double len = std::sqrt(Ap * Ap + Bp * Bp + Cp * Cp);
+    // delta: the plane's distance from the corner; the mean squared residual
+    // of the normal equations is (1 - X.m) delta^2, so rms / delta = sqrt(1 - X.m).
+    const double delta = 1.0 / len;
+    const double relResidual = 1.0 - (Ap * mu + Bp * mv + Cp * mw);
+    if (std::isfinite(len) && delta >= 1e-3 && relResidual <= 0.01) {
+      const double F = Ap * bb.xmin + Bp * bb.ymin + Cp * bb.zmin + s;
+      if (std::fabs(F) >= 0.00001) {
+        a = float(Ap / F), b = float(Bp / F), c = float(Cp / F), d = 1;
+      } else {
+        a = float(Ap), b = float(Bp), c = float(Cp), d = 0;
+      }
+      return 1;
+    }
+  }
+
+  // Orthogonal regression: scatter about the centroid in a pass of its own
+  // (exact where the points sit far from the corner), normal = least spread.
+  double sc[3][3] = {};
+  for (int i = 0; i < n; ++i) {
+    const double q[3] = {(p[i].x - bb.xmin) / s - mu, (p[i].y - bb.ymin) / s - mv,
+                         (p[i].z - bb.zmin) / s - mw};
+    for (int j = 0; j < 3; ++j)
+      for (int k = j; k < 3; ++k) sc[j][k] += q[j] * q[k];
+  }
+  sc[1][0] = sc[0][1], sc[2][0] = sc[0][2], sc[2][1] = sc[1][2];
+  SymmetricEigen3(sc, vec);
+  int least = 0;
+  for (int j = 1; j < 3; ++j)
+    if (sc[j][j] < sc[least][least]) least = j;
+  double nx = vec[0][least], ny = vec[1][least], nz = vec[2][least];
+  const double nlen = std::sqrt(nx * nx + ny * ny + nz * nz);
+  nx /= nlen, ny /= nlen, nz /= nlen;
+  // Same sign rule for every fit: the largest component positive.
+  const double big = std::fabs(nx) >= std::fabs(ny) && std::fabs(nx) >= std::fabs(nz) ? nx
+                     : std::fabs(ny) >= std::fabs(nz)                               ? ny
+                                                                                    : nz;
+  if (big < 0) nx = -nx, ny = -ny, nz = -nz;
+  // Distance of the origin from the plane through the centroid.
+  const double e = nx * (bb.xmin + mu * s) + ny * (bb.ymin + mv * s) + nz * (bb.zmin + mw * s);
+  if (std::fabs(e) >= 0.00001) {
+    a = float(nx / e), b = float(ny / e), c = float(nz / e), d = 1;
+  } else {
+    a = float(nx), b = float(ny), c = float(nz), d = 0;
+  }
+  return 1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Linear least-squares fits of a circle (in XY), a sphere and a plane to 3D
+// points. Each returns 1 on success and 0 on failure; on failure the outputs
+// are not written (except d of the plane fit, which is set to 1 first).
+#include "core/arrays.h"
+#include "core/point.h"
+
+// Circle x^2 + y^2 + D x + E y + F = 0 fitted to the x and y of the points.
+int FitCircleLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy, float& r);
+
+// Sphere through the points: centre (cx, cy, cz) and radius r.
+int FitSphereLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy, float& cz,
+                          float& r);
+
+// Plane a x + b y + c z = d. d is 1 for a plane that misses the origin and 0
+// for one through it; (a, b, c) is not normalised.
+int FitPlaneLeastSquares(const TMapArr<TPoint3D>& points, float& a, float& b, float& c, float& d);
