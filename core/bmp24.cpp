@@ -1,0 +1,321 @@
+#include "core/bmp24.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <new>
+#include <ostream>
+#include <type_traits>
+#include <vector>
+
+#include "core/morphology.h"
+
+namespace {
+
+bool SameSize(const TImgPic& a, const TImgPic& b) {
+  return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
+}
+
+// The set pixels of a two-level result written into a grey or colour target
+// of the source's size, black everywhere else. A target that is the source
+// itself is served from a copy of the source.
+template <class Target, class Test, class V>
+int MarkInto(const TBmp24& self, Target* target, int border, Test test, V set) {
+  if (!target) return 0;
+  TBmp24 copy;
+  const TBmp24* src = &self;
+  if (static_cast<const void*>(target) == static_cast<const void*>(&self)) {
+    copy = self;
+    src = &copy;
+  }
+  const int W = src->GetWidth(), H = src->GetHeight();
+  if constexpr (std::is_same_v<Target, TBmp24>) {
+    *target = *src;
+    target->Fill(0);
+  } else {
+    target->Create(W, H, 0);
+  }
+  if (W <= 0 || H <= 0 || !SameSize(*target, *src)) return 1;
+  if (border < 0) border = 0;
+  TRGBPixel** rs = src->Rows();
+  auto** rt = target->Rows();
+  for (int y = border; y < H - border; ++y) {
+    const TRGBPixel* s = rs[y];
+    auto* t = rt[y];
+    for (int x = border; x < W - border; ++x)
+      if (test(s[x])) t[x] = set;
+  }
+  return 1;
+}
+
+void WriteI16(std::ostream& out, int v) {
+  const unsigned u = static_cast<unsigned>(v) & 0xFFFFu;
+  const char b[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  out.write(b, 2);
+}
+
+}  // namespace
+
+TImgPic* TBmp24::Clone() const { return new (std::nothrow) TBmp24(*this); }
+
+void TBmp24::Dilate(int radius) {
+  if (GetWidth() > 0 && GetHeight() > 0)
+    RgbMaxMinFilter(Rows(), GetWidth(), GetHeight(), radius, true);
+}
+
+void TBmp24::Erode(int radius) {
+  if (GetWidth() > 0 && GetHeight() > 0)
+    RgbMaxMinFilter(Rows(), GetWidth(), GetHeight(), radius, false);
+}
+
+void TBmp24::Invert() {
+  const int W = GetWidth(), H = GetHeight();
+  if (W <= 0 || H <= 0) return;
+  TRGBPixel** rows = Rows();
+  for (int y = 0; y < H; ++y) {
+    unsigned char* p = reinterpret_cast<unsigned char*>(rows[y]);
+    for (int i = 0; i < 3 * W; ++i) p[i] = static_cast<unsigned char>(255 - p[i]);
+  }
+}
+
+TImgPic* TBmp24::Crop(int x, int y, int w, int h) {
+  const int W = GetWidth(), H = GetHeight();
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (static_cast<long long>(y) + h - 1 >= H) h = H - y;
+  if (static_cast<long long>(x) + w - 1 >= W) w = W - x;
+  TBmp24* out = new (std::nothrow) TBmp24();
+  if (!out || w <= 0 || h <= 0) return out;
+  out->Create(w, h, 255);
+  if (out->GetWidth() != w || out->GetHeight() != h) return out;
+  TRGBPixel** src = Rows();
+  TRGBPixel** dst = out->Rows();
+  for (int r = 0; r < h; ++r)
+    std::memcpy(dst[r], src[y + r] + x, sizeof(TRGBPixel) * static_cast<size_t>(w));
+  return out;
+}
+
+int TBmp24::HslRangeInto(THSLPixel a, THSLPixel b, TImgPic* target) {
+  auto test = [a, b](const TRGBPixel& p) { return IsColorInHslRange(p, a, b); };
+  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return MarkInto(*this, rgb, 0, test, TRGBPixel(255));
+  if (auto* grey = dynamic_cast<TImg*>(target))
+    return MarkInto(*this, grey, 0, test, static_cast<unsigned char>(255));
+  return 0;
+}
+
+int TBmp24::ColorKeyInto(TRGBPixel key, TImgPic* target) {
+  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return ColorKeyIntoRgb(key, rgb);
+  if (auto* grey = dynamic_cast<TImg*>(target)) return ColorKeyIntoGray(key, grey);
+  return 0;
+}
+
+int TBmp24::ThresholdInto(int level, TImgPic* target, int /*border*/) {
+  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return ThresholdIntoRgb(level, rgb, 0);
+  if (auto* grey = dynamic_cast<TImg*>(target)) return ThresholdIntoGray(level, grey, 0);
+  return 0;
+}
+
+void TBmp24::MaskWindow(float left, float top, float right, float bottom, TRGBPixel outside,
+                        int level) {
+  const int W = GetWidth(), H = GetHeight();
+  if (W <= 0 || H <= 0) return;
+  // In double: 100 x 0.1f is a hair above 10, so the window of a 100-pixel
+  // side with right 0.1 ends at column 89, not 90.
+  const int x0 = static_cast<int>(W * static_cast<double>(left));
+  const int y0 = static_cast<int>(H * static_cast<double>(top));
+  const int x1 = static_cast<int>(W - W * static_cast<double>(right));
+  const int y1 = static_cast<int>(H - H * static_cast<double>(bottom));
+  const TRGBPixel raised(static_cast<unsigned char>(level));
+  TRGBPixel** rows = Rows();
+  for (int y = 0; y < H; ++y) {
+    TRGBPixel* p = rows[y];
+    const bool rowOutside = y < y0 || y > y1;
+    for (int x = 0; x < W; ++x) {
+      if (rowOutside || x < x0 || x > x1)
+        p[x] = outside;
+      else if (p[x].Blue + p[x].Green + p[x].Red < 3 * level)
+        p[x] = raised;
+    }
+  }
+}
+
+int TBmp24::ColorKeyIntoGray(TRGBPixel key, TImg* target) {
+  return MarkInto(*this, target, 0, [key](const TRGBPixel& p) { return p == key; },
+                  static_cast<unsigned char>(255));
+}
+
+int TBmp24::ColorKeyIntoRgb(TRGBPixel key, TBmp24* target) {
+  return MarkInto(*this, target, 0, [key](const TRGBPixel& p) { return p == key; },
+                  TRGBPixel(255));
+}
+
+int TBmp24::ThresholdIntoGray(int level, TImg* target, int border) {
+  return MarkInto(*this, target, border,
+                  [level](const TRGBPixel& p) { return p.GetGray() < level; },
+                  static_cast<unsigned char>(255));
+}
+
+int TBmp24::ThresholdIntoRgb(int level, TBmp24* target, int border) {
+  return MarkInto(*this, target, border,
+                  [level](const TRGBPixel& p) { return p.GetGray() < level; }, TRGBPixel(255));
+}
+
+void TBmp24::Gain(double factor, int offset) {
+  const int W = GetWidth(), H = GetHeight();
+  if (W <= 0 || H <= 0) return;
+  const int sign = factor > 0 ? 1 : -1;
+  const int base = sign < 0 ? 255 - offset : offset;
+  const int room = 255 - base;
+  const double start = std::fabs(factor);
+  // The factor of a pixel is the smallest of |factor| and room / v over its
+  // non-zero components v. room / v is monotonic in v, so that minimum is
+  // set by one component: the largest when room >= 0, else the smallest
+  // non-zero one. With that component m as the row, one table of m and v
+  // gives every result exactly as the per-pixel formula does.
+  unsigned char table[256][256];
+  for (int m = 0; m < 256; ++m) {
+    double e = start;
+    if (m != 0) {
+      const double limit = static_cast<double>(room) / m;
+      if (limit < e) e = limit;
+    }
+    for (int v = 0; v < 256; ++v) {
+      const long double r = static_cast<long double>(base) +
+                            static_cast<long double>(sign) * static_cast<long double>(e) * v;
+      // A negative factor with an offset above 127 falls below 0.
+      table[m][v] = r >= 255.0L ? 255 : r > 0.0L ? static_cast<unsigned char>(r) : 0;
+    }
+  }
+  TRGBPixel** rows = Rows();
+  for (int y = 0; y < H; ++y) {
+    TRGBPixel* p = rows[y];
+    for (int x = 0; x < W; ++x) {
+      const unsigned b = p[x].Blue, g = p[x].Green, r = p[x].Red;
+      unsigned m;
+      if (room >= 0) {
+        m = std::max({b, g, r});
+      } else {
+        // the smallest non-zero component (0 when all are 0)
+        m = 256;
+        if (b && b < m) m = b;
+        if (g && g < m) m = g;
+        if (r && r < m) m = r;
+        if (m == 256) m = 0;
+      }
+      const unsigned char* t = table[m];
+      p[x].Blue = t[b];
+      p[x].Green = t[g];
+      p[x].Red = t[r];
+    }
+  }
+}
+
+TBmp24 TBmp24::StretchCopy(int w, int h) {
+  // The picture interface's stretch makes the white w x h image, draws this
+  // one into it and reads it back: the same steps on a copy.
+  TBmp24 out(*this);
+  out.StretchTo(w, h);
+  return out;
+}
+
+TImg RgbToGray(const TBmp24& colour) {
+  TImg grey;
+  const int W = colour.GetWidth(), H = colour.GetHeight();
+  grey.Create(W, H, 255);
+  if (W <= 0 || H <= 0 || grey.GetWidth() != W || grey.GetHeight() != H) return grey;
+  TRGBPixel** rs = colour.Rows();
+  unsigned char** rd = grey.Rows();
+  for (int y = 0; y < H; ++y) {
+    const TRGBPixel* s = rs[y];
+    unsigned char* d = rd[y];
+    for (int x = 0; x < W; ++x) d[x] = static_cast<unsigned char>((s[x].Blue + s[x].Green + s[x].Red) / 3);
+  }
+  return grey;
+}
+
+TBmp24& GrayToRgb(TBmp24& colour, const TImg& grey) {
+  const int W = grey.GetWidth(), H = grey.GetHeight();
+  colour.Create(W, H, 255);
+  if (W <= 0 || H <= 0 || colour.GetWidth() != W || colour.GetHeight() != H) return colour;
+  unsigned char** rs = grey.Rows();
+  TRGBPixel** rd = colour.Rows();
+  for (int y = 0; y < H; ++y) {
+    const unsigned char* s = rs[y];
+    TRGBPixel* d = rd[y];
+    for (int x = 0; x < W; ++x) d[x] = TRGBPixel(s[x]);
+  }
+  return colour;
+}
+
+TBmp24 MaskBlack(const TBmp24& source, const TBmp24& mask) {
+  TBmp24 out(source);
+  const int W = std::min(source.GetWidth(), mask.GetWidth());
+  const int H = std::min(source.GetHeight(), mask.GetHeight());
+  if (W <= 0 || H <= 0) return out;
+  const TRGBPixel black(0);
+  TRGBPixel** rm = mask.Rows();
+  TRGBPixel** ro = out.Rows();
+  for (int y = 0; y < H; ++y) {
+    const TRGBPixel* m = rm[y];
+    TRGBPixel* o = ro[y];
+    for (int x = 0; x < W; ++x)
+      if (m[x] == black) o[x] = black;
+  }
+  return out;
+}
+
+std::ostream& WriteRgbImage(std::ostream& out, const TBmp24& image) {
+  const int W = image.GetWidth(), H = image.GetHeight();
+  if (W > img_detail::MaxRecordSide || H > img_detail::MaxRecordSide) {
+    out.setstate(std::ios::failbit);
+    return out;
+  }
+  WriteI16(out, -W);
+  WriteI16(out, H);
+  if (W <= 0 || H <= 0) return out;
+  TRGBPixel** rows = image.Rows();
+  for (int y = 0; y < H && out; ++y)
+    out.write(reinterpret_cast<const char*>(rows[y]), static_cast<std::streamsize>(3) * W);
+  return out;
+}
+
+std::istream& ReadRgbImage(std::istream& in, TBmp24& image) {
+  int width = 0, height = 0;
+  if (!img_detail::ReadRecordSize(in, width, height) || height < 0) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
+  const bool colour = width <= 0;
+  const int w = colour ? -width : width;
+  if (static_cast<long long>(w) * height > img_detail::MaxRecordPixels) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
+  const long long rowBytes = colour ? 3LL * w : w;
+  std::vector<unsigned char> bytes;
+  if (!img_detail::ReadBytes(in, rowBytes * height, bytes)) {
+    in.setstate(std::ios::failbit);
+    return in;
+  }
+  TBmp24 fresh;  // a record of no pixels gives the empty image
+  if (w > 0 && height > 0) {
+    fresh.Create(w, height, 255);
+    if (fresh.GetWidth() != w || fresh.GetHeight() != height) {  // no storage
+      in.setstate(std::ios::failbit);
+      return in;
+    }
+    TRGBPixel** rows = fresh.Rows();
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* src = bytes.data() + static_cast<size_t>(y) * rowBytes;
+      if (colour) {
+        std::memcpy(rows[y], src, static_cast<size_t>(rowBytes));
+      } else {
+        TRGBPixel* d = rows[y];
+        for (int x = 0; x < w; ++x) d[x] = TRGBPixel(src[x]);
+      }
+    }
+  }
+  image.SwapContent(fresh);
+  return in;
+}
