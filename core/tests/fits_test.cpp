@@ -50,6 +50,9 @@ struct TCircleCase {
   int n;
   double tol;
 };
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TCircleCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CircleFit : public ::testing::TestWithParam<TCircleCase> {};
 
@@ -114,6 +117,9 @@ struct TSphereCase {
   int n;
   double maxPolarDeg, tol;
 };
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TSphereCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SphereFit : public ::testing::TestWithParam<TSphereCase> {};
 
@@ -246,6 +252,9 @@ struct TPlaneCase {
   double angleTol, distTol;
   float expectD;      // 1, or 0 for a plane through the origin
 };
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TPlaneCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PlaneFit : public ::testing::TestWithParam<TPlaneCase> {};
 
