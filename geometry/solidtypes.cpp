@@ -1,0 +1,20 @@
+// The registration functions of the feature files, called once by the
+// factory before its first creation. A file that defines feature classes
+// adds its call here.
+#include "geometry/solidobj.h"
+
+#include "geometry/spoint.h"
+#include "geometry/sline.h"
+#include "geometry/skeycircle.h"
+#include "geometry/scircle.h"
+#include "geometry/smidpoint.h"
+#include "geometry/sintersect.h"
+
+void RegisterSolidTypes() {
+  RegisterSPointSolids();
+  RegisterSLineSolids();
+  RegisterSKeyCircleSolids();
+  RegisterSCircleSolids();
+  RegisterSMidpointSolids();
+  RegisterSIntersectSolids();
+}

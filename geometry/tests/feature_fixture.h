@@ -1,0 +1,126 @@
+#pragma once
+// Helpers of the feature tests: a clean process-wide state, hand-built
+// little-endian records, and a picture with a pick map on a one-to-one
+// world-to-pixel table.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "core/imgtab.h"
+#include "core/pens.h"
+#include "core/worldcanvas.h"
+#include "geometry/pointqueue.h"
+#include "geometry/solid.h"
+#include "geometry/solidmap.h"
+#include "platform/vcl/canvas.h"
+
+namespace feature_test {
+
+inline void ResetFeatureState() {
+  ClearSolidMemory();
+  ResetInputPointState();
+  SetValueDecimals(3);
+  EnableCoreErrors(true);
+  SetDefaultLengthUnit(unMM);
+  SetAskTextHook(nullptr);
+  ResetSolidMinInputs();
+  InitSolidPens();
+}
+
+class FeatureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetFeatureState(); }
+  void TearDown() override { ResetFeatureState(); }
+};
+
+inline void Queue(std::initializer_list<TPoint3D> points) {
+  for (const TPoint3D& p : points) PushInputPoint(p.x, p.y, p.z);
+}
+
+// A record written field by field, as the files hold it.
+class TRecordBytes {
+ public:
+  TRecordBytes& I16(int v) {
+    const uint16_t u = static_cast<uint16_t>(v);
+    Bytes += static_cast<char>(u & 0xFF);
+    Bytes += static_cast<char>(u >> 8);
+    return *this;
+  }
+  TRecordBytes& F32(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    for (int k = 0; k < 4; ++k) Bytes += static_cast<char>((u >> (8 * k)) & 0xFF);
+    return *this;
+  }
+  // A point record: unit, angle flag, x, y, z.
+  TRecordBytes& Point(float x, float y, float z, int unit = unMM, int degrees = 1) {
+    return I16(unit).I16(degrees).F32(x).F32(y).F32(z);
+  }
+  std::string Bytes;
+};
+
+template <class T>
+std::string Saved(T& feature) {
+  std::ostringstream os;
+  EXPECT_EQ(feature.Save(os), 1);
+  return os.str();
+}
+
+inline std::string Hex(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+// A white picture, a world canvas on it through a table that maps world
+// (x, y) to pixel (x, y), and a pick map of the same size.
+struct TPicture {
+  explicit TPicture(int w = 200, int h = 200)
+      : Image(w, h, QImage::Format_RGB32), Table(1, 0, 0, 0, 1, 0), Map(h, w, &Table) {
+    Image.fill(Qt::white);
+    Map.Clear();
+  }
+  TColor At(int x, int y) { return Canvas.Pixel(x, y); }
+  // A pixel of colour c within one pixel of (x, y).
+  bool Near(int x, int y, TColor c) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (At(x + dx, y + dy) == c) return true;
+    return false;
+  }
+  int CountOf(TColor c) {
+    int n = 0;
+    for (int y = 0; y < Image.height(); ++y)
+      for (int x = 0; x < Image.width(); ++x)
+        if (At(x, y) == c) ++n;
+    return n;
+  }
+  int CellsOf(const TSolid* s) {
+    int n = 0;
+    for (int y = 0; y < Map.GetRows(); ++y)
+      for (int x = 0; x < Map.GetCols(); ++x)
+        if (Map.GetCell(TPoint(x, y)) == s) ++n;
+    return n;
+  }
+
+  QImage Image;
+  TCanvas Canvas{&Image};
+  TAffineImgTab Table;
+  TWorldCanvas World{&Canvas, &Table};
+  TSolidMap Map;
+};
+
+inline TColor PenColor(int entry) { return SolidPens[entry]->Color; }
+
+}  // namespace feature_test
