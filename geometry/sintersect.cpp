@@ -1,0 +1,596 @@
+#include "geometry/sintersect.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <istream>
+#include <numbers>
+#include <ostream>
+
+#include "core/matrix.h"
+#include "core/pens.h"
+#include "core/worldcanvas.h"
+#include "geometry/pointqueue.h"
+#include "geometry/primitives.h"
+#include "geometry/solidmap.h"
+#include "geometry/solidobj.h"
+#include "platform/strings/strings.h"
+
+namespace {
+
+constexpr long double Pi = std::numbers::pi_v<long double>;
+
+// The geometric failure of a construction: the error box, then the point
+// queue emptied. Features recalled as inputs stay in the feature memory, so
+// that the operator keeps what was picked; inputs measured from the queue
+// take the memory with them, as any geometric failure does.
+int FailConstruction(int textId, bool recalled) {
+  ShowCoreError("ERROR", LoadStr(textId).c_str());
+  if (recalled)
+    ClearInputPoints();
+  else
+    ClearSolidMemory();
+  return 2;
+}
+
+// A part read from a record takes the unit of the feature that holds it,
+// so that converting the feature converts every part once.
+void ToUnitOf(TSolid& part, const TSolid& owner) {
+  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
+}
+
+std::string AngleLine(const std::string& name, float radians, short decimalDegrees) {
+  char buf[64] = "";
+  TAngle(radians, auRAD).ToText(buf, 3, decimalDegrees ? auDEG : auDEG60);
+  return name + buf;
+}
+
+TSLine ProjectedLine(const TSLine& l) {
+  return TSLine(TSPoint(l.Start.x, l.Start.y, 0.0f), TSPoint(l.End.x, l.End.y, 0.0f));
+}
+
+// The second listed solution, or null when the list holds fewer than two.
+TSPoint* SecondSolution(TMapArr<TSPoint>& list) {
+  return list.GetCount() >= 2 ? &list.GetItems()[1] : nullptr;
+}
+
+void TransformAll(TMapArr<TSPoint>& list, const TMatrix& m) {
+  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].Transform(m);
+}
+
+void SetUnitAll(TMapArr<TSPoint>& list, tagLengthUnit unit, short decimalDegrees) {
+  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].SetUnit(unit, decimalDegrees);
+}
+
+// Every listed solution carries the feature's unit and angle display.
+void TakeState(TMapArr<TSPoint>& list, const TSolid& owner) {
+  for (int k = 0; k < list.GetCount(); ++k) {
+    list.GetItems()[k].LengthUnit = owner.LengthUnit;
+    list.GetItems()[k].DecimalDegrees = owner.DecimalDegrees;
+  }
+}
+
+// Children of a two-input construction: 1 and 2 the inputs, then the
+// inputs' own children, first input first, then (where there is one) the
+// second solution.
+int RegisterInputChild(int i, TSolid& a, TSolid& b, TSPoint* last) {
+  if (i == 1) return a.RegisterChild(0);
+  if (i == 2) return b.RegisterChild(0);
+  if (i < 3) return 0;
+  int k = i - 2;
+  const int na = a.GetChildCount();
+  if (k <= na) return a.RegisterChild(k);
+  k -= na;
+  if (k <= b.GetChildCount()) return b.RegisterChild(k);
+  return last ? last->RegisterChild(0) : 0;
+}
+
+int IndexOfInputChild(const void* p, TSolid& a, TSolid& b, TSPoint* last) {
+  if (!p) return 0;
+  if (p == static_cast<const TSolid*>(&a)) return 1;
+  if (p == static_cast<const TSolid*>(&b)) return 2;
+  const int na = a.GetChildCount();
+  const int nb = b.GetChildCount();
+  int k = a.IndexOfChild(p);
+  if (k > 0) return 2 + k;
+  k = b.IndexOfChild(p);
+  if (k > 0) return 2 + na + k;
+  if (last && p == static_cast<const TSolid*>(last)) return 3 + na + nb;
+  return 0;
+}
+
+}  // namespace
+
+// ---- TSLinLin ---------------------------------------------------------------
+
+TSLinLin::TSLinLin() : Angle(0.0f, auRAD) {}
+
+TSLinLin::TSLinLin(const TSLine& first, const TSLine& second)
+    : First(first), Second(second), Angle(AngleBetweenLines(second, first), auRAD) {
+  const TMapArr<TSPoint> hit = IntersectLines(First, Second);
+  if (hit.GetCount() == 0) {
+    FailConstruction(9611, false);
+    return;
+  }
+  TPoint3D::operator=(hit.GetItems()[0]);
+}
+
+TSLinLin::~TSLinLin() = default;
+
+int TSLinLin::GetType() { return siLINLIN; }
+
+int TSLinLin::Calculate() {
+  TSLine* a = FindSolidMemoryLine(0, false);
+  TSLine* b = FindSolidMemoryLine(1, false);
+  FRecalled = a && b;
+  if (FRecalled) {
+    First = *a;
+    Second = *b;
+  } else {
+    First.LengthUnit = Second.LengthUnit = LengthUnit;
+    int r = First.Calculate();
+    if (r != 1) return r;
+    r = Second.Calculate();
+    if (r != 1) return r;
+  }
+  return CalcIntersection();
+}
+
+int TSLinLin::GetInputCount() { return 4; }
+
+bool TSLinLin::SetInputs(const TSLine& first, const TSLine& second) {
+  First = first;
+  Second = second;
+  FRecalled = false;
+  return CalcIntersection() == 1;
+}
+
+float TSLinLin::ProjectedAngle() const {
+  return AngleBetweenLines(ProjectedLine(Second), ProjectedLine(First));
+}
+
+int TSLinLin::CalcIntersection() {
+  const TMapArr<TSPoint> hit = IntersectLines(First, Second);
+  if (hit.GetCount() == 0) return FailConstruction(9611, FRecalled);
+  TPoint3D::operator=(hit.GetItems()[0]);
+  Angle.SetValue(ProjectedAngle());
+  return 1;
+}
+
+std::string TSLinLin::GetValueText(int i) {
+  if (i < 0 || i >= GetValueCount()) return std::string();
+  if (i < 3) return TSPoint::GetValueText(i);
+  const long double a = std::fabs(static_cast<long double>(Angle.GetValue()));
+  const long double shown = i == 3 ? a : i == 4 ? Pi - a : 2.0L * Pi - a;
+  std::string line = AngleLine(GetValueName(i), static_cast<float>(shown), DecimalDegrees);
+  if (i == 5) line += ToleranceVerdict(Angle.GetValue());
+  return line;
+}
+
+std::string TSLinLin::GetValueName(int i) {
+  switch (i) {
+    case 3: return LoadStr(9470);
+    case 4: return LoadStr(9471);
+    case 5: return LoadStr(9472);
+    default: return TSPoint::GetValueName(i);
+  }
+}
+
+std::string TSLinLin::GetValueFormat(int) { return SharedValueFormat(); }
+
+long double TSLinLin::GetValue(int i) {
+  if (i < 3) return TSPoint::GetValue(i);
+  const float a = static_cast<float>(std::fabs(Angle.GetValue()) * 180.0L / Pi);
+  switch (i) {
+    case 3: return a;
+    case 4: return 180.0f - a;
+    case 5: return 360.0f - a;
+    default: return 0;
+  }
+}
+
+int TSLinLin::GetValueCount() { return 6; }
+
+void TSLinLin::Draw(TWorldCanvas* canvas) {
+  if (!canvas) return;
+  if (GetSolidDrawConstituents()) {
+    TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+    First.Draw(canvas);
+    Second.Draw(canvas);
+    TSolidPenSwap magenta(spNormal, SolidPens[spMagenta]);
+    for (const TSLine* l : {&First, &Second}) {
+      if (!((Coords() - l->End.Coords()).Length() > 0.0001f)) continue;
+      canvas->SetPen(*SolidPens[spNormal]);
+      canvas->MoveTo(l->End.Coords());
+      canvas->LineTo(Coords());
+      canvas->RestorePen();
+    }
+  }
+  TSPoint::Draw(canvas);
+}
+
+void TSLinLin::DrawMap(TSolidMap* map) {
+  if (!map) return;
+  if (GetSolidDrawConstituents()) {
+    First.DrawMap(map);
+    Second.DrawMap(map);
+  }
+  TSPoint::DrawMap(map);
+}
+
+void TSLinLin::DrawGL() {
+  if (GetSolidDrawConstituents()) {
+    TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+    First.DrawGL();
+    Second.DrawGL();
+    TSolidPenSwap magenta(spNormal, SolidPens[spMagenta]);
+    GLPenColor(*SolidPens[spNormal]);
+    glBegin(GL_LINES);
+    for (const TSLine* l : {&First, &Second}) {
+      if (!((Coords() - l->End.Coords()).Length() > 0.0001f)) continue;
+      glVertex3fv(AsVertex(l->End.Coords()));
+      glVertex3fv(AsVertex(Coords()));
+    }
+    glEnd();
+  }
+  GLPenColor(FeaturePen(*this));
+  TSPoint::DrawGL();
+}
+
+TSolid* TSLinLin::Clone() { return new TSLinLin(*this); }
+
+int TSLinLin::Save(std::ostream& os) {
+  if (TSPoint::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
+  return os ? 1 : 0;
+}
+
+int TSLinLin::Load(std::istream& is) {
+  TSPoint point;
+  TSLine first, second;
+  if (point.Load(is) != 1 || first.Load(is) != 1 || second.Load(is) != 1) return 0;
+  ToUnitOf(first, point);
+  ToUnitOf(second, point);
+  TSPoint::operator=(point);
+  First = first;
+  Second = second;
+  Angle.SetValue(ProjectedAngle());
+  return 1;
+}
+
+void TSLinLin::Transform(const TMatrix& m) {
+  First.Transform(m);
+  Second.Transform(m);
+  TSPoint::Transform(m);
+}
+
+int TSLinLin::SetUnit(tagLengthUnit unit, short decimalDegrees) {
+  First.SetUnit(unit, decimalDegrees);
+  Second.SetUnit(unit, decimalDegrees);
+  return TSPoint::SetUnit(unit, decimalDegrees);
+}
+
+TPoint3D TSLinLin::GetMaxCorner() {
+  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
+  m = MaxPoint(m, First.GetMaxCorner());
+  return MaxPoint(m, Second.GetMaxCorner());
+}
+
+TPoint3D TSLinLin::GetMinCorner() {
+  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
+  m = MinPoint(m, First.GetMinCorner());
+  return MinPoint(m, Second.GetMinCorner());
+}
+
+int TSLinLin::RegisterChild(int i) {
+  if (i == 0) return Register();
+  return RegisterInputChild(i, First, Second, nullptr);
+}
+
+int TSLinLin::IndexOfChild(const void* p) { return IndexOfInputChild(p, First, Second, nullptr); }
+
+int TSLinLin::GetChildCount() { return 2 + First.GetChildCount() + Second.GetChildCount(); }
+
+bool TSLinLin::CanBuildFromMemory() { return FindSolidMemoryLine(1, false) != nullptr; }
+
+// ---- TSLinCir ---------------------------------------------------------------
+
+TSLinCir::TSLinCir() : Circle(3), Intersections(2, 0, 2) {}
+
+TSLinCir::~TSLinCir() = default;
+
+int TSLinCir::GetType() { return siLINCIR; }
+
+int TSLinCir::Calculate() {
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
+  TSLine* line = FindSolidMemoryLine(0, false);
+  FRecalled = circle && line;
+  if (FRecalled) {
+    Line = *line;
+    Circle = *circle;
+  } else {
+    Line.LengthUnit = Circle.LengthUnit = LengthUnit;
+    int r = Line.Calculate();
+    if (r != 1) return r;
+    r = Circle.Calculate();
+    if (r != 1) return r;
+  }
+  return CalcIntersection();
+}
+
+int TSLinCir::GetInputCount() { return 5; }
+
+bool TSLinCir::SetInputs(const TSLine& line, const TSCircle& circle) {
+  Line = line;
+  static_cast<TSCircle&>(Circle) = circle;
+  FRecalled = false;
+  return CalcIntersection() == 1;
+}
+
+int TSLinCir::Intersect(bool report) {
+  Intersections = IntersectLineCircle(Line, Circle);
+  if (Intersections.GetCount() == 0) return report ? FailConstruction(9613, FRecalled) : 2;
+  TakeState(Intersections, *this);
+  return 1;
+}
+
+int TSLinCir::CalcIntersection() {
+  const int r = Intersect(true);
+  if (r == 1) TPoint3D::operator=(Intersections.GetItems()[0]);
+  return r;
+}
+
+void TSLinCir::Draw(TWorldCanvas* canvas) {
+  if (!canvas) return;
+  if (GetSolidDrawConstituents()) {
+    {
+      TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+      Line.Draw(canvas);
+      Circle.Draw(canvas);
+    }
+    if (TSPoint* other = SecondSolution(Intersections)) other->Draw(canvas);
+  }
+  TSPoint::Draw(canvas);
+}
+
+void TSLinCir::DrawMap(TSolidMap* map) {
+  if (!map) return;
+  if (GetSolidDrawConstituents()) {
+    Line.DrawMap(map);
+    Circle.DrawMap(map);
+  }
+  TSPoint::DrawMap(map);
+  if (TSPoint* other = SecondSolution(Intersections)) other->DrawMap(map);
+}
+
+void TSLinCir::DrawGL() {
+  if (GetSolidDrawConstituents()) {
+    {
+      TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+      Line.DrawGL();
+      Circle.DrawGL();
+    }
+    if (TSPoint* other = SecondSolution(Intersections)) {
+      GLPenColor(FeaturePen(*other));
+      other->DrawGL();
+    }
+  }
+  GLPenColor(FeaturePen(*this));
+  TSPoint::DrawGL();
+}
+
+TSolid* TSLinCir::Clone() { return new TSLinCir(*this); }
+
+int TSLinCir::Save(std::ostream& os) {
+  if (TSPoint::Save(os) != 1 || Line.Save(os) != 1 || Circle.Save(os) != 1) return 0;
+  return os ? 1 : 0;
+}
+
+int TSLinCir::Load(std::istream& is) {
+  TSPoint point;
+  TSLine line;
+  TSLeastCircle circle(3);
+  if (point.Load(is) != 1 || line.Load(is) != 1 || circle.Load(is) != 1) return 0;
+  ToUnitOf(line, point);
+  ToUnitOf(circle, point);
+  TSPoint::operator=(point);
+  Line = line;
+  Circle = circle;
+  FRecalled = false;
+  // The stored point is the result; the solutions are rebuilt for drawing
+  // and picking. Reading a document shows no box and empties nothing.
+  Intersect(false);
+  return 1;
+}
+
+void TSLinCir::Transform(const TMatrix& m) {
+  Line.Transform(m);
+  Circle.Transform(m);
+  TSPoint::Transform(m);
+  TransformAll(Intersections, m);
+}
+
+int TSLinCir::SetUnit(tagLengthUnit unit, short decimalDegrees) {
+  Line.SetUnit(unit, decimalDegrees);
+  Circle.SetUnit(unit, decimalDegrees);
+  SetUnitAll(Intersections, unit, decimalDegrees);
+  return TSPoint::SetUnit(unit, decimalDegrees);
+}
+
+TPoint3D TSLinCir::GetMaxCorner() {
+  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
+  m = MaxPoint(m, Line.GetMaxCorner());
+  return MaxPoint(m, Circle.GetMaxCorner());
+}
+
+TPoint3D TSLinCir::GetMinCorner() {
+  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
+  m = MinPoint(m, Line.GetMinCorner());
+  return MinPoint(m, Circle.GetMinCorner());
+}
+
+int TSLinCir::RegisterChild(int i) {
+  if (i == 0) return Register();
+  const int r = RegisterInputChild(i, Circle, Line, SecondSolution(Intersections));
+  return i <= 2 ? r : 0;
+}
+
+int TSLinCir::IndexOfChild(const void* p) {
+  return IndexOfInputChild(p, Circle, Line, SecondSolution(Intersections));
+}
+
+int TSLinCir::GetChildCount() { return 2 + Circle.GetChildCount() + Line.GetChildCount(); }
+
+bool TSLinCir::CanBuildFromMemory() {
+  return FindSolidMemoryLeastCircle(0, false) != nullptr &&
+         FindSolidMemoryLine(0, false) != nullptr;
+}
+
+// ---- TSCirCir ---------------------------------------------------------------
+
+TSCirCir::TSCirCir() : First(3), Second(3), Intersections(2, 0, 2) {}
+
+TSCirCir::~TSCirCir() = default;
+
+int TSCirCir::GetType() { return siCIRCIR; }
+
+int TSCirCir::Calculate() {
+  TSLeastCircle* a = FindSolidMemoryLeastCircle(0, false);
+  TSLeastCircle* b = FindSolidMemoryLeastCircle(1, false);
+  FRecalled = a && b;
+  if (FRecalled) {
+    First = *a;
+    Second = *b;
+  } else {
+    First.LengthUnit = Second.LengthUnit = LengthUnit;
+    int r = First.Calculate();
+    if (r != 1) return r;
+    r = Second.Calculate();
+    if (r != 1) return r;
+  }
+  return CalcIntersection();
+}
+
+int TSCirCir::GetInputCount() { return 6; }
+
+bool TSCirCir::SetInputs(const TSCircle& first, const TSCircle& second) {
+  static_cast<TSCircle&>(First) = first;
+  static_cast<TSCircle&>(Second) = second;
+  FRecalled = false;
+  return CalcIntersection() == 1;
+}
+
+int TSCirCir::Intersect(bool report) {
+  Intersections = IntersectCircles(First, Second);
+  if (Intersections.GetCount() == 0) return report ? FailConstruction(9614, FRecalled) : 2;
+  TakeState(Intersections, *this);
+  return 1;
+}
+
+int TSCirCir::CalcIntersection() {
+  const int r = Intersect(true);
+  if (r == 1) TPoint3D::operator=(Intersections.GetItems()[0]);
+  return r;
+}
+
+void TSCirCir::Draw(TWorldCanvas* canvas) {
+  if (!canvas) return;
+  if (GetSolidDrawConstituents()) {
+    TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+    First.Draw(canvas);
+    Second.Draw(canvas);
+    if (TSPoint* other = SecondSolution(Intersections)) other->Draw(canvas);
+  }
+  TSPoint::Draw(canvas);
+}
+
+void TSCirCir::DrawMap(TSolidMap* map) {
+  if (!map) return;
+  if (GetSolidDrawConstituents()) {
+    First.DrawMap(map);
+    Second.DrawMap(map);
+  }
+  TSPoint::DrawMap(map);
+  if (TSPoint* other = SecondSolution(Intersections)) other->DrawMap(map);
+}
+
+void TSCirCir::DrawGL() {
+  if (GetSolidDrawConstituents()) {
+    TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+    First.DrawGL();
+    Second.DrawGL();
+    if (TSPoint* other = SecondSolution(Intersections)) {
+      GLPenColor(FeaturePen(*other));
+      other->DrawGL();
+    }
+  }
+  GLPenColor(FeaturePen(*this));
+  TSPoint::DrawGL();
+}
+
+TSolid* TSCirCir::Clone() { return new TSCirCir(*this); }
+
+int TSCirCir::Save(std::ostream& os) {
+  if (TSPoint::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
+  return os ? 1 : 0;
+}
+
+int TSCirCir::Load(std::istream& is) {
+  TSPoint point;
+  TSLeastCircle first(3), second(3);
+  if (point.Load(is) != 1 || first.Load(is) != 1 || second.Load(is) != 1) return 0;
+  ToUnitOf(first, point);
+  ToUnitOf(second, point);
+  TSPoint::operator=(point);
+  First = first;
+  Second = second;
+  FRecalled = false;
+  Intersect(false);
+  return 1;
+}
+
+void TSCirCir::Transform(const TMatrix& m) {
+  First.Transform(m);
+  Second.Transform(m);
+  TSPoint::Transform(m);
+  TransformAll(Intersections, m);
+}
+
+int TSCirCir::SetUnit(tagLengthUnit unit, short decimalDegrees) {
+  First.SetUnit(unit, decimalDegrees);
+  Second.SetUnit(unit, decimalDegrees);
+  SetUnitAll(Intersections, unit, decimalDegrees);
+  return TSPoint::SetUnit(unit, decimalDegrees);
+}
+
+TPoint3D TSCirCir::GetMaxCorner() {
+  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
+  m = MaxPoint(m, First.GetMaxCorner());
+  return MaxPoint(m, Second.GetMaxCorner());
+}
+
+TPoint3D TSCirCir::GetMinCorner() {
+  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
+  m = MinPoint(m, First.GetMinCorner());
+  return MinPoint(m, Second.GetMinCorner());
+}
+
+int TSCirCir::RegisterChild(int i) {
+  if (i == 0) return Register();
+  return RegisterInputChild(i, First, Second, SecondSolution(Intersections));
+}
+
+int TSCirCir::IndexOfChild(const void* p) {
+  return IndexOfInputChild(p, First, Second, SecondSolution(Intersections));
+}
+
+int TSCirCir::GetChildCount() { return 2 + First.GetChildCount() + Second.GetChildCount(); }
+
+bool TSCirCir::CanBuildFromMemory() { return FindSolidMemoryLeastCircle(1, false) != nullptr; }
+
+// ---- registration -----------------------------------------------------------
+
+void RegisterSIntersectSolids() {
+  RegisterSolidType(siCIRCIR, [](int) -> TSolid* { return new TSCirCir(); });
+  RegisterSolidType(siLINLIN, [](int) -> TSolid* { return new TSLinLin(); });
+  RegisterSolidType(siLINCIR, [](int) -> TSolid* { return new TSLinCir(); });
+}
