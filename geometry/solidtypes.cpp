@@ -9,6 +9,7 @@
 #include "geometry/scircle.h"
 #include "geometry/smidpoint.h"
 #include "geometry/sintersect.h"
+#include "geometry/saxis.h"
 
 void RegisterSolidTypes() {
   RegisterSPointSolids();
@@ -17,4 +18,5 @@ void RegisterSolidTypes() {
   RegisterSCircleSolids();
   RegisterSMidpointSolids();
   RegisterSIntersectSolids();
+  RegisterSAxisSolids();
 }
