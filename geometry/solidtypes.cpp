@@ -10,6 +10,9 @@
 #include "geometry/smidpoint.h"
 #include "geometry/sintersect.h"
 #include "geometry/saxis.h"
+#include "geometry/svaluestat.h"
+#include "geometry/sarc.h"
+#include "geometry/scurve.h"
 
 void RegisterSolidTypes() {
   RegisterSPointSolids();
@@ -19,4 +22,7 @@ void RegisterSolidTypes() {
   RegisterSMidpointSolids();
   RegisterSIntersectSolids();
   RegisterSAxisSolids();
+  RegisterSValueStatSolids();
+  RegisterSArcSolids();
+  RegisterSCurveSolids();
 }
