@@ -1,0 +1,27 @@
+#pragma once
+// The picture of the Word and Excel reports and its way to the outside
+// application: a bitmap on the clipboard. The reports themselves are
+// TSolidObjVcl::WordOut and TSolidObjVcl::ExcelOut (reports.cpp).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/imgviewseam.h"
+#include "geometry/solidobj.h"
+#include "platform/vcl/graphics.h"
+
+// The features' picture, width pixels wide: the view's calibrated picture
+// of its whole range when a view is given and can draw one, else the
+// document drawn on a white square framed in black through a projection of
+// the document's extent (a flat axis gets an extent of 0.5).
+std::unique_ptr<TBitmap> MakeReportPicture(TSolidObj* doc, TImgViewSeam* view, int width);
+
+// Puts the bitmap on the application's clipboard as a picture; false (the
+// clipboard unchanged) without a GUI application or a picture.
+bool PutBitmapOnClipboard(const TBitmap* bitmap);
+
+// The value names of the features in order of first appearance, names that
+// differ only in letter case counted as one (the first form met).
+std::vector<std::string> ReportValueNames(TSolidObj* doc);
+// The position of name in names by the same comparison; -1 when absent.
+int FindReportValueName(const std::vector<std::string>& names, const std::string& name);

@@ -1,0 +1,398 @@
+#include "geometry/vcl/reports.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "geometry/axiscursor.h"
+#include "geometry/tests/feature_fixture.h"
+#include "geometry/vcl/solidobjdlgs.h"
+#include "geometry/vcl/solidobjvcl.h"
+#include "platform/strings/strings.h"
+
+namespace {
+
+using feature_test::Queue;
+
+// A feature with values of given names, to lay out report columns.
+class TValueSolid : public TSolid {
+ public:
+  TValueSolid(std::vector<std::pair<std::string, float>> values) : FValues(std::move(values)) {}
+  int GetType() override { return siPOINT; }
+  int GetValueCount() override { return static_cast<int>(FValues.size()); }
+  std::string GetValueName(int i) override {
+    return i >= 0 && i < GetValueCount() ? FValues[size_t(i)].first : std::string();
+  }
+  long double GetValue(int i) override { return i >= 0 && i < GetValueCount() ? FValues[size_t(i)].second : 0; }
+  TSolid* Clone() override { return new TValueSolid(*this); }
+
+ private:
+  std::vector<std::pair<std::string, float>> FValues;
+};
+
+// A feature whose automation text cannot be had: the call into the outside
+// application fails half way through a report.
+class TFailingSolid : public TValueSolid {
+ public:
+  TFailingSolid() : TValueSolid({{"a", 1}}) {}
+  std::string GetName() override { throw EOleError("The server threw an exception"); }
+  TSolid* Clone() override { return new TFailingSolid(*this); }
+};
+
+// An image view that records what the reports ask of it.
+class TFakeView : public TImgViewSeam {
+ public:
+  bool Background = false;
+  bool GivesBitmap = true;
+  mTRect Range{1, 2, 30, 40};
+  int AskedWidth = 0, AskedHeight = 0;
+  mTRect AskedRange{};
+  mTRect GetAllRange() override { return Range; }
+  bool GetBackground() override { return Background; }
+  std::unique_ptr<TBitmap> GetBitmap(mTRect range, int width, int height) override {
+    AskedRange = range;
+    AskedWidth = width;
+    AskedHeight = height;
+    if (!GivesBitmap) return nullptr;
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(width, height > 0 ? height : width / 2);
+    bmp->Canvas()->Brush->Color = clRed;
+    bmp->Canvas()->FillRect(TRect(0, 0, bmp->Width(), bmp->Height()));
+    return bmp;
+  }
+};
+
+bool HavePython(const char* module) {
+  const std::string cmd = std::string("/usr/bin/python3 -c 'import ") + module + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<std::string> RunPython(const std::string& script) {
+  const std::string path = "/tmp/meskora_reports_" + std::to_string(getpid()) + ".py";
+  std::ofstream(path) << script;
+  std::vector<std::string> lines;
+  FILE* p = popen(("/usr/bin/python3 " + path + " 2>&1").c_str(), "r");
+  if (!p) return {"popen failed"};
+  std::string out;
+  char buf[1024];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  std::remove(path.c_str());
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Cell (row, column) of rows 1 .. last, columns 1 .. 7, one line a row:
+// "" empty, i:<int>, f:<float>, s:<text>; then the picture widths.
+const char* kSheetDump =
+    "import openpyxl\n"
+    "wb = openpyxl.load_workbook(FILE)\n"
+    "print('sheets', wb.sheetnames)\n"
+    "ws = wb['Meskora']\n"
+    "def f(v):\n"
+    "  if v is None: return ''\n"
+    "  if isinstance(v, int): return 'i:%d' % v\n"
+    "  if isinstance(v, float): return 'f:%g' % v\n"
+    "  return 's:' + str(v)\n"
+    "for r in range(1, ws.max_row + 1):\n"
+    "  print('|'.join(f(ws.cell(r, c).value) for c in range(1, 8)))\n"
+    "print('pictures', [i.width for i in ws._images])\n";
+
+// Each paragraph: its text, font size, alignment; then the picture widths.
+const char* kDocDump =
+    "import docx\n"
+    "d = docx.Document(FILE)\n"
+    "for p in d.paragraphs:\n"
+    "  size = p.runs[0].font.size.pt if p.runs and p.runs[0].font.size else 0\n"
+    "  print('%s|%g|%s' % (p.text, size, p.alignment))\n"
+    "print('pictures', [s.width // 9525 for s in d.inline_shapes])\n";
+
+std::string Script(const char* body, const std::string& file) {
+  return "FILE = '" + file + "'\n" + body;
+}
+
+class ReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    feature_test::ResetFeatureState();
+    FreeSolidObjDialogs();
+    OfficeSettings().OutputDir = dir.path().toStdString();
+    OfficeSettings().OpenWithDesktop = false;
+    OfficeSettings().OnWritten = [this](const std::string& f) { written.push_back(f); };
+    QGuiApplication::clipboard()->setText("keep");
+    TFormData& h = vcl.GetFile()->FormData;
+    h.SetField(TFormData::fdCompany, "Meskora Works");
+    h.SetField(TFormData::fdInspectDate, "05-06-2024");
+    h.SetField(TFormData::fdInspectTime, "10:20:30");
+    h.SetField(TFormData::fdDevice, "CMM");
+    h.SetField(TFormData::fdInspector, "Lin");
+    h.SetField(TFormData::fdPartNo, "P-1");
+    h.SetField(TFormData::fdPartName, "Cover");
+    h.SetField(TFormData::fdConfirmedBy, "Chen");
+  }
+  void TearDown() override {
+    OfficeFlush();
+    OfficeSettings() = TOfficeSettings{};
+    FreeSolidObjDialogs();
+    feature_test::ResetFeatureState();
+  }
+  // The picture dialog answered: width 0 = unticked, -1 = cancelled.
+  void ExpectPictureDialog(int width) {
+    script->ExpectModal([width](QDialog* d) -> TModalResult {
+      auto* dlg = static_cast<TObjTranfDlg*>(d);
+      if (width < 0) return mrCancel;
+      dlg->CheckBox1->setChecked(width > 0);
+      if (width > 0) dlg->TrackBar1->setValue(width);
+      dlg->BitBtn1->click();
+      return mrOk;
+    });
+  }
+  // The file the last export wrote.
+  std::string Written() {
+    EXPECT_TRUE(OfficeFlush());
+    EXPECT_FALSE(written.empty());
+    return written.empty() ? std::string() : written.back();
+  }
+  void AddValueFeatures() {
+    TSolidObj* doc = vcl.GetObj();
+    doc->Add(new TValueSolid({{"a", 1.5f}, {"b", 2.25f}, {"c", -3.5f}}));
+    doc->Add(new TValueSolid({{"a", 4.75f}, {"b", 0.5f}, {"e", 8.125f}}));
+    doc->Add(new TValueSolid({{"X", 0.25f}}));
+    doc->Add(new TValueSolid({{"x", 6.5f}, {"B", 7.5f}}));
+  }
+  std::vector<std::string> HeaderRows() {
+    auto L = [](int i) { return "s:" + FormDataFieldLabel(i); };
+    return {
+        "|" + L(0) + "|s:Meskora Works||||",
+        "|" + L(1) + "|s:05-06-2024|||" + L(2) + "|s:10:20:30",
+        "|" + L(3) + "|s:CMM|||" + L(4) + "|s:Lin",
+        "|" + L(5) + "|s:P-1|||" + L(6) + "|s:Cover",
+        "|" + L(7) + "|s:mm|||" + L(8) + "|s:Chen",
+    };
+  }
+  std::vector<std::string> HeaderParagraphs() {
+    auto line = [](int i, const std::string& a, const std::string& b) {
+      return FormDataFieldLabel(i) + ":\t" + a + "\t\t\t" + FormDataFieldLabel(i + 1) + ":\t" + b +
+             "|12|LEFT (0)";
+    };
+    return {"Meskora Works|16|CENTER (1)", line(1, "05-06-2024", "10:20:30"), line(3, "CMM", "Lin"),
+            line(5, "P-1", "Cover"), line(7, "mm", "Chen")};
+  }
+
+  QTemporaryDir dir;
+  std::vector<std::string> written;
+  TScriptedDialogsScope script;
+  TSolidObjVcl vcl{nullptr};
+};
+
+TEST_F(ReportsTest, ExcelReportSharesColumnsByNameWhateverTheCase) {
+  AddValueFeatures();
+  ExpectPictureDialog(0);
+  TOleVariant app = vcl.ExcelOut(nullptr);
+  EXPECT_FALSE(app.IsEmpty());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "keep");
+  const std::string file = Written();
+  if (!HavePython("openpyxl")) GTEST_SKIP() << "python3-openpyxl missing";
+  std::vector<std::string> expected = {"sheets ['Meskora']"};
+  for (const std::string& r : HeaderRows()) expected.push_back(r);
+  const std::string point = "s:" + LoadStr(9551);
+  expected.push_back("||s:a|s:b|s:c|s:e|s:X");
+  expected.push_back("i:1|" + point + "|f:1.5|f:2.25|f:-3.5||");
+  expected.push_back("i:2|" + point + "|f:4.75|f:0.5||f:8.125|");
+  expected.push_back("i:3|" + point + "|||||f:0.25");
+  expected.push_back("i:4|" + point + "||f:7.5|||f:6.5");
+  expected.push_back("pictures []");
+  EXPECT_EQ(RunPython(Script(kSheetDump, file)), expected);
+}
+
+TEST_F(ReportsTest, WordReportHasHeaderPictureAndFeatureLines) {
+  AddValueFeatures();
+  Queue({{1, 2, 0}});
+  ASSERT_NE(vcl.InputSolid(siPOINT, 0), nullptr);
+  ExpectPictureDialog(320);
+  TOleVariant app = vcl.WordOut(nullptr);
+  EXPECT_FALSE(app.IsEmpty());
+  // The picture stays on the clipboard.
+  EXPECT_EQ(QGuiApplication::clipboard()->image().width(), 320);
+  const std::string file = Written();
+  if (!HavePython("docx")) GTEST_SKIP() << "python3-docx missing";
+  std::vector<std::string> expected = {"|0|LEFT (0)"};  // a new document's own paragraph
+  for (const std::string& p : HeaderParagraphs()) expected.push_back(p);
+  expected.push_back("|0|CENTER (1)");  // the picture
+  for (int k = 0; k < vcl.GetItemNo(); ++k) {
+    std::string text;
+    vcl.GetObj()->FormatItem(k, text);
+    EXPECT_EQ(text.rfind(std::to_string(k + 1) + "  " + LoadStr(9551) + " ", 0), 0u) << text;
+    expected.push_back(text + "|10|LEFT (0)");
+  }
+  expected.push_back("pictures [320]");
+  EXPECT_EQ(RunPython(Script(kDocDump, file)), expected);
+}
+
+TEST_F(ReportsTest, ExcelPictureIsPastedAfterTheCells) {
+  Queue({{1, 2, 0}});
+  vcl.InputSolid(siPOINT, 0);
+  ExpectPictureDialog(640);
+  vcl.ExcelOut(nullptr);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().width(), 640);
+  const std::string file = Written();
+  if (!HavePython("openpyxl")) GTEST_SKIP() << "python3-openpyxl missing";
+  const std::vector<std::string> rows = RunPython(Script(kSheetDump, file));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), "pictures [640]");
+}
+
+TEST_F(ReportsTest, EmptyDocumentGivesTheHeaderOnly) {
+  ExpectPictureDialog(0);
+  vcl.ExcelOut(nullptr);
+  const std::string sheet = Written();
+  ExpectPictureDialog(0);
+  vcl.WordOut(nullptr);
+  const std::string doc = Written();
+  ASSERT_NE(sheet, doc);
+  if (!HavePython("openpyxl") || !HavePython("docx")) GTEST_SKIP() << "python readers missing";
+  std::vector<std::string> rows = {"sheets ['Meskora']"};
+  for (const std::string& r : HeaderRows()) rows.push_back(r);
+  rows.push_back("pictures []");
+  EXPECT_EQ(RunPython(Script(kSheetDump, sheet)), rows);
+  std::vector<std::string> paras = {"|0|LEFT (0)"};
+  for (const std::string& p : HeaderParagraphs()) paras.push_back(p);
+  paras.push_back("pictures []");
+  EXPECT_EQ(RunPython(Script(kDocDump, doc)), paras);
+}
+
+TEST_F(ReportsTest, CancelledPictureDialogStartsNothing) {
+  AddValueFeatures();
+  ExpectPictureDialog(-1);
+  EXPECT_TRUE(vcl.WordOut(nullptr).IsEmpty());
+  ExpectPictureDialog(-1);
+  EXPECT_TRUE(vcl.ExcelOut(nullptr).IsEmpty());
+  EXPECT_TRUE(OfficeFlush());
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "keep");
+
+  // After an export, a cancelled one hands back the earlier application.
+  ExpectPictureDialog(0);
+  TOleVariant first = vcl.ExcelOut(nullptr);
+  ExpectPictureDialog(-1);
+  TOleVariant again = vcl.ExcelOut(nullptr);
+  EXPECT_EQ(again.Object(), first.Object());
+}
+
+TEST_F(ReportsTest, AutomationErrorIsShownAndWhatWasWrittenStays) {
+  vcl.GetObj()->Add(new TValueSolid({{"a", 1.5f}}));
+  vcl.GetObj()->Add(new TFailingSolid());
+  ExpectPictureDialog(0);
+  script->ExpectMessageBox(IDOK);
+  EXPECT_FALSE(vcl.ExcelOut(nullptr).IsEmpty());
+  EXPECT_EQ(script->LastCall().Kind, TScriptedDialogs::TCall::ckMessageBox);
+  EXPECT_EQ(script->LastCall().Text, "The server threw an exception.");
+  const std::string sheet = Written();
+
+  ExpectPictureDialog(0);
+  script->ExpectMessageBox(IDOK);
+  vcl.WordOut(nullptr);
+  EXPECT_EQ(script->LastCall().Text, "The server threw an exception.");
+  const std::string doc = Written();
+  if (!HavePython("openpyxl") || !HavePython("docx")) GTEST_SKIP() << "python readers missing";
+  std::vector<std::string> rows = RunPython(Script(kSheetDump, sheet));
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[7], "i:1|s:" + LoadStr(9551) + "|f:1.5||||");
+  EXPECT_EQ(rows[8], "i:2||||||");  // stopped where it failed
+  std::vector<std::string> paras = RunPython(Script(kDocDump, doc));
+  ASSERT_EQ(paras.size(), 8u);  // own, header, the first feature, the pictures line
+  EXPECT_EQ(paras[6].rfind("1  ", 0), 0u);
+}
+
+// ---- the picture ---------------------------------------------------------------------
+
+bool HasInk(const TBitmap& bmp, int x0, int y0, int x1, int y1) {
+  const QImage img = bmp.Handle()->Image();
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+  return false;
+}
+
+TEST_F(ReportsTest, PictureWithoutAViewFramesTheDocument) {
+  const struct {
+    const char* what;
+    std::vector<TPoint3D> points;
+  } cases[] = {
+      {"empty document", {}},
+      {"flat in Z", {{0, 0, 0}, {20, 10, 0}}},
+      {"one point", {{5, 5, 5}}},
+  };
+  const int cursor = AxisCursorSwitch;
+  AxisCursorSwitch = 0;  // only the frame and the features
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl.Flush();
+    for (const TPoint3D& p : c.points) {
+      Queue({p});
+      ASSERT_NE(vcl.InputSolid(siPOINT, 0), nullptr);
+    }
+    std::unique_ptr<TBitmap> bmp = MakeReportPicture(vcl.GetObj(), nullptr, 160);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->Width(), 160);
+    EXPECT_EQ(bmp->Height(), 160);
+    const QImage img = bmp->Handle()->Image();
+    for (const QPoint& at : {QPoint(0, 0), QPoint(159, 80), QPoint(80, 159)})
+      EXPECT_EQ(img.pixel(at) & 0xFFFFFF, 0u) << "frame at " << at.x() << "," << at.y();
+    EXPECT_EQ(HasInk(*bmp, 2, 2, 158, 158), !c.points.empty());
+  }
+  AxisCursorSwitch = cursor;
+}
+
+TEST_F(ReportsTest, PictureFromTheView) {
+  TFakeView view;
+  const struct {
+    bool background;
+    int height;
+  } cases[] = {{false, 200}, {true, -1}};
+  for (const auto& c : cases) {
+    view.Background = c.background;
+    std::unique_ptr<TBitmap> bmp = MakeReportPicture(vcl.GetObj(), &view, 200);
+    EXPECT_EQ(view.AskedWidth, 200);
+    EXPECT_EQ(view.AskedHeight, c.height);
+    EXPECT_EQ(view.AskedRange.right, 30);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->Height(), c.background ? 100 : 200);
+    EXPECT_EQ(bmp->Handle()->Image().pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
+  }
+  // A view that cannot draw: the picture is drawn without it.
+  view.GivesBitmap = false;
+  std::unique_ptr<TBitmap> bmp = MakeReportPicture(vcl.GetObj(), &view, 90);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(bmp->Width(), 90);
+  EXPECT_EQ(bmp->Height(), 90);
+}
+
+TEST_F(ReportsTest, WordReportPastesTheViewsPicture) {
+  TFakeView view;
+  view.Background = true;
+  ExpectPictureDialog(400);
+  vcl.WordOut(&view);
+  const QImage clip = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(clip.width(), 400);
+  EXPECT_EQ(clip.height(), 200);
+  const std::string file = Written();
+  if (!HavePython("docx")) GTEST_SKIP() << "python3-docx missing";
+  const std::vector<std::string> paras = RunPython(Script(kDocDump, file));
+  ASSERT_FALSE(paras.empty());
+  EXPECT_EQ(paras.back(), "pictures [400]");
+}
+
+}  // namespace
