@@ -13,6 +13,8 @@
 #include "geometry/svaluestat.h"
 #include "geometry/sarc.h"
 #include "geometry/scurve.h"
+#include "geometry/sparallel.h"
+#include "geometry/srectangle.h"
 
 void RegisterSolidTypes() {
   RegisterSPointSolids();
@@ -25,4 +27,6 @@ void RegisterSolidTypes() {
   RegisterSValueStatSolids();
   RegisterSArcSolids();
   RegisterSCurveSolids();
+  RegisterSParallelSolids();
+  RegisterSRectangleSolids();
 }
