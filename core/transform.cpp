@@ -132,10 +132,13 @@ TAngle* TAngle::Clone() const { return new TAngle(*this); }
 char* TAngle::ToText(char* buf, int decimals, tagAngleUnit unit) const {
   if (decimals < 0) decimals = 0;
   if (decimals > 15) decimals = 15;
-  const float deg = static_cast<float>(double(FValue) * 180.0 * (1.0 / Pi));
+  // Decimal degrees are printed from the unrounded product; only the
+  // degrees-minutes-seconds split works on the value stored as a float.
+  const double exactDeg = double(FValue) * 180.0 * (1.0 / Pi);
+  const float deg = static_cast<float>(exactDeg);
   switch (unit) {
     case auDEG:
-      FixedText(buf, deg, decimals);
+      FixedText(buf, exactDeg, decimals);
       break;
     case auRAD:
       FixedText(buf, FValue, decimals);

@@ -44,6 +44,9 @@ TSLine::TSLine(float a, float b, float c)
   } else {
     Start = TPoint3D(-b / a, 1, 0);
     End = TPoint3D(1, -a / b, 0);
+    // For a = -b (the line x = y) both points fall on (1, 1); the origin
+    // lies on every line through it, so it serves as the other point.
+    if (std::fabs(Start.x - End.x) <= e && std::fabs(Start.y - End.y) <= e) Start = TPoint3D(0, 0, 0);
   }
   Points.Add(Start);
   Points.Add(End);

@@ -15,6 +15,8 @@
 #include "geometry/scurve.h"
 #include "geometry/sparallel.h"
 #include "geometry/srectangle.h"
+#include "geometry/sbisector.h"
+#include "geometry/stangent.h"
 
 void RegisterSolidTypes() {
   RegisterSPointSolids();
@@ -29,4 +31,6 @@ void RegisterSolidTypes() {
   RegisterSCurveSolids();
   RegisterSParallelSolids();
   RegisterSRectangleSolids();
+  RegisterSBisectorSolids();
+  RegisterSTangentSolids();
 }

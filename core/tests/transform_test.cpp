@@ -103,6 +103,10 @@ TEST(Angle, Texts) {
       {30, auDEG, 4, auRAD, "0.5236"},
       {1, auRAD, 0, auRAD, "1"},
       {-45, auDEG60, 3, auDEG, "-45.000"},
+      // Degrees come from the unrounded product: 11.66500004... and
+      // 23.13499989... would print 11.66 and 23.14 after a round to float.
+      {0.203592658f, auRAD, 2, auDEG, "11.67"},
+      {0.403781921f, auRAD, 2, auDEG, "23.13"},
       {10.5f, auDEG, 0, auDEG60, "10.30'00\""},
       {-10.5f, auDEG, 0, auDEG60, "-10.30'00\""},
       {0, auDEG, 0, auDEG60, "0.00'00\""},

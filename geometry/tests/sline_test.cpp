@@ -93,6 +93,8 @@ TEST_F(SLine, FromTheImplicitForm) {
       {2, 0, 4, TPoint3D(2, 0, 0), TPoint3D(2, 1, 0)},
       {1, 2, 4, TPoint3D(4, 0, 0), TPoint3D(0, 2, 0)},
       {1, 1, 0, TPoint3D(-1, 1, 0), TPoint3D(1, -1, 0)},
+      {1, -1, 0, TPoint3D(0, 0, 0), TPoint3D(1, 1, 0)},
+      {-3, 3, 0, TPoint3D(0, 0, 0), TPoint3D(1, 1, 0)},
   };
   for (const auto& c : cases) {
     TSLine line(c.a, c.b, c.c);
@@ -101,6 +103,7 @@ TEST_F(SLine, FromTheImplicitForm) {
     EXPECT_FLOAT_EQ(line.End.x, c.end.x);
     EXPECT_FLOAT_EQ(line.End.y, c.end.y);
     EXPECT_EQ(line.Points.GetCount(), 2);
+    EXPECT_GT(line.Length, 0.5f);
     // The stored form is recomputed from the points: the same line.
     EXPECT_NEAR(line.A * c.end.x + line.B * c.end.y, line.C, 1e-5);
     EXPECT_NEAR(line.A * c.start.x + line.B * c.start.y, line.C, 1e-5);
