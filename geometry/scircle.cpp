@@ -225,7 +225,10 @@ bool TSLeastCircle::LoadRecord(std::istream& is) {
 
 int TSLeastCircle::Load(std::istream& is) {
   if (!LoadRecord(is)) return 0;
-  Fit();
+  // Constructions store their input circles without the measured points:
+  // with nothing to refit, the stored circle stands, and no box is shown
+  // while a document is read.
+  if (CountedPoints() >= 3) Fit();
   CalcRadiusRange();
   return 1;
 }

@@ -371,13 +371,11 @@ TEST_F(LeastCircle, DamagedRecordsAreRefusedAndTheCircleKept) {
 }
 
 TEST_F(LeastCircle, RecordWithoutPointsKeepsItsStoredCircle) {
+  // No box may appear: the test main fails on one that was not queued.
   const std::string bytes = TRecordBytes().Point(4, 5, 6).F32(7).I16(0).Bytes;
-  TScriptedDialogsScope script;
-  script->ExpectMessageBox(IDOK);
   TSLeastCircle circle;
   std::istringstream is(bytes);
   EXPECT_EQ(circle.Load(is), 1);
-  EXPECT_EQ(script->LastCall().Text, CircleError);
   EXPECT_EQ(circle.Centre.x, 4);
   EXPECT_EQ(circle.Radius, 7);
   EXPECT_EQ(Hex(Saved(circle)), Hex(bytes));
