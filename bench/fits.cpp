@@ -45,37 +45,34 @@ TMapArr<TPoint3D> PlanePoints(int n) {
   return a;
 }
 
-void BM_FitCircle(benchmark::State& state) {
-  TMapArr<TPoint3D> pts = CirclePoints(int(state.range(0)));
-  float cx, cy, r;
+// Times one fit over the points made for the benchmark's size.
+template <class Fit>
+void TimeFit(benchmark::State& state, TMapArr<TPoint3D> (*make)(int), Fit fit) {
+  TMapArr<TPoint3D> pts = make(int(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FitCircleLeastSquares(pts, cx, cy, r));
+    benchmark::DoNotOptimize(fit(pts));
     benchmark::ClobberMemory();
   }
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_FitCircle(benchmark::State& state) {
+  float cx, cy, r;
+  TimeFit(state, CirclePoints,
+          [&](const TMapArr<TPoint3D>& p) { return FitCircleLeastSquares(p, cx, cy, r); });
 }
 
 void BM_FitSphere(benchmark::State& state) {
-  TMapArr<TPoint3D> pts = SpherePoints(int(state.range(0)));
   float cx, cy, cz, r;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(FitSphereLeastSquares(pts, cx, cy, cz, r));
-    benchmark::ClobberMemory();
-  }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  TimeFit(state, SpherePoints,
+          [&](const TMapArr<TPoint3D>& p) { return FitSphereLeastSquares(p, cx, cy, cz, r); });
 }
 
 void BM_FitPlane(benchmark::State& state) {
-  TMapArr<TPoint3D> pts = PlanePoints(int(state.range(0)));
   float a, b, c, d;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(FitPlaneLeastSquares(pts, a, b, c, d));
-    benchmark::ClobberMemory();
-  }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  TimeFit(state, PlanePoints,
+          [&](const TMapArr<TPoint3D>& p) { return FitPlaneLeastSquares(p, a, b, c, d); });
 }
 
 // 1,000 and 100,000 points, with sizes between to show the growth.

@@ -6,48 +6,12 @@
 #include <istream>
 #include <new>
 #include <ostream>
-#include <type_traits>
 #include <vector>
 
+#include "core/imgops.h"
 #include "core/morphology.h"
 
 namespace {
-
-bool SameSize(const TImgPic& a, const TImgPic& b) {
-  return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
-}
-
-// The set pixels of a two-level result written into a grey or colour target
-// of the source's size, black everywhere else. A target that is the source
-// itself is served from a copy of the source.
-template <class Target, class Test, class V>
-int MarkInto(const TBmp24& self, Target* target, int border, Test test, V set) {
-  if (!target) return 0;
-  TBmp24 copy;
-  const TBmp24* src = &self;
-  if (static_cast<const void*>(target) == static_cast<const void*>(&self)) {
-    copy = self;
-    src = &copy;
-  }
-  const int W = src->GetWidth(), H = src->GetHeight();
-  if constexpr (std::is_same_v<Target, TBmp24>) {
-    *target = *src;
-    target->Fill(0);
-  } else {
-    target->Create(W, H, 0);
-  }
-  if (W <= 0 || H <= 0 || !SameSize(*target, *src)) return 1;
-  if (border < 0) border = 0;
-  TRGBPixel** rs = src->Rows();
-  auto** rt = target->Rows();
-  for (int y = border; y < H - border; ++y) {
-    const TRGBPixel* s = rs[y];
-    auto* t = rt[y];
-    for (int x = border; x < W - border; ++x)
-      if (test(s[x])) t[x] = set;
-  }
-  return 1;
-}
 
 void WriteI16(std::ostream& out, int v) {
   const unsigned u = static_cast<unsigned>(v) & 0xFFFFu;
@@ -80,85 +44,60 @@ void TBmp24::Invert() {
 }
 
 TImgPic* TBmp24::Crop(int x, int y, int w, int h) {
-  const int W = GetWidth(), H = GetHeight();
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
-  if (static_cast<long long>(y) + h - 1 >= H) h = H - y;
-  if (static_cast<long long>(x) + w - 1 >= W) w = W - x;
-  TBmp24* out = new (std::nothrow) TBmp24();
-  if (!out || w <= 0 || h <= 0) return out;
-  out->Create(w, h, 255);
-  if (out->GetWidth() != w || out->GetHeight() != h) return out;
-  TRGBPixel** src = Rows();
-  TRGBPixel** dst = out->Rows();
-  for (int r = 0; r < h; ++r)
-    std::memcpy(dst[r], src[y + r] + x, sizeof(TRGBPixel) * static_cast<size_t>(w));
-  return out;
+  return imgops::CropCopy(*this, x, y, w, h);
 }
 
 int TBmp24::HslRangeInto(THSLPixel a, THSLPixel b, TImgPic* target) {
   auto test = [a, b](const TRGBPixel& p) { return IsColorInHslRange(p, a, b); };
-  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return MarkInto(*this, rgb, 0, test, TRGBPixel(255));
-  if (auto* grey = dynamic_cast<TImg*>(target))
-    return MarkInto(*this, grey, 0, test, static_cast<unsigned char>(255));
-  return 0;
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return imgops::MarkInto(*this, rgb, 0, test, TRGBPixel(255)); },
+      [&](TImg* grey) {
+        return imgops::MarkInto(*this, grey, 0, test, static_cast<unsigned char>(255));
+      });
 }
 
 int TBmp24::ColorKeyInto(TRGBPixel key, TImgPic* target) {
-  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return ColorKeyIntoRgb(key, rgb);
-  if (auto* grey = dynamic_cast<TImg*>(target)) return ColorKeyIntoGray(key, grey);
-  return 0;
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return ColorKeyIntoRgb(key, rgb); },
+      [&](TImg* grey) { return ColorKeyIntoGray(key, grey); });
 }
 
 int TBmp24::ThresholdInto(int level, TImgPic* target, int /*border*/) {
-  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return ThresholdIntoRgb(level, rgb, 0);
-  if (auto* grey = dynamic_cast<TImg*>(target)) return ThresholdIntoGray(level, grey, 0);
-  return 0;
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return ThresholdIntoRgb(level, rgb, 0); },
+      [&](TImg* grey) { return ThresholdIntoGray(level, grey, 0); });
 }
 
 void TBmp24::MaskWindow(float left, float top, float right, float bottom, TRGBPixel outside,
                         int level) {
-  const int W = GetWidth(), H = GetHeight();
-  if (W <= 0 || H <= 0) return;
-  // In double: 100 x 0.1f is a hair above 10, so the window of a 100-pixel
-  // side with right 0.1 ends at column 89, not 90.
-  const int x0 = static_cast<int>(W * static_cast<double>(left));
-  const int y0 = static_cast<int>(H * static_cast<double>(top));
-  const int x1 = static_cast<int>(W - W * static_cast<double>(right));
-  const int y1 = static_cast<int>(H - H * static_cast<double>(bottom));
   const TRGBPixel raised(static_cast<unsigned char>(level));
-  TRGBPixel** rows = Rows();
-  for (int y = 0; y < H; ++y) {
-    TRGBPixel* p = rows[y];
-    const bool rowOutside = y < y0 || y > y1;
-    for (int x = 0; x < W; ++x) {
-      if (rowOutside || x < x0 || x > x1)
-        p[x] = outside;
-      else if (p[x].Blue + p[x].Green + p[x].Red < 3 * level)
-        p[x] = raised;
-    }
-  }
+  imgops::MaskWindowRows(*this, left, top, right, bottom, outside,
+                         [level, raised](TRGBPixel& p) {
+                           if (p.Blue + p.Green + p.Red < 3 * level) p = raised;
+                         });
 }
 
 int TBmp24::ColorKeyIntoGray(TRGBPixel key, TImg* target) {
-  return MarkInto(*this, target, 0, [key](const TRGBPixel& p) { return p == key; },
-                  static_cast<unsigned char>(255));
+  return imgops::MarkInto(
+      *this, target, 0, [key](const TRGBPixel& p) { return p == key; },
+      static_cast<unsigned char>(255));
 }
 
 int TBmp24::ColorKeyIntoRgb(TRGBPixel key, TBmp24* target) {
-  return MarkInto(*this, target, 0, [key](const TRGBPixel& p) { return p == key; },
-                  TRGBPixel(255));
+  return imgops::MarkInto(
+      *this, target, 0, [key](const TRGBPixel& p) { return p == key; }, TRGBPixel(255));
 }
 
 int TBmp24::ThresholdIntoGray(int level, TImg* target, int border) {
-  return MarkInto(*this, target, border,
-                  [level](const TRGBPixel& p) { return p.GetGray() < level; },
-                  static_cast<unsigned char>(255));
+  return imgops::MarkInto(
+      *this, target, border, [level](const TRGBPixel& p) { return p.GetGray() < level; },
+      static_cast<unsigned char>(255));
 }
 
 int TBmp24::ThresholdIntoRgb(int level, TBmp24* target, int border) {
-  return MarkInto(*this, target, border,
-                  [level](const TRGBPixel& p) { return p.GetGray() < level; }, TRGBPixel(255));
+  return imgops::MarkInto(
+      *this, target, border, [level](const TRGBPixel& p) { return p.GetGray() < level; },
+      TRGBPixel(255));
 }
 
 void TBmp24::Gain(double factor, int offset) {
@@ -281,23 +220,14 @@ std::ostream& WriteRgbImage(std::ostream& out, const TBmp24& image) {
 }
 
 std::istream& ReadRgbImage(std::istream& in, TBmp24& image) {
-  int width = 0, height = 0;
-  if (!img_detail::ReadRecordSize(in, width, height) || height < 0) {
-    in.setstate(std::ios::failbit);
-    return in;
-  }
-  const bool colour = width <= 0;
-  const int w = colour ? -width : width;
-  if (static_cast<long long>(w) * height > img_detail::MaxRecordPixels) {
+  int w = 0, height = 0;
+  bool colour = false;
+  std::vector<unsigned char> bytes;
+  if (!img_detail::ReadRecord(in, true, w, height, colour, bytes)) {
     in.setstate(std::ios::failbit);
     return in;
   }
   const long long rowBytes = colour ? 3LL * w : w;
-  std::vector<unsigned char> bytes;
-  if (!img_detail::ReadBytes(in, rowBytes * height, bytes)) {
-    in.setstate(std::ios::failbit);
-    return in;
-  }
   TBmp24 fresh;  // a record of no pixels gives the empty image
   if (w > 0 && height > 0) {
     fresh.Create(w, height, 255);

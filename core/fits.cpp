@@ -27,6 +27,50 @@ TBox BoundingBox(const TPoint3D* p, int n) {
   return b;
 }
 
+// Sums over the points of the products of their coordinates (u, v, w),
+// taken from the box's minimum corner in units of s: what the normal
+// equations of the fits are made of. The w sums are kept only WithW, the
+// third powers only WithCubes.
+struct TPowerSums {
+  double Su = 0, Sv = 0, Sw = 0, Suu = 0, Suv = 0, Svv = 0, Suw = 0, Svw = 0, Sww = 0;
+  double Suuu = 0, Suuv = 0, Suvv = 0, Svvv = 0;
+  double Suuw = 0, Svvw = 0, Swww = 0, Suww = 0, Svww = 0;
+};
+
+template <bool WithW, bool WithCubes>
+TPowerSums SumPowers(const TPoint3D* p, int n, const TBox& b, double s) {
+  TPowerSums m;
+  for (int i = 0; i < n; ++i) {
+    const double u = (p[i].x - b.xmin) / s, v = (p[i].y - b.ymin) / s;
+    m.Suu += u * u;
+    m.Suv += u * v;
+    m.Su += u;
+    m.Svv += v * v;
+    m.Sv += v;
+    if constexpr (WithCubes) {
+      m.Suuu += u * u * u;
+      m.Suuv += u * u * v;
+      m.Suvv += u * v * v;
+      m.Svvv += v * v * v;
+    }
+    if constexpr (WithW) {
+      const double w = (p[i].z - b.zmin) / s;
+      m.Sww += w * w;
+      m.Suw += u * w;
+      m.Svw += v * w;
+      m.Sw += w;
+      if constexpr (WithCubes) {
+        m.Suuw += u * u * w;
+        m.Svvw += v * v * w;
+        m.Swww += w * w * w;
+        m.Suww += u * w * w;
+        m.Svww += v * w * w;
+      }
+    }
+  }
+  return m;
+}
+
 // X = A^-1 B; false when A cannot be inverted.
 bool SolveNormalEquations(const TMatrix& A, const TMatrix& B, TMatrix& X) {
   if (IsSingular(A)) return false;
@@ -80,26 +124,14 @@ int FitCircleLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy,
   if (std::fabs(b.xmax - b.xmin) < 1e-10 || std::fabs(b.ymax - b.ymin) < 1e-10) return 0;
   const double s = std::max(b.xmax - b.xmin, b.ymax - b.ymin);
 
-  double Suu = 0, Suv = 0, Su = 0, Svv = 0, Sv = 0, Suuu = 0, Suuv = 0, Suvv = 0, Svvv = 0;
-  for (int i = 0; i < n; ++i) {
-    const double u = (p[i].x - b.xmin) / s, v = (p[i].y - b.ymin) / s;
-    Suu += u * u;
-    Suv += u * v;
-    Su += u;
-    Svv += v * v;
-    Sv += v;
-    Suuu += u * u * u;
-    Suuv += u * u * v;
-    Suvv += u * v * v;
-    Svvv += v * v * v;
-  }
+  const TPowerSums m = SumPowers<false, true>(p, n, b, s);
   TMatrix A(3, 3), B(3, 1), X;
-  A[0][0] = Suu; A[0][1] = Suv; A[0][2] = Su;
-  A[1][0] = Suv; A[1][1] = Svv; A[1][2] = Sv;
-  A[2][0] = Su;  A[2][1] = Sv;  A[2][2] = n;
-  B[0][0] = -(Suuu + Suvv);
-  B[1][0] = -(Suuv + Svvv);
-  B[2][0] = -(Suu + Svv);
+  A[0][0] = m.Suu; A[0][1] = m.Suv; A[0][2] = m.Su;
+  A[1][0] = m.Suv; A[1][1] = m.Svv; A[1][2] = m.Sv;
+  A[2][0] = m.Su;  A[2][1] = m.Sv;  A[2][2] = n;
+  B[0][0] = -(m.Suuu + m.Suvv);
+  B[1][0] = -(m.Suuv + m.Svvv);
+  B[2][0] = -(m.Suu + m.Svv);
   if (!SolveNormalEquations(A, B, X)) return 0;
   const double D = X[0][0], E = X[1][0], F = X[2][0];
   cx = float(b.xmin - D * 0.5 * s);
@@ -120,38 +152,16 @@ int FitSphereLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy,
     return 0;
   const double s = std::max(std::max(b.xmax - b.xmin, b.ymax - b.ymin), b.zmax - b.zmin);
 
-  double Suu = 0, Suv = 0, Su = 0, Svv = 0, Sv = 0, Suuu = 0, Suuv = 0, Suvv = 0, Svvv = 0;
-  double Sww = 0, Suw = 0, Svw = 0, Suuw = 0, Svvw = 0, Swww = 0, Suww = 0, Svww = 0, Sw = 0;
-  for (int i = 0; i < n; ++i) {
-    const double u = (p[i].x - b.xmin) / s, v = (p[i].y - b.ymin) / s, w = (p[i].z - b.zmin) / s;
-    Suu += u * u;
-    Suv += u * v;
-    Su += u;
-    Svv += v * v;
-    Sv += v;
-    Suuu += u * u * u;
-    Suuv += u * u * v;
-    Suvv += u * v * v;
-    Svvv += v * v * v;
-    Sww += w * w;
-    Suw += u * w;
-    Svw += v * w;
-    Suuw += u * u * w;
-    Svvw += v * v * w;
-    Swww += w * w * w;
-    Suww += u * w * w;
-    Svww += v * w * w;
-    Sw += w;
-  }
+  const TPowerSums m = SumPowers<true, true>(p, n, b, s);
   TMatrix A(4, 4), B(4, 1), X;
-  A[0][0] = Suu; A[0][1] = Suv; A[0][2] = Suw; A[0][3] = Su;
-  A[1][0] = Suv; A[1][1] = Svv; A[1][2] = Svw; A[1][3] = Sv;
-  A[2][0] = Suw; A[2][1] = Svw; A[2][2] = Sww; A[2][3] = Sw;
-  A[3][0] = Su;  A[3][1] = Sv;  A[3][2] = Sw;  A[3][3] = n;
-  B[0][0] = -(Suuu + Suvv + Suww);
-  B[1][0] = -(Suuv + Svvv + Svww);
-  B[2][0] = -(Suuw + Svvw + Swww);
-  B[3][0] = -(Suu + Svv + Sww);
+  A[0][0] = m.Suu; A[0][1] = m.Suv; A[0][2] = m.Suw; A[0][3] = m.Su;
+  A[1][0] = m.Suv; A[1][1] = m.Svv; A[1][2] = m.Svw; A[1][3] = m.Sv;
+  A[2][0] = m.Suw; A[2][1] = m.Svw; A[2][2] = m.Sww; A[2][3] = m.Sw;
+  A[3][0] = m.Su;  A[3][1] = m.Sv;  A[3][2] = m.Sw;  A[3][3] = n;
+  B[0][0] = -(m.Suuu + m.Suvv + m.Suww);
+  B[1][0] = -(m.Suuv + m.Svvv + m.Svww);
+  B[2][0] = -(m.Suuw + m.Svvw + m.Swww);
+  B[3][0] = -(m.Suu + m.Svv + m.Sww);
   if (!SolveNormalEquations(A, B, X)) return 0;
   const double D = X[0][0], E = X[1][0], F = X[2][0], G = X[3][0];
   cx = float(b.xmin - D * 0.5 * s);
@@ -190,27 +200,14 @@ int FitPlaneLeastSquares(const TMapArr<TPoint3D>& points, float& a, float& b, fl
   }
   const double s = std::max(std::max(dx, dy), dz);
 
-  double Suu = 0, Suv = 0, Su = 0, Svv = 0, Sv = 0, Sww = 0, Suw = 0, Svw = 0, Sw = 0;
-  for (int i = 0; i < n; ++i) {
-    const double u = (p[i].x - bb.xmin) / s, v = (p[i].y - bb.ymin) / s,
-                 w = (p[i].z - bb.zmin) / s;
-    Suu += u * u;
-    Suv += u * v;
-    Su += u;
-    Svv += v * v;
-    Sv += v;
-    Sww += w * w;
-    Suw += u * w;
-    Svw += v * w;
-    Sw += w;
-  }
+  const TPowerSums m = SumPowers<true, false>(p, n, bb, s);
   d = 1;
 
   // Centroid and spread, from the same sums (normalised coordinates).
-  const double mu = Su / n, mv = Sv / n, mw = Sw / n;
-  double cov[3][3] = {{Suu / n - mu * mu, Suv / n - mu * mv, Suw / n - mu * mw},
-                      {0, Svv / n - mv * mv, Svw / n - mv * mw},
-                      {0, 0, Sww / n - mw * mw}};
+  const double mu = m.Su / n, mv = m.Sv / n, mw = m.Sw / n;
+  double cov[3][3] = {{m.Suu / n - mu * mu, m.Suv / n - mu * mv, m.Suw / n - mu * mw},
+                      {0, m.Svv / n - mv * mv, m.Svw / n - mv * mw},
+                      {0, 0, m.Sww / n - mw * mw}};
   cov[1][0] = cov[0][1], cov[2][0] = cov[0][2], cov[2][1] = cov[1][2];
   double vec[3][3];
   SymmetricEigen3(cov, vec);
@@ -222,12 +219,12 @@ int FitPlaneLeastSquares(const TMapArr<TPoint3D>& points, float& a, float& b, fl
   if (!(std::sqrt(std::max(ev[order[1]], 0.0)) >= 1e-6)) return 0;
 
   TMatrix A(3, 3), B(3, 1), X;
-  A[0][0] = Suu; A[0][1] = Suv; A[0][2] = Suw;
-  A[1][0] = Suv; A[1][1] = Svv; A[1][2] = Svw;
-  A[2][0] = Suw; A[2][1] = Svw; A[2][2] = Sww;
-  B[0][0] = Su;
-  B[1][0] = Sv;
-  B[2][0] = Sw;
+  A[0][0] = m.Suu; A[0][1] = m.Suv; A[0][2] = m.Suw;
+  A[1][0] = m.Suv; A[1][1] = m.Svv; A[1][2] = m.Svw;
+  A[2][0] = m.Suw; A[2][1] = m.Svw; A[2][2] = m.Sww;
+  B[0][0] = m.Su;
+  B[1][0] = m.Sv;
+  B[2][0] = m.Sw;
   if (SolveNormalEquations(A, B, X)) {
     const double Ap = X[0][0], Bp = X[1][0], Cp = X[2][0];
     const double len = std::sqrt(Ap * Ap + Bp * Bp + Cp * Cp);

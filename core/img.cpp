@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <istream>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 #include "core/bmp24.h"
+#include "core/imgops.h"
 #include "core/morphology.h"
 #include "platform/diag/diagnostics.h"
+#include "platform/text/sametext.h"
 #include "platform/vcl/graphics.h"
 
-namespace img_detail {
+namespace {
 
+// Bytes left in a stream from its position, -1 when it cannot tell.
 long long BytesLeft(std::istream& in) {
   if (!in) return -1;
   const std::streampos here = in.tellg();
@@ -55,6 +56,27 @@ bool ReadBytes(std::istream& in, long long n, std::vector<unsigned char>& out) {
   return true;
 }
 
+}  // namespace
+
+namespace img_detail {
+
+bool ReadRecord(std::istream& in, bool colourAllowed, int& width, int& height, bool& colour,
+                std::vector<unsigned char>& bytes) {
+  int w = 0, h = 0;
+  if (!ReadRecordSize(in, w, h)) return false;
+  colour = w < 0;
+  if (colour) {
+    if (!colourAllowed) return false;
+    w = -w;
+  }
+  if (h < 0 || static_cast<long long>(w) * h > MaxRecordPixels) return false;
+  const long long rowBytes = colour ? 3LL * w : w;
+  if (!ReadBytes(in, rowBytes * h, bytes)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 }  // namespace img_detail
 
 namespace {
@@ -63,17 +85,6 @@ namespace {
 std::string FileNamePart(const std::string& name) {
   const size_t slash = name.find_last_of("\\/");
   return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return true;
 }
 
 // Per-pixel map of a grey image through a table.
@@ -90,20 +101,11 @@ void MapPixels(TImg& img, const unsigned char (&table)[256]) {
 }  // namespace
 
 std::istream& ReadGrayImage(std::istream& in, TImg& image) {
+  // A colour record is not a grey picture this reader can take.
   int width = 0, height = 0;
-  if (!img_detail::ReadRecordSize(in, width, height)) {
-    in.setstate(std::ios::failbit);
-    return in;
-  }
-  // A colour record, a negative height or a picture beyond the sane limit
-  // is not a grey picture this reader can take.
-  if (width < 0 || height < 0 ||
-      static_cast<long long>(width) * height > img_detail::MaxRecordPixels) {
-    in.setstate(std::ios::failbit);
-    return in;
-  }
+  bool colour = false;
   std::vector<unsigned char> bytes;
-  if (!img_detail::ReadBytes(in, static_cast<long long>(width) * height, bytes)) {
+  if (!img_detail::ReadRecord(in, false, width, height, colour, bytes)) {
     in.setstate(std::ios::failbit);
     return in;
   }
@@ -141,7 +143,7 @@ int TImg::LoadFromFile(const std::string& fileName) {
   const std::string part = FileNamePart(fileName);
   const size_t dot = part.find('.');
   if (dot == std::string::npos) return 0;
-  if (!EqualsNoCase(part.substr(dot + 1), "IMG")) return TImgPic::LoadFromFile(fileName);
+  if (!SameText(part.substr(dot + 1), "IMG")) return TImgPic::LoadFromFile(fileName);
 
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
@@ -185,19 +187,7 @@ void TImg::Gain(double factor, int offset) {
 }
 
 TImgPic* TImg::Crop(int x, int y, int w, int h) {
-  const int W = GetWidth(), H = GetHeight();
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
-  if (static_cast<long long>(y) + h - 1 >= H) h = H - y;
-  if (static_cast<long long>(x) + w - 1 >= W) w = W - x;
-  TImg* out = new (std::nothrow) TImg();
-  if (!out || w <= 0 || h <= 0) return out;
-  out->Create(w, h, 255);
-  if (out->GetWidth() != w || out->GetHeight() != h) return out;
-  unsigned char** src = Rows();
-  unsigned char** dst = out->Rows();
-  for (int r = 0; r < h; ++r) std::memcpy(dst[r], src[y + r] + x, static_cast<size_t>(w));
-  return out;
+  return imgops::CropCopy(*this, x, y, w, h);
 }
 
 int TImg::DrawToDC(HDC& dc) {
@@ -216,98 +206,47 @@ int TImg::DrawToDC(HDC& dc) {
 }
 
 int TImg::ColorKeyInto(TRGBPixel key, TImgPic* target) {
-  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return ColorKeyIntoRgb(key, rgb);
-  if (auto* grey = dynamic_cast<TImg*>(target)) return ColorKeyIntoGray(key, grey);
-  return 0;
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return ColorKeyIntoRgb(key, rgb); },
+      [&](TImg* grey) { return ColorKeyIntoGray(key, grey); });
 }
 
 int TImg::ThresholdInto(int level, TImgPic* target, int border) {
-  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return ThresholdIntoRgb(level, rgb, border);
-  if (auto* grey = dynamic_cast<TImg*>(target)) return ThresholdIntoGray(level, grey, border);
-  return 0;
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return ThresholdIntoRgb(level, rgb, border); },
+      [&](TImg* grey) { return ThresholdIntoGray(level, grey, border); });
 }
 
 void TImg::MaskWindow(float left, float top, float right, float bottom, TRGBPixel outside,
                       int level) {
-  const int W = GetWidth(), H = GetHeight();
-  if (W <= 0 || H <= 0) return;
-  // In double: 100 x 0.1f is a hair above 10, so the window of a 100-pixel
-  // side with right 0.1 ends at column 89, not 90.
-  const int x0 = static_cast<int>(W * static_cast<double>(left));
-  const int y0 = static_cast<int>(H * static_cast<double>(top));
-  const int x1 = static_cast<int>(W - W * static_cast<double>(right));
-  const int y1 = static_cast<int>(H - H * static_cast<double>(bottom));
-  const unsigned char out = outside.GetGray();
   const unsigned char lv = static_cast<unsigned char>(level);
-  unsigned char** rows = Rows();
-  for (int y = 0; y < H; ++y) {
-    unsigned char* p = rows[y];
-    const bool rowOutside = y < y0 || y > y1;
-    for (int x = 0; x < W; ++x) {
-      if (rowOutside || x < x0 || x > x1)
-        p[x] = out;
-      else if (p[x] < level)
-        p[x] = lv;
-    }
-  }
+  imgops::MaskWindowRows(*this, left, top, right, bottom, outside.GetGray(),
+                         [level, lv](unsigned char& p) {
+                           if (p < level) p = lv;
+                         });
 }
-
-namespace {
-
-// The set pixels of a two-level result written into a grey or colour target
-// of the source's size, which is black everywhere else. The source is read
-// through its own rows; a target that is the source itself is served from a
-// copy.
-template <class Target, class Test, class V>
-int MarkInto(const TImg& self, Target* target, int border, Test test, V set) {
-  if (!target) return 0;
-  TImg copy;
-  const TImg* src = &self;
-  if (static_cast<const void*>(target) == static_cast<const void*>(&self)) {
-    copy = self;
-    src = &copy;
-  }
-  const int W = src->GetWidth(), H = src->GetHeight();
-  if constexpr (std::is_same_v<Target, TImg>) {
-    *target = *src;
-    target->Fill(0);
-  } else {
-    target->Create(W, H, 0);
-  }
-  if (W <= 0 || H <= 0 || target->GetWidth() != W || target->GetHeight() != H) return 1;
-  if (border < 0) border = 0;
-  unsigned char** rs = src->Rows();
-  auto** rt = target->Rows();
-  for (int y = border; y < H - border; ++y) {
-    const unsigned char* s = rs[y];
-    auto* t = rt[y];
-    for (int x = border; x < W - border; ++x)
-      if (test(s[x])) t[x] = set;
-  }
-  return 1;
-}
-
-}  // namespace
 
 int TImg::ColorKeyIntoGray(TRGBPixel key, TImg* target) {
   const unsigned char k = key.GetGray();
-  return MarkInto(*this, target, 0, [k](unsigned char v) { return v == k; },
-                  static_cast<unsigned char>(255));
+  return imgops::MarkInto(
+      *this, target, 0, [k](unsigned char v) { return v == k; }, static_cast<unsigned char>(255));
 }
 
 int TImg::ColorKeyIntoRgb(TRGBPixel key, TBmp24* target) {
   const unsigned char k = key.GetGray();
-  return MarkInto(*this, target, 0, [k](unsigned char v) { return v == k; }, TRGBPixel(255));
+  return imgops::MarkInto(
+      *this, target, 0, [k](unsigned char v) { return v == k; }, TRGBPixel(255));
 }
 
 int TImg::ThresholdIntoGray(int level, TImg* target, int border) {
-  return MarkInto(*this, target, border, [level](unsigned char v) { return v < level; },
-                  static_cast<unsigned char>(255));
+  return imgops::MarkInto(
+      *this, target, border, [level](unsigned char v) { return v < level; },
+      static_cast<unsigned char>(255));
 }
 
 int TImg::ThresholdIntoRgb(int level, TBmp24* target, int border) {
-  return MarkInto(*this, target, border, [level](unsigned char v) { return v < level; },
-                  TRGBPixel(255));
+  return imgops::MarkInto(
+      *this, target, border, [level](unsigned char v) { return v < level; }, TRGBPixel(255));
 }
 
 int TImg::FromBitmap(TBitmap* bitmap) {

@@ -91,11 +91,12 @@ namespace img_detail {
 // The largest record side and pixel count a reader accepts.
 constexpr int MaxRecordSide = 32767;
 constexpr long long MaxRecordPixels = 1LL << 27;
-// Bytes left in a stream from its position, -1 when it cannot tell.
-long long BytesLeft(std::istream& in);
-// Reads exactly n bytes into out, in pieces: a record that claims more than
-// the stream holds never makes its whole buffer at once.
-bool ReadBytes(std::istream& in, long long n, std::vector<unsigned char>& out);
-// Reads the two i16 fields of a record.
-bool ReadRecordSize(std::istream& in, int& width, int& height);
+// Reads one record's size fields and the bytes of its rows. The size is
+// checked against the bytes left first, and the rows come in pieces, so a
+// record that claims more than the stream holds never makes its whole
+// buffer. false for a short record, a negative height, a size beyond the
+// sane limit or, unless colourAllowed, a colour record. width is the pixels
+// per row, colour the record's form.
+bool ReadRecord(std::istream& in, bool colourAllowed, int& width, int& height, bool& colour,
+                std::vector<unsigned char>& bytes);
 }  // namespace img_detail

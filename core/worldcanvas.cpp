@@ -17,6 +17,15 @@ std::string FixedLabel(double v, int decimals, const char* suffix = "") {
   std::snprintf(buf, sizeof buf, "%.*f%s", decimals, v, suffix);
   return buf;
 }
+
+// The pixel of a world point (0, 0 where the canvas has neither a view
+// nor a table).
+template <class P>
+TPoint ScreenOf(const TWorldCanvas& c, P p) {
+  TPoint s(0, 0);
+  c.ToScreen(p, s);
+  return s;
+}
 }  // namespace
 
 // ------------------------------------------------------------------ mapping
@@ -61,29 +70,10 @@ TRect TWorldCanvas::GetScreenRect() const { return View ? View->Screen : TRect()
 
 // ---------------------------------------------------------- lines and shapes
 
-void TWorldCanvas::MoveTo(TPoint3D p) {
-  TPoint s(0, 0);
-  ToScreen(p, s);
-  MoveTo(s);
-}
-
-void TWorldCanvas::LineTo(TPoint3D p) {
-  TPoint s(0, 0);
-  ToScreen(p, s);
-  LineTo(s);
-}
-
-void TWorldCanvas::MoveTo(TPoint2D p) {
-  TPoint s(0, 0);
-  ToScreen(p, s);
-  MoveTo(s);
-}
-
-void TWorldCanvas::LineTo(TPoint2D p) {
-  TPoint s(0, 0);
-  ToScreen(p, s);
-  LineTo(s);
-}
+void TWorldCanvas::MoveTo(TPoint3D p) { MoveTo(ScreenOf(*this, p)); }
+void TWorldCanvas::LineTo(TPoint3D p) { LineTo(ScreenOf(*this, p)); }
+void TWorldCanvas::MoveTo(TPoint2D p) { MoveTo(ScreenOf(*this, p)); }
+void TWorldCanvas::LineTo(TPoint2D p) { LineTo(ScreenOf(*this, p)); }
 
 void TWorldCanvas::MoveTo(int x, int y) {
   if (Canvas) Canvas->MoveTo(x, y);
@@ -125,15 +115,13 @@ void TWorldCanvas::Rectangle(TPoint2D a, TPoint2D b, TBrush* brush, TPen* pen) {
 
 void TWorldCanvas::Ellipse(TPoint2D corner, int w, int h) {
   if (!Canvas) return;
-  TPoint p(0, 0);
-  ToScreen(corner, p);
+  const TPoint p = ScreenOf(*this, corner);
   Canvas->Ellipse(p.x, p.y, p.x + w, p.y + h);
 }
 
 void TWorldCanvas::EllipseAt(TPoint2D centre, int w, int h) {
   if (!Canvas) return;
-  TPoint p(0, 0);
-  ToScreen(centre, p);
+  const TPoint p = ScreenOf(*this, centre);
   const int x1 = p.x - w / 2, y1 = p.y - h / 2;
   Canvas->Ellipse(x1, y1, x1 + w, y1 + h);
 }
@@ -162,16 +150,14 @@ int TWorldCanvas::TabbedTextOut(int x, int y, const char* text, int count, int t
 
 void TWorldCanvas::TextOut(TPoint3D p, const char* text) {
   if (!text) return;
-  TPoint s(0, 0);
-  ToScreen(p, s);
+  const TPoint s = ScreenOf(*this, p);
   TabbedTextOut(s.x, s.y, text, static_cast<int>(std::strlen(text)), 0, nullptr, 0);
 }
 
 void TWorldCanvas::TextOut(TPoint2D p, const char* text, int align) {
   if (!text) return;
   const int old = SetTextAlign(align);
-  TPoint s(0, 0);
-  ToScreen(p, s);
+  const TPoint s = ScreenOf(*this, p);
   TabbedTextOut(s.x, s.y, text, static_cast<int>(std::strlen(text)), 0, nullptr, 0);
   SetTextAlign(old);
 }
@@ -194,6 +180,32 @@ int LabelStep(int n, int pixels, int minPixels) {
   }
   return i;
 }
+
+// One tick of an axis at a world point, 'tick' pixels long in the screen
+// direction (sx, sy); a labelled tick is twice as long. Its text (none for
+// null) stands 'labelAt' ticks out from the axis.
+void AxisTick(TWorldCanvas& c, TPoint2D at, int sx, int sy, int tick, bool labelled,
+              const char* text, int labelAt, int align) {
+  const TPoint p = ScreenOf(c, at);
+  c.MoveTo(p);
+  if (labelled && text) {
+    const int old = c.SetTextAlign(align);
+    c.TabbedTextOut(p.x + sx * labelAt * tick, p.y + sy * labelAt * tick, text,
+                    static_cast<int>(std::strlen(text)), 0, nullptr, 0);
+    c.SetTextAlign(old);
+  }
+  const int length = labelled ? 2 * tick : tick;
+  c.LineTo(TPoint(p.x + sx * length, p.y + sy * length));
+}
+
+// The frame around the window at (ox, oy) of size w x h.
+void WindowFrame(TWorldCanvas& c, float ox, float oy, float w, float h) {
+  c.MoveTo(TPoint2D(ox, oy));
+  c.LineTo(TPoint2D(ox + w, oy));
+  c.LineTo(TPoint2D(ox + w, oy + h));
+  c.LineTo(TPoint2D(ox, oy + h));
+  c.LineTo(TPoint2D(ox, oy));
+}
 }  // namespace
 
 void TWorldCanvas::DrawAxes(int nx, int ny, int tick, int xDecimals, int yDecimals) {
@@ -207,41 +219,15 @@ void TWorldCanvas::DrawAxes(int nx, int ny, int tick, int xDecimals, int yDecima
   const int i = LabelStep(nx, W, 20);
   const int j = LabelStep(ny, H, 16);
 
-  auto label = [this](TPoint at, const std::string& text, int align) {
-    const int old = SetTextAlign(align);
-    TabbedTextOut(at.x, at.y, text.c_str(), static_cast<int>(text.size()), 0, nullptr, 0);
-    SetTextAlign(old);
-  };
-
   float v = oy;
-  for (int k = 0; k <= ny; ++k, v += dy) {
-    TPoint p(0, 0);
-    ToScreen(TPoint2D(ox, v), p);
-    MoveTo(p);
-    TPoint end(p.x - tick, p.y);
-    if (k % j == 0) {
-      end = TPoint(p.x - 2 * tick, p.y);
-      label(end, FixedLabel(v, yDecimals), TA_RIGHT | TA_TOP);
-    }
-    LineTo(end);
-  }
+  for (int k = 0; k <= ny; ++k, v += dy)
+    AxisTick(*this, TPoint2D(ox, v), -1, 0, tick, k % j == 0,
+             FixedLabel(v, yDecimals).c_str(), 2, TA_RIGHT | TA_TOP);
   float u = ox;
-  for (int k = 0; k <= nx; ++k, u += dx) {
-    TPoint p(0, 0);
-    ToScreen(TPoint2D(u, oy), p);
-    MoveTo(p);
-    TPoint end(p.x, p.y + tick);
-    if (k % i == 0) {
-      label(end, FixedLabel(u, xDecimals), TA_LEFT | TA_TOP);
-      end = TPoint(p.x, p.y + 2 * tick);
-    }
-    LineTo(end);
-  }
-  MoveTo(TPoint2D(ox, oy));
-  LineTo(TPoint2D(ox + w, oy));
-  LineTo(TPoint2D(ox + w, oy + h));
-  LineTo(TPoint2D(ox, oy + h));
-  LineTo(TPoint2D(ox, oy));
+  for (int k = 0; k <= nx; ++k, u += dx)
+    AxisTick(*this, TPoint2D(u, oy), 0, 1, tick, k % i == 0,
+             FixedLabel(u, xDecimals).c_str(), 1, TA_LEFT | TA_TOP);
+  WindowFrame(*this, ox, oy, w, h);
 }
 
 void TWorldCanvas::DrawPercentAxes(int nCategories, char** labels, int ny, int tick,
@@ -256,54 +242,20 @@ void TWorldCanvas::DrawPercentAxes(int nCategories, char** labels, int ny, int t
   const int i = LabelStep(nCategories, W, (labelChars + 1) * 16);
   const int j = LabelStep(ny, H, 16);
 
-  auto label = [this](TPoint at, const std::string& text, int align) {
-    const int old = SetTextAlign(align);
-    TabbedTextOut(at.x, at.y, text.c_str(), static_cast<int>(text.size()), 0, nullptr, 0);
-    SetTextAlign(old);
-  };
-
   // Left: the values of the window.
   float v = oy;
-  for (int k = 0; k <= ny; ++k, v += dy) {
-    TPoint p(0, 0);
-    ToScreen(TPoint2D(ox, v), p);
-    MoveTo(p);
-    TPoint end(p.x - tick, p.y);
-    if (k % j == 0) {
-      end = TPoint(p.x - 2 * tick, p.y);
-      label(end, FixedLabel(v, yDecimals), TA_RIGHT | TA_TOP);
-    }
-    LineTo(end);
-  }
+  for (int k = 0; k <= ny; ++k, v += dy)
+    AxisTick(*this, TPoint2D(ox, v), -1, 0, tick, k % j == 0,
+             FixedLabel(v, yDecimals).c_str(), 2, TA_RIGHT | TA_TOP);
   // Right: percent of the window's height, from world height 0.
   v = 0;
-  for (int k = 0; k <= ny; ++k, v += dy) {
-    TPoint p(0, 0);
-    ToScreen(TPoint2D(ox + w, v), p);
-    MoveTo(p);
-    TPoint end(p.x + tick, p.y);
-    if (k % j == 0) {
-      end = TPoint(p.x + 2 * tick, p.y);
-      label(end, FixedLabel(v / h * 100, 0, "%"), TA_LEFT | TA_TOP);
-    }
-    LineTo(end);
-  }
+  for (int k = 0; k <= ny; ++k, v += dy)
+    AxisTick(*this, TPoint2D(ox + w, v), 1, 0, tick, k % j == 0,
+             FixedLabel(v / h * 100, 0, "%").c_str(), 2, TA_LEFT | TA_TOP);
   // Bottom: one tick per category at x = 1, 2, ...
   float x = 1.0f;
-  for (int k = 0; k < nCategories; ++k, x += 1.0f) {
-    TPoint p(0, 0);
-    ToScreen(TPoint2D(x, oy), p);
-    MoveTo(p);
-    TPoint end(p.x, p.y + tick);
-    if (k % i == 0) {
-      if (labels && labels[k]) label(end, labels[k], TA_CENTER | TA_TOP);
-      end = TPoint(p.x, p.y + 2 * tick);
-    }
-    LineTo(end);
-  }
-  MoveTo(TPoint2D(ox, oy));
-  LineTo(TPoint2D(ox + w, oy));
-  LineTo(TPoint2D(ox + w, oy + h));
-  LineTo(TPoint2D(ox, oy + h));
-  LineTo(TPoint2D(ox, oy));
+  for (int k = 0; k < nCategories; ++k, x += 1.0f)
+    AxisTick(*this, TPoint2D(x, oy), 0, 1, tick, k % i == 0, labels ? labels[k] : nullptr, 1,
+             TA_CENTER | TA_TOP);
+  WindowFrame(*this, ox, oy, w, h);
 }

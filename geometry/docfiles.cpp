@@ -15,6 +15,7 @@
 
 #include "platform/strings/strings.h"
 #include "platform/text/big5.h"
+#include "platform/text/sametext.h"
 #include "platform/vcl/fileio.h"
 
 namespace {
@@ -96,17 +97,6 @@ std::string DecodeField(const char* field, std::size_t width) {
 std::string PadLeft(const std::string& text, std::size_t width) {
   const std::size_t w = Big5Width(text);
   return w >= width ? text : std::string(width - w, ' ') + text;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The wait cursor while a file is read or written, when there is a GUI.
@@ -226,8 +216,8 @@ std::string DocumentFilePath(const std::string& name, const char* ext) {
   // A dot that opens the file name (a hidden file) is no extension.
   if (dot != std::string::npos && dot > start) {
     const std::string_view last = std::string_view(name).substr(dot);
-    if (EqualsNoCase(last, ext)) return name;
-    if (EqualsNoCase(last, ".mea") || EqualsNoCase(last, ".aut")) return name.substr(0, dot) + ext;
+    if (SameText(last, ext)) return name;
+    if (SameText(last, ".mea") || SameText(last, ".aut")) return name.substr(0, dot) + ext;
   }
   return name + ext;
 }

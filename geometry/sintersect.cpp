@@ -70,6 +70,92 @@ void TakeState(TMapArr<TSPoint>& list, const TSolid& owner) {
   }
 }
 
+// The inputs of a two-input construction: from the feature memory when it
+// holds both (the inputs are then recalled), otherwise measured from the
+// point queue in the feature's unit, a before b. 1, or the result of the
+// measurement that failed.
+template <class A, class B>
+int TakeInputs(A& a, B& b, const A* storedA, const B* storedB, tagLengthUnit unit,
+               bool& recalled) {
+  recalled = storedA && storedB;
+  if (recalled) {
+    a = *storedA;
+    b = *storedB;
+    return 1;
+  }
+  a.LengthUnit = b.LengthUnit = unit;
+  const int r = a.Calculate();
+  if (r != 1) return r;
+  return b.Calculate();
+}
+
+// The solutions found, in the feature's unit and angle display: 1; 2 when
+// there are none, after the error box when asked to report.
+int TakeSolutions(TMapArr<TSPoint>& list, const TMapArr<TSPoint>& found, const TSolid& owner,
+                  int textId, bool report, bool recalled) {
+  list = found;
+  if (list.GetCount() == 0) return report ? FailConstruction(textId, recalled) : 2;
+  TakeState(list, owner);
+  return 1;
+}
+
+// The record of a construction: the point record, then both inputs'.
+int SaveParts(TSPoint& self, std::ostream& os, TSolid& a, TSolid& b) {
+  if (self.TSPoint::Save(os) != 1 || a.Save(os) != 1 || b.Save(os) != 1) return 0;
+  return os ? 1 : 0;
+}
+
+// Reads a construction's record into fresh parts, the inputs taking the
+// point's unit; false for a short or damaged record.
+bool LoadParts(std::istream& is, TSPoint& point, TSolid& a, TSolid& b) {
+  if (point.Load(is) != 1 || a.Load(is) != 1 || b.Load(is) != 1) return false;
+  ToUnitOf(a, point);
+  ToUnitOf(b, point);
+  return true;
+}
+
+// The inputs when constituents are drawn, the point, then the second
+// solution where there is one.
+void DrawMapParts(TSPoint& self, TSolidMap* map, TSolid& a, TSolid& b, TSPoint* other) {
+  if (!map) return;
+  if (GetSolidDrawConstituents()) {
+    a.DrawMap(map);
+    b.DrawMap(map);
+  }
+  self.TSPoint::DrawMap(map);
+  if (other) other->DrawMap(map);
+}
+
+// Both inputs, the point and the listed solutions (where there is a list).
+void TransformParts(TSPoint& self, const TMatrix& m, TSolid& a, TSolid& b,
+                    TMapArr<TSPoint>* solutions) {
+  a.Transform(m);
+  b.Transform(m);
+  self.TSPoint::Transform(m);
+  if (solutions) TransformAll(*solutions, m);
+}
+
+int SetUnitParts(TSPoint& self, tagLengthUnit unit, short decimalDegrees, TSolid& a, TSolid& b,
+                 TMapArr<TSPoint>* solutions) {
+  a.SetUnit(unit, decimalDegrees);
+  b.SetUnit(unit, decimalDegrees);
+  if (solutions) SetUnitAll(*solutions, unit, decimalDegrees);
+  return self.TSPoint::SetUnit(unit, decimalDegrees);
+}
+
+// The box of the point and both inputs.
+TPoint3D MaxCornerOf(const TPoint3D& p, TSolid& a, TSolid& b) {
+  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), p);
+  m = MaxPoint(m, a.GetMaxCorner());
+  return MaxPoint(m, b.GetMaxCorner());
+}
+
+TPoint3D MinCornerOf(const TPoint3D& p, TSolid& a, TSolid& b) {
+  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), p);
+  m = MinPoint(m, a.GetMinCorner());
+  return MinPoint(m, b.GetMinCorner());
+}
+
 // Children of a two-input construction: 1 and 2 the inputs, then the
 // inputs' own children, first input first, then (where there is one) the
 // second solution.
@@ -122,18 +208,8 @@ int TSLinLin::GetType() { return siLINLIN; }
 int TSLinLin::Calculate() {
   TSLine* a = FindSolidMemoryLine(0, false);
   TSLine* b = FindSolidMemoryLine(1, false);
-  FRecalled = a && b;
-  if (FRecalled) {
-    First = *a;
-    Second = *b;
-  } else {
-    First.LengthUnit = Second.LengthUnit = LengthUnit;
-    int r = First.Calculate();
-    if (r != 1) return r;
-    r = Second.Calculate();
-    if (r != 1) return r;
-  }
-  return CalcIntersection();
+  const int r = TakeInputs(First, Second, a, b, LengthUnit, FRecalled);
+  return r == 1 ? CalcIntersection() : r;
 }
 
 int TSLinLin::GetInputCount() { return 4; }
@@ -209,14 +285,7 @@ void TSLinLin::Draw(TWorldCanvas* canvas) {
   TSPoint::Draw(canvas);
 }
 
-void TSLinLin::DrawMap(TSolidMap* map) {
-  if (!map) return;
-  if (GetSolidDrawConstituents()) {
-    First.DrawMap(map);
-    Second.DrawMap(map);
-  }
-  TSPoint::DrawMap(map);
-}
+void TSLinLin::DrawMap(TSolidMap* map) { DrawMapParts(*this, map, First, Second, nullptr); }
 
 void TSLinLin::DrawGL() {
   if (GetSolidDrawConstituents()) {
@@ -239,17 +308,12 @@ void TSLinLin::DrawGL() {
 
 TSolid* TSLinLin::Clone() { return new TSLinLin(*this); }
 
-int TSLinLin::Save(std::ostream& os) {
-  if (TSPoint::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
-  return os ? 1 : 0;
-}
+int TSLinLin::Save(std::ostream& os) { return SaveParts(*this, os, First, Second); }
 
 int TSLinLin::Load(std::istream& is) {
   TSPoint point;
   TSLine first, second;
-  if (point.Load(is) != 1 || first.Load(is) != 1 || second.Load(is) != 1) return 0;
-  ToUnitOf(first, point);
-  ToUnitOf(second, point);
+  if (!LoadParts(is, point, first, second)) return 0;
   TSPoint::operator=(point);
   First = first;
   Second = second;
@@ -257,29 +321,15 @@ int TSLinLin::Load(std::istream& is) {
   return 1;
 }
 
-void TSLinLin::Transform(const TMatrix& m) {
-  First.Transform(m);
-  Second.Transform(m);
-  TSPoint::Transform(m);
-}
+void TSLinLin::Transform(const TMatrix& m) { TransformParts(*this, m, First, Second, nullptr); }
 
 int TSLinLin::SetUnit(tagLengthUnit unit, short decimalDegrees) {
-  First.SetUnit(unit, decimalDegrees);
-  Second.SetUnit(unit, decimalDegrees);
-  return TSPoint::SetUnit(unit, decimalDegrees);
+  return SetUnitParts(*this, unit, decimalDegrees, First, Second, nullptr);
 }
 
-TPoint3D TSLinLin::GetMaxCorner() {
-  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
-  m = MaxPoint(m, First.GetMaxCorner());
-  return MaxPoint(m, Second.GetMaxCorner());
-}
+TPoint3D TSLinLin::GetMaxCorner() { return MaxCornerOf(Coords(), First, Second); }
 
-TPoint3D TSLinLin::GetMinCorner() {
-  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
-  m = MinPoint(m, First.GetMinCorner());
-  return MinPoint(m, Second.GetMinCorner());
-}
+TPoint3D TSLinLin::GetMinCorner() { return MinCornerOf(Coords(), First, Second); }
 
 int TSLinLin::RegisterChild(int i) {
   if (i == 0) return Register();
@@ -303,18 +353,8 @@ int TSLinCir::GetType() { return siLINCIR; }
 int TSLinCir::Calculate() {
   TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
   TSLine* line = FindSolidMemoryLine(0, false);
-  FRecalled = circle && line;
-  if (FRecalled) {
-    Line = *line;
-    Circle = *circle;
-  } else {
-    Line.LengthUnit = Circle.LengthUnit = LengthUnit;
-    int r = Line.Calculate();
-    if (r != 1) return r;
-    r = Circle.Calculate();
-    if (r != 1) return r;
-  }
-  return CalcIntersection();
+  const int r = TakeInputs(Line, Circle, line, circle, LengthUnit, FRecalled);
+  return r == 1 ? CalcIntersection() : r;
 }
 
 int TSLinCir::GetInputCount() { return 5; }
@@ -327,10 +367,8 @@ bool TSLinCir::SetInputs(const TSLine& line, const TSCircle& circle) {
 }
 
 int TSLinCir::Intersect(bool report) {
-  Intersections = IntersectLineCircle(Line, Circle);
-  if (Intersections.GetCount() == 0) return report ? FailConstruction(9613, FRecalled) : 2;
-  TakeState(Intersections, *this);
-  return 1;
+  return TakeSolutions(Intersections, IntersectLineCircle(Line, Circle), *this, 9613, report,
+                       FRecalled);
 }
 
 int TSLinCir::CalcIntersection() {
@@ -353,13 +391,7 @@ void TSLinCir::Draw(TWorldCanvas* canvas) {
 }
 
 void TSLinCir::DrawMap(TSolidMap* map) {
-  if (!map) return;
-  if (GetSolidDrawConstituents()) {
-    Line.DrawMap(map);
-    Circle.DrawMap(map);
-  }
-  TSPoint::DrawMap(map);
-  if (TSPoint* other = SecondSolution(Intersections)) other->DrawMap(map);
+  DrawMapParts(*this, map, Line, Circle, SecondSolution(Intersections));
 }
 
 void TSLinCir::DrawGL() {
@@ -380,18 +412,13 @@ void TSLinCir::DrawGL() {
 
 TSolid* TSLinCir::Clone() { return new TSLinCir(*this); }
 
-int TSLinCir::Save(std::ostream& os) {
-  if (TSPoint::Save(os) != 1 || Line.Save(os) != 1 || Circle.Save(os) != 1) return 0;
-  return os ? 1 : 0;
-}
+int TSLinCir::Save(std::ostream& os) { return SaveParts(*this, os, Line, Circle); }
 
 int TSLinCir::Load(std::istream& is) {
   TSPoint point;
   TSLine line;
   TSLeastCircle circle(3);
-  if (point.Load(is) != 1 || line.Load(is) != 1 || circle.Load(is) != 1) return 0;
-  ToUnitOf(line, point);
-  ToUnitOf(circle, point);
+  if (!LoadParts(is, point, line, circle)) return 0;
   TSPoint::operator=(point);
   Line = line;
   Circle = circle;
@@ -403,30 +430,16 @@ int TSLinCir::Load(std::istream& is) {
 }
 
 void TSLinCir::Transform(const TMatrix& m) {
-  Line.Transform(m);
-  Circle.Transform(m);
-  TSPoint::Transform(m);
-  TransformAll(Intersections, m);
+  TransformParts(*this, m, Line, Circle, &Intersections);
 }
 
 int TSLinCir::SetUnit(tagLengthUnit unit, short decimalDegrees) {
-  Line.SetUnit(unit, decimalDegrees);
-  Circle.SetUnit(unit, decimalDegrees);
-  SetUnitAll(Intersections, unit, decimalDegrees);
-  return TSPoint::SetUnit(unit, decimalDegrees);
+  return SetUnitParts(*this, unit, decimalDegrees, Line, Circle, &Intersections);
 }
 
-TPoint3D TSLinCir::GetMaxCorner() {
-  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
-  m = MaxPoint(m, Line.GetMaxCorner());
-  return MaxPoint(m, Circle.GetMaxCorner());
-}
+TPoint3D TSLinCir::GetMaxCorner() { return MaxCornerOf(Coords(), Line, Circle); }
 
-TPoint3D TSLinCir::GetMinCorner() {
-  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
-  m = MinPoint(m, Line.GetMinCorner());
-  return MinPoint(m, Circle.GetMinCorner());
-}
+TPoint3D TSLinCir::GetMinCorner() { return MinCornerOf(Coords(), Line, Circle); }
 
 int TSLinCir::RegisterChild(int i) {
   if (i == 0) return Register();
@@ -456,18 +469,8 @@ int TSCirCir::GetType() { return siCIRCIR; }
 int TSCirCir::Calculate() {
   TSLeastCircle* a = FindSolidMemoryLeastCircle(0, false);
   TSLeastCircle* b = FindSolidMemoryLeastCircle(1, false);
-  FRecalled = a && b;
-  if (FRecalled) {
-    First = *a;
-    Second = *b;
-  } else {
-    First.LengthUnit = Second.LengthUnit = LengthUnit;
-    int r = First.Calculate();
-    if (r != 1) return r;
-    r = Second.Calculate();
-    if (r != 1) return r;
-  }
-  return CalcIntersection();
+  const int r = TakeInputs(First, Second, a, b, LengthUnit, FRecalled);
+  return r == 1 ? CalcIntersection() : r;
 }
 
 int TSCirCir::GetInputCount() { return 6; }
@@ -480,10 +483,8 @@ bool TSCirCir::SetInputs(const TSCircle& first, const TSCircle& second) {
 }
 
 int TSCirCir::Intersect(bool report) {
-  Intersections = IntersectCircles(First, Second);
-  if (Intersections.GetCount() == 0) return report ? FailConstruction(9614, FRecalled) : 2;
-  TakeState(Intersections, *this);
-  return 1;
+  return TakeSolutions(Intersections, IntersectCircles(First, Second), *this, 9614, report,
+                       FRecalled);
 }
 
 int TSCirCir::CalcIntersection() {
@@ -504,13 +505,7 @@ void TSCirCir::Draw(TWorldCanvas* canvas) {
 }
 
 void TSCirCir::DrawMap(TSolidMap* map) {
-  if (!map) return;
-  if (GetSolidDrawConstituents()) {
-    First.DrawMap(map);
-    Second.DrawMap(map);
-  }
-  TSPoint::DrawMap(map);
-  if (TSPoint* other = SecondSolution(Intersections)) other->DrawMap(map);
+  DrawMapParts(*this, map, First, Second, SecondSolution(Intersections));
 }
 
 void TSCirCir::DrawGL() {
@@ -529,17 +524,12 @@ void TSCirCir::DrawGL() {
 
 TSolid* TSCirCir::Clone() { return new TSCirCir(*this); }
 
-int TSCirCir::Save(std::ostream& os) {
-  if (TSPoint::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
-  return os ? 1 : 0;
-}
+int TSCirCir::Save(std::ostream& os) { return SaveParts(*this, os, First, Second); }
 
 int TSCirCir::Load(std::istream& is) {
   TSPoint point;
   TSLeastCircle first(3), second(3);
-  if (point.Load(is) != 1 || first.Load(is) != 1 || second.Load(is) != 1) return 0;
-  ToUnitOf(first, point);
-  ToUnitOf(second, point);
+  if (!LoadParts(is, point, first, second)) return 0;
   TSPoint::operator=(point);
   First = first;
   Second = second;
@@ -549,30 +539,16 @@ int TSCirCir::Load(std::istream& is) {
 }
 
 void TSCirCir::Transform(const TMatrix& m) {
-  First.Transform(m);
-  Second.Transform(m);
-  TSPoint::Transform(m);
-  TransformAll(Intersections, m);
+  TransformParts(*this, m, First, Second, &Intersections);
 }
 
 int TSCirCir::SetUnit(tagLengthUnit unit, short decimalDegrees) {
-  First.SetUnit(unit, decimalDegrees);
-  Second.SetUnit(unit, decimalDegrees);
-  SetUnitAll(Intersections, unit, decimalDegrees);
-  return TSPoint::SetUnit(unit, decimalDegrees);
+  return SetUnitParts(*this, unit, decimalDegrees, First, Second, &Intersections);
 }
 
-TPoint3D TSCirCir::GetMaxCorner() {
-  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
-  m = MaxPoint(m, First.GetMaxCorner());
-  return MaxPoint(m, Second.GetMaxCorner());
-}
+TPoint3D TSCirCir::GetMaxCorner() { return MaxCornerOf(Coords(), First, Second); }
 
-TPoint3D TSCirCir::GetMinCorner() {
-  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
-  m = MinPoint(m, First.GetMinCorner());
-  return MinPoint(m, Second.GetMinCorner());
-}
+TPoint3D TSCirCir::GetMinCorner() { return MinCornerOf(Coords(), First, Second); }
 
 int TSCirCir::RegisterChild(int i) {
   if (i == 0) return Register();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/reader_inputs.h"
+
 namespace {
 
 // Written (red, green, blue).
@@ -31,26 +33,6 @@ bool SamePixels(const TBmp24& a, const TBmp24& b) {
       if (!(a.Rows()[y][x] == b.Rows()[y][x])) return false;
   return true;
 }
-
-std::string Record(int w, int h, const std::vector<unsigned char>& rows) {
-  std::string s;
-  s += static_cast<char>(w & 0xFF);
-  s += static_cast<char>((w >> 8) & 0xFF);
-  s += static_cast<char>(h & 0xFF);
-  s += static_cast<char>((h >> 8) & 0xFF);
-  s.append(rows.begin(), rows.end());
-  return s;
-}
-
-class TPipeBuf : public std::streambuf {
- public:
-  explicit TPipeBuf(std::string data) : FData(std::move(data)) {
-    setg(FData.data(), FData.data(), FData.data() + FData.size());
-  }
-
- private:
-  std::string FData;
-};
 
 TEST(RgbRecord, WritesTheColourFormByteForByte) {
   TBmp24 img(2, 1, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bmp24.h"
+#include "core/tests/reader_inputs.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/vcl/graphics.h"
 
@@ -37,27 +38,6 @@ std::vector<unsigned char> Pixels(const TImg& img) {
     for (int x = 0; x < img.GetWidth(); ++x) v.push_back(img.Rows()[y][x]);
   return v;
 }
-
-std::string Record(int w, int h, const std::vector<unsigned char>& rows) {
-  std::string s;
-  s += static_cast<char>(w & 0xFF);
-  s += static_cast<char>((w >> 8) & 0xFF);
-  s += static_cast<char>(h & 0xFF);
-  s += static_cast<char>((h >> 8) & 0xFF);
-  s.append(rows.begin(), rows.end());
-  return s;
-}
-
-// A stream that cannot seek or tell its size, like a pipe.
-class TPipeBuf : public std::streambuf {
- public:
-  explicit TPipeBuf(std::string data) : FData(std::move(data)) {
-    setg(FData.data(), FData.data(), FData.data() + FData.size());
-  }
-
- private:
-  std::string FData;
-};
 
 using ImageKinds = ::testing::Types<TImg, TBmp24>;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/reader_inputs.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
 
@@ -241,17 +242,6 @@ TEST(MatrixBinary, SeveralMatricesFollowEachOther) {
   EXPECT_TRUE(SameBits(rb, b));
   EXPECT_TRUE(rc.IsEmpty());
 }
-
-// A stream that cannot seek, so the reader cannot ask for the bytes left.
-class TPipeBuf : public std::streambuf {
- public:
-  explicit TPipeBuf(std::string data) : FData(std::move(data)) {
-    setg(FData.data(), FData.data(), FData.data() + FData.size());
-  }
-
- private:
-  std::string FData;
-};
 
 TEST(MatrixBinary, DamagedInputIsRefusedAndTheMatrixKept) {
   const std::string good = [] {

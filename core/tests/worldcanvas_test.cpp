@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/unit_view.h"
 #include "platform/win32/dib.h"
 
 namespace {
@@ -35,17 +36,6 @@ struct TPicture {
     return r;
   }
 };
-
-// A view of one pixel per world unit: window (0, 0, 100, 100) on the
-// screen (0, 0, 99, 99), world Y up.
-TG3DMat UnitView() {
-  TG3DMat v;
-  v.SetScreenRect(0, 0, 99, 99);
-  v.SetWorldRect(0, 0, 100, 100);
-  v.SetCenter(TPoint3D(50, 50, 0));
-  v.SetRotation(0, 0, 0);
-  return v;
-}
 
 TEST(WorldCanvasMapping, ThroughAViewInTheCentrePlane) {
   TG3DMat v;

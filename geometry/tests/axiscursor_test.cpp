@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/projection.h"
+#include "core/tests/unit_view.h"
 #include "core/transform.h"
 #include "feature_fixture.h"
 
@@ -109,16 +110,6 @@ TEST_F(AxisCursor, TurnsWithItsMatrixAndIgnoresItsTranslation) {
   ASSERT_TRUE(moved.LayoutGrid(TPoint2D(0, 0), TPoint2D(10, 10), g));
   EXPECT_NEAR(g.P0.x, -3, 1e-4);
   EXPECT_EQ(moved.x, -10);  // the position itself moved
-}
-
-// One pixel per world unit: window (0, 0, 100, 100) on the screen (0, 0, 99, 99), Y up.
-TG3DMat UnitView() {
-  TG3DMat v;
-  v.SetScreenRect(0, 0, 99, 99);
-  v.SetWorldRect(0, 0, 100, 100);
-  v.SetCenter(TPoint3D(50, 50, 0));
-  v.SetRotation(0, 0, 0);
-  return v;
 }
 
 TEST_F(AxisCursor, DrawsGridAndAxesInTheView) {

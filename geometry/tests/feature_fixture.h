@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "core/imgtab.h"
 #include "core/pens.h"
+#include "core/transform.h"
 #include "core/worldcanvas.h"
 #include "geometry/pointqueue.h"
 #include "geometry/solid.h"
@@ -70,6 +72,20 @@ std::string Saved(T& feature) {
   std::ostringstream os;
   EXPECT_EQ(feature.Save(os), 1);
   return os.str();
+}
+
+// Every cut of the feature's record is refused by a moved copy of it, which
+// stays as it was.
+inline void ExpectEveryCutRecordRefused(TSolid& s) {
+  const std::string good = Saved(s);
+  std::unique_ptr<TSolid> other(s.Clone());
+  other->Transform(MatrixTranslate(100, 0, 0));
+  const std::string kept = Saved(*other);
+  for (size_t n = 0; n < good.size(); ++n) {
+    std::istringstream is(good.substr(0, n));
+    ASSERT_EQ(other->Load(is), 0) << s.GetType() << " cut at " << n;
+    ASSERT_EQ(Saved(*other), kept) << n;
+  }
 }
 
 inline std::string Hex(const std::string& s) {

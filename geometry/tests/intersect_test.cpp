@@ -373,18 +373,8 @@ TEST_F(IntersectRecords, StoredInputsThatNoLongerMeetAreReadQuietly) {
 TEST_F(IntersectRecords, DamagedRecordsAreRefusedAndTheFeatureKept) {
   TSolidObj doc;
   Fill(doc);
-  for (int i = 0; i < doc.GetCount(); ++i) {
-    TSolid* s = doc.GetItem(i);
-    const std::string good = Saved(*s);
-    std::unique_ptr<TSolid> other(s->Clone());
-    other->Transform(MatrixTranslate(100, 0, 0));
-    const std::string kept = Saved(*other);
-    for (size_t n = 0; n < good.size(); ++n) {
-      std::istringstream is(good.substr(0, n));
-      ASSERT_EQ(other->Load(is), 0) << s->GetType() << " cut at " << n;
-      ASSERT_EQ(Saved(*other), kept) << n;
-    }
-  }
+  for (int i = 0; i < doc.GetCount(); ++i)
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCutRecordRefused(*doc.GetItem(i)));
 }
 
 // ---- children, drawing ----------------------------------------------------------

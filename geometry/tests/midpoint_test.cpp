@@ -298,17 +298,8 @@ TEST_F(Midpoint, DamagedRecordsAreRefusedAndTheFeatureKept) {
   TSMidPP m;
   Queue({TPoint3D(1, 2, 3), TPoint3D(3, 6, 9)});
   ASSERT_EQ(m.Calculate(), 1);
-  for (TSolid* s : {static_cast<TSolid*>(&f), static_cast<TSolid*>(&m)}) {
-    const std::string good = Saved(*s);
-    std::unique_ptr<TSolid> other(s->Clone());
-    other->Transform(MatrixTranslate(100, 0, 0));
-    const std::string kept = Saved(*other);
-    for (size_t n = 0; n < good.size(); ++n) {
-      std::istringstream is(good.substr(0, n));
-      EXPECT_EQ(other->Load(is), 0) << s->GetType() << " cut at " << n;
-      EXPECT_EQ(Saved(*other), kept) << n;
-    }
-  }
+  ExpectEveryCutRecordRefused(f);
+  ExpectEveryCutRecordRefused(m);
   // A line record whose count claims more points than there are.
   std::string bad = TRecordBytes().Point(1, 1, 0).Point(2, 3, 0).I16(unMM).I16(1).I16(900)
                         .Point(0, 0, 0).Point(10, 0, 0).Point(2, 0, 0).Bytes;

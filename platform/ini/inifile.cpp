@@ -16,6 +16,7 @@
 
 #include "platform/diag/diagnostics.h"
 #include "platform/text/big5.h"
+#include "platform/text/sametext.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ std::string Trim(const std::string& s) {
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
-}
-
-// ASCII letters only: Big5 and UTF-8 bytes are compared as they are.
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
 }
 
 enum TLineKind { lkOther, lkSection, lkKey };

@@ -8,60 +8,28 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPainter>
-#include <QSurfaceFormat>
-#include <memory>
+#include <algorithm>
 #include <vector>
 
 #include "platform/vcl/canvas.h"
+#include "tests/support/gl_offscreen.h"
 
 namespace {
 
 constexpr int W = 160, H = 80;
 
-class GLText : public ::testing::Test {
+class GLText : public TGLOffscreenTest {
  protected:
+  GLText() : TGLOffscreenTest(W, H) {}
   void SetUp() override {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    surface = std::make_unique<QOffscreenSurface>();
-    surface->setFormat(format);
-    surface->create();
-    context = std::make_unique<QOpenGLContext>();
-    context->setFormat(format);
-    if (!context->create() || !context->makeCurrent(surface.get()))
-      GTEST_SKIP() << "no OpenGL context (run under xvfb-run)";
-    gl = context->functions();
-    gl->glGenFramebuffers(1, &fbo);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    gl->glGenRenderbuffers(1, &rbo);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, rbo);
-    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
-    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
-    ASSERT_EQ(gl->glCheckFramebufferStatus(GL_FRAMEBUFFER),
-              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    // One unit per pixel, origin at the bottom left.
-    glViewport(0, 0, W, H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, W, 0, H, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    OpenGL(1);
+    if (!GLReady()) return;
     Clear();
-    ready = true;
   }
   void TearDown() override {
-    if (!ready) return;
-    GLFontDestroy();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl->glDeleteRenderbuffers(1, &rbo);
-    gl->glDeleteFramebuffers(1, &fbo);
-    context->doneCurrent();
+    if (GLReady()) GLFontDestroy();
+    CloseGL();
   }
   void Clear() {
     glClearColor(0, 0, 0, 1);
@@ -70,12 +38,10 @@ class GLText : public ::testing::Test {
   }
   // The framebuffer as ink (true) per pixel, top row first.
   std::vector<bool> Ink() {
-    glFinish();
-    std::vector<unsigned char> px(W * H * 4);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    ReadBack();
     std::vector<bool> ink(W * H);
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) ink[(H - 1 - y) * W + x] = px[(y * W + x) * 4] > 127;
+      for (int x = 0; x < W; ++x) ink[(H - 1 - y) * W + x] = At(x, y).r > 127;
     return ink;
   }
   // Qt's rendering of text with its base line starting at GL window
@@ -112,12 +78,6 @@ class GLText : public ::testing::Test {
         }
     return bottom < top ? 0 : bottom - top + 1;
   }
-
-  std::unique_ptr<QOffscreenSurface> surface;
-  std::unique_ptr<QOpenGLContext> context;
-  QOpenGLFunctions* gl = nullptr;
-  GLuint fbo = 0, rbo = 0;
-  bool ready = false;
 };
 
 TEST_F(GLText, GlyphsMatchQtsRenderingOfTheCanvasFont) {
