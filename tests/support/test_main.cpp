@@ -22,6 +22,12 @@ class TScriptedDialogEnvironment : public ::testing::Environment {
 };
 }  // namespace
 
+// The application object of widget and OpenGL tests. A test program that
+// needs the program's own application class defines this function itself.
+__attribute__((weak)) QCoreApplication* CreateTestApplication(int& argc, char** argv) {
+  return new QApplication(argc, argv);
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 #if defined(MESKORA_TEST_KIND_GL)
@@ -33,7 +39,7 @@ int main(int argc, char** argv) {
 #if defined(MESKORA_TEST_KIND_UNIT)
   app = std::make_unique<QGuiApplication>(argc, argv);
 #else
-  app = std::make_unique<QApplication>(argc, argv);
+  app.reset(CreateTestApplication(argc, argv));
 #endif
   ::testing::AddGlobalTestEnvironment(new TScriptedDialogEnvironment);
   int rc = RUN_ALL_TESTS();
