@@ -183,8 +183,7 @@ TEST_F(Arc, RecordsOfFewerThanThreePointsLoadWithinTheirPoints) {
     rec.Point(0, 0, 0).F32(10).I16(c.points);
     const TPoint3D pts[] = {{10, 0, 0}, {0, 10, 0}};
     for (int k = 0; k < c.points; ++k) rec.Point(pts[k].x, pts[k].y, pts[k].z);
-    TScriptedDialogsScope script;
-    script->ExpectMessageBox(IDOK);  // the refit needs three points
+    TScriptedDialogsScope script;  // no refit without three points, so no box
     std::istringstream is(rec.Bytes);
     TSArc arc;
     ASSERT_EQ(arc.Load(is), 1) << c.points;
