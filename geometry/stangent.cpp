@@ -127,6 +127,15 @@ int TSPointCir::Tangent(bool report) {
   {
     TDefaultUnitScope scope(LengthUnit);
     found = TangentsFromPoint(Point, Circle);
+    // Each tangent ends at the given point itself. The construction leaves
+    // it at z = 0 of the frame it runs in, and a document is reread in
+    // machine coordinates: under a coordinate system with a z offset the
+    // reread tangent would get another height and another length.
+    const TSPoint to(Point.x, Point.y, Point.z);
+    for (int k = 0; k < found.GetCount(); ++k) {
+      TSLine& t = found.GetItems()[k];
+      t = TSLine(t.Start, to);
+    }
   }
   if (found.GetCount() == 0) return report ? FailConstruction(9612, FRecalled) : 2;
   for (int k = 0; k < found.GetCount(); ++k) TakeLineState(found.GetItems()[k], *this);

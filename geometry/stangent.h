@@ -58,7 +58,9 @@ class TSPointCir : public TSLine {
 
   TSPoint Point;
   TSLeastCircle Circle;
-  TMapArr<TSLine> Tangents;  // as TangentsFromPoint gives them; the line is the first
+  // In the order TangentsFromPoint finds them, each ending at the point;
+  // the line is the first.
+  TMapArr<TSLine> Tangents;
 
  private:
   int Tangent(bool report);

@@ -197,7 +197,7 @@ TEST_F(Tangent, TangentsAreNormalToTheRadiusAtTheirContact) {
       EXPECT_NEAR((rx * tx + ry * ty) / circle.Radius, 0, tol) << n;
       const double r = circle.Radius;
       EXPECT_NEAR(std::hypot(tx, ty), std::sqrt(double(d) * d - r * r), tol) << n;
-      ExpectAt(t.End, {p.x, p.y, 0}, 0);
+      ExpectAt(t.End, p, 0);  // the given point itself, at its own height
       EXPECT_EQ(t.Start.z, circle.Centre.z);
     }
     // The chosen tangent is the first: its contact lies clockwise from the
@@ -398,6 +398,38 @@ TEST_F(TangentRecords, BodyRoundTripsByteForByteWithTheSameValues) {
     auto* lc = dynamic_cast<TSLinCir1*>(back.GetItem(1));
     ASSERT_NE(lc, nullptr);
     EXPECT_EQ(lc->Crossings.GetCount(), 2);
+  }
+}
+
+TEST_F(TangentRecords, RereadInACoordinateSystemShowsTheSameValues) {
+  // A document is written and reread in machine coordinates; the features
+  // reread must show what they showed in the coordinate system they were
+  // measured in.
+  const struct {
+    const char* what;
+    TMatrix m;
+    bool exact;  // a turn rounds every coordinate on the way there and back
+  } frames[] = {
+      {"raised origin", MatrixTranslate(0, 0, 5), true},
+      {"turned and shifted", MatrixRotateZ(0.5f) * MatrixTranslate(3, -2, 4), false},
+  };
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.what);
+    ResetFeatureState();
+    TSolidObj doc;
+    doc.Transform(frame.m);
+    Fill(doc);
+    const std::string body = BodyOf(doc);
+    TSolidObj back;
+    std::istringstream is(body);
+    ASSERT_EQ(back.Load(is), 1);
+    back.Transform(frame.m);
+    ASSERT_EQ(back.GetCount(), 2);
+    if (frame.exact) {
+      EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+    }
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
   }
 }
 
