@@ -2,6 +2,7 @@
 
 #include "core/matrix.h"
 #include "core/transform.h"
+#include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/posbuf.h"
 #include "geometry/primitives.h"
@@ -9,6 +10,8 @@
 #include "platform/strings/strings.h"
 
 int AxisLineKind = 0;
+
+using namespace construction;
 
 namespace {
 
@@ -30,16 +33,6 @@ bool HasDirection(const TPoint3D& a, const TPoint3D& b) {
   return DotProduct(d, d) >= 1e-20L;
 }
 
-// What the operator recalled stays recalled; only the queue goes.
-int FailNoDirection(bool recalled) {
-  ShowCoreError("ERROR", LoadStr(9610).c_str());
-  if (recalled)
-    ClearInputPoints();
-  else
-    ClearSolidMemory();
-  return 2;
-}
-
 // Matrix = M0 x T(-o) x Rz(-a), with the origin and angle kept beside it.
 void BuildAxis(TSAxis& axis, const TSPoint& o, float a) {
   axis.Origin = o;
@@ -52,18 +45,7 @@ void BuildAxis(TSAxis& axis, const TSPoint& o, float a) {
 int TakePointAndLine(TSMidPLin& f, bool& recalled) {
   TSLine* line = FindSolidMemoryLine(0, false);
   TSPoint* point = FindSolidMemoryPoint(0, false);
-  recalled = line && point;
-  if (recalled) {
-    f.Line = *line;
-    f.Point = *point;
-    return 1;
-  }
-  // Queued points are in the feature's unit.
-  f.Point.LengthUnit = f.Line.LengthUnit = f.LengthUnit;
-  int r = f.Point.Calculate();
-  if (r != 1) return r;
-  r = f.Line.Calculate();
-  return r;
+  return TakeInputs(f.Point, f.Line, point, line, f.LengthUnit, recalled);
 }
 
 }  // namespace
@@ -78,7 +60,7 @@ int TSAxisTriXY::Calculate() {
   bool recalled = false;
   const int r = TakePointAndLine(*this, recalled);
   if (r != 1) return r;
-  if (!HasDirection(Line.Start, Line.End)) return FailNoDirection(recalled);
+  if (!HasDirection(Line.Start, Line.End)) return FailConstruction(9610, recalled);
   return MakeAxis();
 }
 
@@ -108,7 +90,7 @@ int TSAxisTriOrg::Calculate() {
   bool recalled = false;
   const int r = TakePointAndLine(*this, recalled);
   if (r != 1) return r;
-  if (!HasDirection(Line.Start, Line.End)) return FailNoDirection(recalled);
+  if (!HasDirection(Line.Start, Line.End)) return FailConstruction(9610, recalled);
   return MakeAxis();
 }
 
@@ -138,7 +120,7 @@ int TSAxisMidPP::Calculate() {
     if (r != 1) return r;
   }
   CalcMidpoint();
-  if (!HasDirection(First, Second)) return FailNoDirection(recalled);
+  if (!HasDirection(First, Second)) return FailConstruction(9610, recalled);
   return MakeAxis();
 }
 
@@ -221,7 +203,7 @@ int TSAxisRotate::Calculate() {
   bool recalled = false;
   const int r = TakeLine(recalled);
   if (r != 1) return r;
-  if (!HasDirection(Start, End)) return FailNoDirection(recalled);
+  if (!HasDirection(Start, End)) return FailConstruction(9610, recalled);
   return MakeAxis();
 }
 

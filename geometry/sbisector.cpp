@@ -10,11 +10,14 @@
 #include "core/matrix.h"
 #include "core/pens.h"
 #include "core/worldcanvas.h"
+#include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
 #include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
+
+using namespace construction;
 
 namespace {
 
@@ -23,31 +26,11 @@ constexpr int MaxRecordCircles = 32767;
 // The least a circle record takes: centre record, radius, point count.
 constexpr int MinCircleRecordBytes = PointRecordBytes + 4 + 2;
 
-// The geometric failure of a construction: the error box, then the point
-// queue emptied. Lines recalled as inputs stay in the feature memory, so
-// that the operator keeps what was picked; inputs measured from the queue
-// take the memory with them, as any geometric failure does.
-int FailConstruction(int textId, bool recalled) {
-  ShowCoreError("ERROR", LoadStr(textId).c_str());
-  if (recalled)
-    ClearInputPoints();
-  else
-    ClearSolidMemory();
-  return 2;
-}
-
-// A part read from a record takes the unit of the feature that holds it,
-// so that converting the feature converts every part once.
-void ToUnitOf(TSolid& part, const TSolid& owner) {
-  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
-}
-
 // A point computed by the feature: the state of a new point in the
 // feature's unit, so that its record reads back unscaled.
 TSPoint OwnPoint(const TPoint3D& p, const TSolid& owner) {
   TSPoint q(p);
-  q.LengthUnit = owner.LengthUnit;
-  q.DecimalDegrees = owner.DecimalDegrees;
+  TakeState(q, owner);
   return q;
 }
 
@@ -123,10 +106,6 @@ void ListEndPoints(TSLine& l) {
   if (l.Points.GetCount() > 0) return;
   l.Points.Add(l.Start);
   l.Points.Add(l.End);
-}
-
-void TransformAll(TMapArr<TSLeastCircle>& list, const TMatrix& m) {
-  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].Transform(m);
 }
 
 }  // namespace
@@ -252,16 +231,11 @@ void TSLinLinMid::DrawGL() {
 
 TSolid* TSLinLinMid::Clone() { return new TSLinLinMid(*this); }
 
-int TSLinLinMid::Save(std::ostream& os) {
-  if (TSLine::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
-  return os ? 1 : 0;
-}
+int TSLinLinMid::Save(std::ostream& os) { return SaveParts(os, TSLine::Save(os), First, Second); }
 
 int TSLinLinMid::Load(std::istream& is) {
   TSLine result, first, second;
-  if (result.Load(is) != 1 || first.Load(is) != 1 || second.Load(is) != 1) return 0;
-  ToUnitOf(first, result);
-  ToUnitOf(second, result);
+  if (!LoadParts(is, result, first, second)) return 0;
   AssignLineGeometry(*this, result);
   LengthUnit = result.LengthUnit;
   DecimalDegrees = result.DecimalDegrees;
@@ -283,17 +257,9 @@ int TSLinLinMid::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSLine::SetUnit(unit, decimalDegrees);
 }
 
-TPoint3D TSLinLinMid::GetMaxCorner() {
-  TPoint3D m = TSLine::GetMaxCorner();
-  m = MaxPoint(m, First.GetMaxCorner());
-  return MaxPoint(m, Second.GetMaxCorner());
-}
+TPoint3D TSLinLinMid::GetMaxCorner() { return MaxCornerOf(TSLine::GetMaxCorner(), First, Second); }
 
-TPoint3D TSLinLinMid::GetMinCorner() {
-  TPoint3D m = TSLine::GetMinCorner();
-  m = MinPoint(m, First.GetMinCorner());
-  return MinPoint(m, Second.GetMinCorner());
-}
+TPoint3D TSLinLinMid::GetMinCorner() { return MinCornerOf(TSLine::GetMinCorner(), First, Second); }
 
 int TSLinLinMid::RegisterChild(int i) {
   if (i == 0) return Register();
@@ -470,8 +436,7 @@ void TSCirCirL::Transform(const TMatrix& m) {
 
 int TSCirCirL::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   const long double f = UnitFactor(LengthUnit, unit);
-  for (int k = 0; k < Circles.GetCount(); ++k)
-    Circles.GetItems()[k].SetUnit(unit, decimalDegrees);
+  SetUnitAll(Circles, unit, decimalDegrees);
   LongDistance = static_cast<float>(LongDistance * f);
   ShortDistance = static_cast<float>(ShortDistance * f);
   return TSLine::SetUnit(unit, decimalDegrees);

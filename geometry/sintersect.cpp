@@ -10,40 +10,18 @@
 #include "core/matrix.h"
 #include "core/pens.h"
 #include "core/worldcanvas.h"
+#include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
 #include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
+using namespace construction;
+
 namespace {
 
 constexpr long double Pi = std::numbers::pi_v<long double>;
-
-// The geometric failure of a construction: the error box, then the point
-// queue emptied. Features recalled as inputs stay in the feature memory, so
-// that the operator keeps what was picked; inputs measured from the queue
-// take the memory with them, as any geometric failure does.
-int FailConstruction(int textId, bool recalled) {
-  ShowCoreError("ERROR", LoadStr(textId).c_str());
-  if (recalled)
-    ClearInputPoints();
-  else
-    ClearSolidMemory();
-  return 2;
-}
-
-// A part read from a record takes the unit of the feature that holds it,
-// so that converting the feature converts every part once.
-void ToUnitOf(TSolid& part, const TSolid& owner) {
-  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
-}
-
-std::string AngleLine(const std::string& name, float radians, short decimalDegrees) {
-  char buf[64] = "";
-  TAngle(radians, auRAD).ToText(buf, 3, decimalDegrees ? auDEG : auDEG60);
-  return name + buf;
-}
 
 TSLine ProjectedLine(const TSLine& l) {
   return TSLine(TSPoint(l.Start.x, l.Start.y, 0.0f), TSPoint(l.End.x, l.End.y, 0.0f));
@@ -54,41 +32,6 @@ TSPoint* SecondSolution(TMapArr<TSPoint>& list) {
   return list.GetCount() >= 2 ? &list.GetItems()[1] : nullptr;
 }
 
-void TransformAll(TMapArr<TSPoint>& list, const TMatrix& m) {
-  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].Transform(m);
-}
-
-void SetUnitAll(TMapArr<TSPoint>& list, tagLengthUnit unit, short decimalDegrees) {
-  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].SetUnit(unit, decimalDegrees);
-}
-
-// Every listed solution carries the feature's unit and angle display.
-void TakeState(TMapArr<TSPoint>& list, const TSolid& owner) {
-  for (int k = 0; k < list.GetCount(); ++k) {
-    list.GetItems()[k].LengthUnit = owner.LengthUnit;
-    list.GetItems()[k].DecimalDegrees = owner.DecimalDegrees;
-  }
-}
-
-// The inputs of a two-input construction: from the feature memory when it
-// holds both (the inputs are then recalled), otherwise measured from the
-// point queue in the feature's unit, a before b. 1, or the result of the
-// measurement that failed.
-template <class A, class B>
-int TakeInputs(A& a, B& b, const A* storedA, const B* storedB, tagLengthUnit unit,
-               bool& recalled) {
-  recalled = storedA && storedB;
-  if (recalled) {
-    a = *storedA;
-    b = *storedB;
-    return 1;
-  }
-  a.LengthUnit = b.LengthUnit = unit;
-  const int r = a.Calculate();
-  if (r != 1) return r;
-  return b.Calculate();
-}
-
 // The solutions found, in the feature's unit and angle display: 1; 2 when
 // there are none, after the error box when asked to report.
 int TakeSolutions(TMapArr<TSPoint>& list, const TMapArr<TSPoint>& found, const TSolid& owner,
@@ -97,21 +40,6 @@ int TakeSolutions(TMapArr<TSPoint>& list, const TMapArr<TSPoint>& found, const T
   if (list.GetCount() == 0) return report ? FailConstruction(textId, recalled) : 2;
   TakeState(list, owner);
   return 1;
-}
-
-// The record of a construction: the point record, then both inputs'.
-int SaveParts(TSPoint& self, std::ostream& os, TSolid& a, TSolid& b) {
-  if (self.TSPoint::Save(os) != 1 || a.Save(os) != 1 || b.Save(os) != 1) return 0;
-  return os ? 1 : 0;
-}
-
-// Reads a construction's record into fresh parts, the inputs taking the
-// point's unit; false for a short or damaged record.
-bool LoadParts(std::istream& is, TSPoint& point, TSolid& a, TSolid& b) {
-  if (point.Load(is) != 1 || a.Load(is) != 1 || b.Load(is) != 1) return false;
-  ToUnitOf(a, point);
-  ToUnitOf(b, point);
-  return true;
 }
 
 // The inputs when constituents are drawn, the point, then the second
@@ -141,19 +69,6 @@ int SetUnitParts(TSPoint& self, tagLengthUnit unit, short decimalDegrees, TSolid
   b.SetUnit(unit, decimalDegrees);
   if (solutions) SetUnitAll(*solutions, unit, decimalDegrees);
   return self.TSPoint::SetUnit(unit, decimalDegrees);
-}
-
-// The box of the point and both inputs.
-TPoint3D MaxCornerOf(const TPoint3D& p, TSolid& a, TSolid& b) {
-  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), p);
-  m = MaxPoint(m, a.GetMaxCorner());
-  return MaxPoint(m, b.GetMaxCorner());
-}
-
-TPoint3D MinCornerOf(const TPoint3D& p, TSolid& a, TSolid& b) {
-  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), p);
-  m = MinPoint(m, a.GetMinCorner());
-  return MinPoint(m, b.GetMinCorner());
 }
 
 // Children of a two-input construction: 1 and 2 the inputs, then the
@@ -308,7 +223,7 @@ void TSLinLin::DrawGL() {
 
 TSolid* TSLinLin::Clone() { return new TSLinLin(*this); }
 
-int TSLinLin::Save(std::ostream& os) { return SaveParts(*this, os, First, Second); }
+int TSLinLin::Save(std::ostream& os) { return SaveParts(os, TSPoint::Save(os), First, Second); }
 
 int TSLinLin::Load(std::istream& is) {
   TSPoint point;
@@ -412,7 +327,7 @@ void TSLinCir::DrawGL() {
 
 TSolid* TSLinCir::Clone() { return new TSLinCir(*this); }
 
-int TSLinCir::Save(std::ostream& os) { return SaveParts(*this, os, Line, Circle); }
+int TSLinCir::Save(std::ostream& os) { return SaveParts(os, TSPoint::Save(os), Line, Circle); }
 
 int TSLinCir::Load(std::istream& is) {
   TSPoint point;
@@ -524,7 +439,7 @@ void TSCirCir::DrawGL() {
 
 TSolid* TSCirCir::Clone() { return new TSCirCir(*this); }
 
-int TSCirCir::Save(std::ostream& os) { return SaveParts(*this, os, First, Second); }
+int TSCirCir::Save(std::ostream& os) { return SaveParts(os, TSPoint::Save(os), First, Second); }
 
 int TSCirCir::Load(std::istream& is) {
   TSPoint point;

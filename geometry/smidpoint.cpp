@@ -10,11 +10,14 @@
 #include "core/matrix.h"
 #include "core/pens.h"
 #include "core/worldcanvas.h"
+#include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
 #include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
+
+using namespace construction;
 
 namespace {
 
@@ -26,19 +29,6 @@ float XYDistance(const TPoint3D& a, const TPoint3D& b) {
 
 float ToDegrees(float radians) {
   return static_cast<float>(radians * 180.0L / std::numbers::pi_v<long double>);
-}
-
-// The name directly followed by the angle text, as the angle values show.
-std::string AngleLine(const std::string& name, float radians, short decimalDegrees) {
-  char buf[64] = "";
-  TAngle(radians, auRAD).ToText(buf, 3, decimalDegrees ? auDEG : auDEG60);
-  return name + buf;
-}
-
-// A point read from a record takes the unit of the feature that holds it,
-// so that converting the feature converts every part once.
-void ToUnitOf(TSolid& part, const TSolid& owner) {
-  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
 }
 
 }  // namespace
@@ -105,15 +95,12 @@ void TSMidPP::DrawGL() { TSPoint::DrawGL(); }
 TSolid* TSMidPP::Clone() { return new TSMidPP(*this); }
 
 int TSMidPP::Save(std::ostream& os) {
-  if (TSPoint::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
-  return os ? 1 : 0;
+  return SaveParts(os, TSPoint::Save(os), First, Second);
 }
 
 int TSMidPP::Load(std::istream& is) {
   TSPoint mid, first, second;
-  if (mid.Load(is) != 1 || first.Load(is) != 1 || second.Load(is) != 1) return 0;
-  ToUnitOf(first, mid);
-  ToUnitOf(second, mid);
+  if (!LoadParts(is, mid, first, second)) return 0;
   TSPoint::operator=(mid);
   First = first;
   Second = second;
@@ -136,19 +123,9 @@ int TSMidPP::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSPoint::SetUnit(unit, decimalDegrees);
 }
 
-TPoint3D TSMidPP::GetMaxCorner() {
-  TPoint3D m(-1e20f, -1e20f, -1e20f);
-  m = MaxPoint(m, Coords());
-  m = MaxPoint(m, First.GetMaxCorner());
-  return MaxPoint(m, Second.GetMaxCorner());
-}
+TPoint3D TSMidPP::GetMaxCorner() { return MaxCornerOf(Coords(), First, Second); }
 
-TPoint3D TSMidPP::GetMinCorner() {
-  TPoint3D m(1e20f, 1e20f, 1e20f);
-  m = MinPoint(m, Coords());
-  m = MinPoint(m, First.GetMinCorner());
-  return MinPoint(m, Second.GetMinCorner());
-}
+TPoint3D TSMidPP::GetMinCorner() { return MinCornerOf(Coords(), First, Second); }
 
 int TSMidPP::RegisterChild(int i) {
   switch (i) {
@@ -185,26 +162,11 @@ int TSMidPLin::GetType() { return siMIDPLIN; }
 int TSMidPLin::Calculate() {
   TSLine* line = FindSolidMemoryLine(0, false);
   TSPoint* point = FindSolidMemoryPoint(0, false);
-  const bool recalled = line && point;
-  if (recalled) {
-    Line = *line;
-    Point = *point;
-  } else {
-    Point.LengthUnit = Line.LengthUnit = LengthUnit;
-    int r = Point.Calculate();
-    if (r != 1) return r;
-    r = Line.Calculate();
-    if (r != 1) return r;
-  }
-  const int r = CalcFootPoint();
-  if (r == 1) return 1;
-  ShowCoreError("ERROR", LoadStr(9610).c_str());
-  // What the operator recalled stays recalled; only the queue goes.
-  if (recalled)
-    ClearInputPoints();
-  else
-    ClearSolidMemory();
-  return 2;
+  bool recalled = false;
+  const int r = TakeInputs(Point, Line, point, line, LengthUnit, recalled);
+  if (r != 1) return r;
+  if (CalcFootPoint() == 1) return 1;
+  return FailConstruction(9610, recalled);
 }
 
 int TSMidPLin::GetInputCount() { return 3; }
@@ -358,19 +320,9 @@ int TSMidPLin::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSPoint::SetUnit(unit, decimalDegrees);
 }
 
-TPoint3D TSMidPLin::GetMaxCorner() {
-  TPoint3D m(-1e20f, -1e20f, -1e20f);
-  m = MaxPoint(m, Coords());
-  m = MaxPoint(m, Point.GetMaxCorner());
-  return MaxPoint(m, Line.GetMaxCorner());
-}
+TPoint3D TSMidPLin::GetMaxCorner() { return MaxCornerOf(Coords(), Point, Line); }
 
-TPoint3D TSMidPLin::GetMinCorner() {
-  TPoint3D m(1e20f, 1e20f, 1e20f);
-  m = MinPoint(m, Coords());
-  m = MinPoint(m, Point.GetMinCorner());
-  return MinPoint(m, Line.GetMinCorner());
-}
+TPoint3D TSMidPLin::GetMinCorner() { return MinCornerOf(Coords(), Point, Line); }
 
 int TSMidPLin::RegisterChild(int i) {
   switch (i) {

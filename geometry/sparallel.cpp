@@ -9,11 +9,14 @@
 #include "core/matrix.h"
 #include "core/pens.h"
 #include "core/worldcanvas.h"
+#include "geometry/construction.h"
 #include "geometry/primitives.h"
 #include "geometry/smidpoint.h"
 #include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
+
+using namespace construction;
 
 namespace {
 
@@ -48,18 +51,6 @@ void AddDistances(const TMapArr<TSPoint>& points, const TSLine& line, TDistances
 }
 
 std::string LengthText(float v) { return FormatValue("%.5f", v); }
-
-std::string AngleText(float radians, short decimalDegrees) {
-  char buf[64] = "";
-  TAngle(radians, auRAD).ToText(buf, 3, decimalDegrees ? auDEG : auDEG60);
-  return buf;
-}
-
-// A part read from a record takes the unit of the feature that holds it,
-// so that converting the feature converts every part once.
-void ToUnitOf(TSolid& part, const TSolid& owner) {
-  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
-}
 
 // Children numbered after the members: the first member's, then the next
 // member's, and so on.
@@ -158,8 +149,8 @@ std::string TSIILine::PlainValueText(int i) {
     case 0: return GetValueName(0) + LengthText(Mean);
     case 1: return GetValueName(1) + LengthText(Largest);
     case 2: return GetValueName(2) + LengthText(Smallest);
-    case 3: return GetValueName(3) + AngleText(Parallelism.GetValue(), DecimalDegrees);
-    case 4: return GetValueName(4) + AngleText(Perpendicularity.GetValue(), DecimalDegrees);
+    case 3: return AngleLine(GetValueName(3), Parallelism.GetValue(), DecimalDegrees);
+    case 4: return AngleLine(GetValueName(4), Perpendicularity.GetValue(), DecimalDegrees);
     default: return std::string();
   }
 }
@@ -221,8 +212,7 @@ void TSIILine::DrawGL() {
 TSolid* TSIILine::Clone() { return new TSIILine(*this); }
 
 int TSIILine::Save(std::ostream& os) {
-  if (TSolid::Save(os) != 1 || First.Save(os) != 1 || Second.Save(os) != 1) return 0;
-  return os ? 1 : 0;
+  return SaveParts(os, TSolid::Save(os), First, Second);
 }
 
 bool TSIILine::ReadLines(std::istream& is, TSolid& header, TSLeastLine& first,
@@ -345,7 +335,7 @@ long double TSIILineAng::MainQuantity() { return MeanOffset; }
 
 std::string TSIILineAng::PlainValueText(int i) {
   switch (i) {
-    case 5: return GetValueName(5) + AngleText(Tilt.GetValue(), DecimalDegrees);
+    case 5: return AngleLine(GetValueName(5), Tilt.GetValue(), DecimalDegrees);
     case 6: return GetValueName(6) + LengthText(MeanOffset);
     case 7: return GetValueName(7) + LengthText(SmallestOffset);
     case 8: return GetValueName(8) + LengthText(LargestOffset);

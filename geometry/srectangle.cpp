@@ -9,10 +9,13 @@
 #include "core/matrix.h"
 #include "core/pens.h"
 #include "core/worldcanvas.h"
+#include "geometry/construction.h"
 #include "geometry/primitives.h"
 #include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
+
+using namespace construction;
 
 namespace {
 
@@ -53,11 +56,6 @@ TSLine Perpendicular(const TSLine& line, const TSPoint& p) {
       b / a == 1.0f)
     return PerpendicularFromPoints(line, p);
   return PerpendicularLine(line, p);
-}
-
-// A part read from a record takes the unit of the feature that holds it.
-void ToUnitOf(TSolid& part, const TSolid& owner) {
-  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
 }
 
 }  // namespace

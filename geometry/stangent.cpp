@@ -9,37 +9,16 @@
 #include "core/pens.h"
 #include "core/transform.h"
 #include "core/worldcanvas.h"
+#include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
 #include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
+using namespace construction;
+
 namespace {
-
-// The geometric failure of a construction: the error box, then the point
-// queue emptied. Features recalled as inputs stay in the feature memory, so
-// that the operator keeps what was picked; inputs measured from the queue
-// take the memory with them, as any geometric failure does.
-int FailConstruction(int textId, bool recalled) {
-  ShowCoreError("ERROR", LoadStr(textId).c_str());
-  if (recalled)
-    ClearInputPoints();
-  else
-    ClearSolidMemory();
-  return 2;
-}
-
-// A part read from a record takes the unit of the feature that holds it,
-// so that converting the feature converts every part once.
-void ToUnitOf(TSolid& part, const TSolid& owner) {
-  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
-}
-
-void TakeState(TSolid& part, const TSolid& owner) {
-  part.LengthUnit = owner.LengthUnit;
-  part.DecimalDegrees = owner.DecimalDegrees;
-}
 
 // A computed line and every point in it carry the feature's unit, so that
 // its record reads back unscaled.
@@ -47,17 +26,7 @@ void TakeLineState(TSLine& l, const TSolid& owner) {
   TakeState(l, owner);
   TakeState(l.Start, owner);
   TakeState(l.End, owner);
-  for (int k = 0; k < l.Points.GetCount(); ++k) TakeState(l.Points.GetItems()[k], owner);
-}
-
-template <class T>
-void TransformAll(TMapArr<T>& list, const TMatrix& m) {
-  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].Transform(m);
-}
-
-template <class T>
-void SetUnitAll(TMapArr<T>& list, tagLengthUnit unit, short decimalDegrees) {
-  for (int k = 0; k < list.GetCount(); ++k) list.GetItems()[k].SetUnit(unit, decimalDegrees);
+  TakeState(l.Points, owner);
 }
 
 // A fresh part for measuring from the queue, whose points are in the
@@ -66,12 +35,6 @@ template <class T>
 void ResetPart(T& part, T fresh, const TSolid& owner) {
   part = fresh;
   TakeState(part, owner);
-}
-
-std::string AngleLine(const std::string& name, float radians, short decimalDegrees) {
-  char buf[64] = "";
-  TAngle(radians, auRAD).ToText(buf, 3, decimalDegrees ? auDEG : auDEG60);
-  return name + buf;
 }
 
 }  // namespace
@@ -193,17 +156,14 @@ void TSPointCir::DrawGL() {
 TSolid* TSPointCir::Clone() { return new TSPointCir(*this); }
 
 int TSPointCir::Save(std::ostream& os) {
-  if (TSLine::Save(os) != 1 || Point.Save(os) != 1 || Circle.Save(os) != 1) return 0;
-  return os ? 1 : 0;
+  return SaveParts(os, TSLine::Save(os), Point, Circle);
 }
 
 int TSPointCir::Load(std::istream& is) {
   TSLine line;
   TSPoint point;
   TSLeastCircle circle(3);
-  if (line.Load(is) != 1 || point.Load(is) != 1 || circle.Load(is) != 1) return 0;
-  ToUnitOf(point, line);
-  ToUnitOf(circle, line);
+  if (!LoadParts(is, line, point, circle)) return 0;
   Start = line.Start;
   End = line.End;
   Points = line.Points;
@@ -238,17 +198,9 @@ int TSPointCir::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSLine::SetUnit(unit, decimalDegrees);
 }
 
-TPoint3D TSPointCir::GetMaxCorner() {
-  TPoint3D m = TSLine::GetMaxCorner();
-  m = MaxPoint(m, Point.GetMaxCorner());
-  return MaxPoint(m, Circle.GetMaxCorner());
-}
+TPoint3D TSPointCir::GetMaxCorner() { return MaxCornerOf(TSLine::GetMaxCorner(), Point, Circle); }
 
-TPoint3D TSPointCir::GetMinCorner() {
-  TPoint3D m = TSLine::GetMinCorner();
-  m = MinPoint(m, Point.GetMinCorner());
-  return MinPoint(m, Circle.GetMinCorner());
-}
+TPoint3D TSPointCir::GetMinCorner() { return MinCornerOf(TSLine::GetMinCorner(), Point, Circle); }
 
 int TSPointCir::RegisterChild(int i) {
   if (i < 0) return 0;
@@ -431,17 +383,14 @@ void TSLinCir1::DrawGL() {
 TSolid* TSLinCir1::Clone() { return new TSLinCir1(*this); }
 
 int TSLinCir1::Save(std::ostream& os) {
-  if (TSPoint::Save(os) != 1 || Line.Save(os) != 1 || Circle.Save(os) != 1) return 0;
-  return os ? 1 : 0;
+  return SaveParts(os, TSPoint::Save(os), Line, Circle);
 }
 
 int TSLinCir1::Load(std::istream& is) {
   TSPoint own;
   TSLine line;
   TSLeastCircle circle(3);
-  if (own.Load(is) != 1 || line.Load(is) != 1 || circle.Load(is) != 1) return 0;
-  ToUnitOf(line, own);
-  ToUnitOf(circle, own);
+  if (!LoadParts(is, own, line, circle)) return 0;
   TPoint3D::operator=(own.Coords());
   LengthUnit = own.LengthUnit;
   DecimalDegrees = own.DecimalDegrees;
@@ -465,17 +414,9 @@ int TSLinCir1::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSMidPLin::SetUnit(unit, decimalDegrees);
 }
 
-TPoint3D TSLinCir1::GetMaxCorner() {
-  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), Coords());
-  m = MaxPoint(m, Line.GetMaxCorner());
-  return MaxPoint(m, Circle.GetMaxCorner());
-}
+TPoint3D TSLinCir1::GetMaxCorner() { return MaxCornerOf(Coords(), Line, Circle); }
 
-TPoint3D TSLinCir1::GetMinCorner() {
-  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), Coords());
-  m = MinPoint(m, Line.GetMinCorner());
-  return MinPoint(m, Circle.GetMinCorner());
-}
+TPoint3D TSLinCir1::GetMinCorner() { return MinCornerOf(Coords(), Line, Circle); }
 
 int TSLinCir1::RegisterChild(int i) {
   if (i < 0) return 0;

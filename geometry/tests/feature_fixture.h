@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "core/worldcanvas.h"
 #include "geometry/pointqueue.h"
 #include "geometry/solid.h"
+#include "geometry/sline.h"
 #include "geometry/solidmap.h"
 #include "platform/vcl/canvas.h"
 
@@ -43,6 +45,16 @@ class FeatureTest : public ::testing::Test {
 
 inline void Queue(std::initializer_list<TPoint3D> points) {
   for (const TPoint3D& p : points) PushInputPoint(p.x, p.y, p.z);
+}
+
+inline TSLine Seg(TPoint3D a, TPoint3D b) { return TSLine(TSPoint(a), TSPoint(b)); }
+
+// Three points of the circle, queued in the order a fit takes them.
+inline void QueueCircle(TPoint3D c, float r) {
+  for (float deg : {0.0f, 120.0f, 240.0f}) {
+    const float a = deg * std::numbers::pi_v<float> / 180;
+    PushInputPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z);
+  }
 }
 
 // A record written field by field, as the files hold it.

@@ -29,16 +29,6 @@ class Intersect : public FeatureTest {
 
 const float S3 = std::sqrt(3.0f) / 2.0f;
 
-TSLine Seg(TPoint3D a, TPoint3D b) { return TSLine(TSPoint(a), TSPoint(b)); }
-
-// Three points of the circle, queued in the order a fit takes them.
-void QueueCircle(TPoint3D c, float r) {
-  for (float deg : {0.0f, 120.0f, 240.0f}) {
-    const float a = deg * std::numbers::pi_v<float> / 180;
-    PushInputPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z);
-  }
-}
-
 // A fitted circle through three of its points.
 TSLeastCircle Fitted(TPoint3D c, float r) {
   ClearInputPoints();

@@ -25,8 +25,6 @@ class Midpoint : public FeatureTest {
   }
 };
 
-TSLine Seg(TPoint3D a, TPoint3D b) { return TSLine(TSPoint(a), TSPoint(b)); }
-
 void ExpectAt(const TPoint3D& got, const TPoint3D& want, float tol = 1e-5f) {
   EXPECT_NEAR(got.x, want.x, tol);
   EXPECT_NEAR(got.y, want.y, tol);

@@ -323,16 +323,11 @@ TEST_F(Parallel, DamagedRecordsAreRefusedAndTheFeatureKept) {
     std::unique_ptr<TSIILine> owned(f);
     SCOPED_TRACE(f->GetType());
     ASSERT_TRUE(f->SetLines(&a, &b));
-    const std::string good = Saved(*f);
+    ExpectEveryCutRecordRefused(*f);
     std::unique_ptr<TSolid> other(f->Clone());
     other->Transform(MatrixTranslate(100, 0, 0));
     const std::string kept = Saved(*other);
     const std::string values = other->GetValuesText();
-    for (size_t n = 0; n < good.size(); ++n) {
-      std::istringstream is(good.substr(0, n));
-      ASSERT_EQ(other->Load(is), 0) << "cut at " << n;
-      ASSERT_EQ(Saved(*other), kept) << n;
-    }
     // A line of one point cannot be measured against.
     TSLeastLine one(1, 200);
     one.Points.Add(TSPoint(1, 1, 0));

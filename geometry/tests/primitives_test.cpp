@@ -18,8 +18,6 @@ using namespace feature_test;
 
 class Primitives : public FeatureTest {};
 
-TSLine Seg(TPoint3D a, TPoint3D b) { return TSLine(TSPoint(a), TSPoint(b)); }
-
 TSCircle Circle(TPoint3D c, float r) {
   TSCircle k;
   k.Centre = TSPoint(c);

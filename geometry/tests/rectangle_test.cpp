@@ -250,15 +250,10 @@ TEST_F(Rectangle, DamagedRecordsAreRefusedAndTheRectangleKept) {
   QueueAll(Example);
   TSRectangle f;
   ASSERT_EQ(f.Calculate(), 1);
-  const std::string good = Saved(f);
+  ExpectEveryCutRecordRefused(f);
   TSRectangle other = f;
   other.Transform(MatrixTranslate(100, 0, 0));
   const std::string kept = Saved(other);
-  for (size_t n = 0; n < good.size(); ++n) {
-    std::istringstream is(good.substr(0, n));
-    ASSERT_EQ(other.Load(is), 0) << "cut at " << n;
-    ASSERT_EQ(Saved(other), kept) << n;
-  }
   for (int count : {4, 0, -1, 6, 30000}) {
     SCOPED_TRACE(count);
     TRecordBytes bad;

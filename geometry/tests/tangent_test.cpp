@@ -26,15 +26,6 @@ class Tangent : public FeatureTest {
   }
 };
 
-TSLine Seg(TPoint3D a, TPoint3D b) { return TSLine(TSPoint(a), TSPoint(b)); }
-
-void QueueCircle(TPoint3D c, float r) {
-  for (float deg : {0.0f, 120.0f, 240.0f}) {
-    const float a = deg * std::numbers::pi_v<float> / 180;
-    PushInputPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z);
-  }
-}
-
 TSLeastCircle Fitted(TPoint3D c, float r) {
   ClearInputPoints();
   QueueCircle(c, r);
@@ -494,18 +485,7 @@ TEST_F(TangentRecords, AStoredPointInsideItsCircleIsReadQuietly) {
 TEST_F(TangentRecords, DamagedRecordsAreRefusedAndTheFeatureKept) {
   TSolidObj doc;
   Fill(doc);
-  for (int i = 0; i < doc.GetCount(); ++i) {
-    TSolid* s = doc.GetItem(i);
-    const std::string good = Saved(*s);
-    std::unique_ptr<TSolid> other(s->Clone());
-    other->Transform(MatrixTranslate(100, 0, 0));
-    const std::string kept = Saved(*other);
-    for (size_t n = 0; n < good.size(); ++n) {
-      std::istringstream is(good.substr(0, n));
-      ASSERT_EQ(other->Load(is), 0) << s->GetType() << " cut at " << n;
-      ASSERT_EQ(Saved(*other), kept) << n;
-    }
-  }
+  for (int i = 0; i < doc.GetCount(); ++i) ExpectEveryCutRecordRefused(*doc.GetItem(i));
 }
 
 // ---- children and drawing ------------------------------------------------------------

@@ -1,0 +1,60 @@
+#include "geometry/construction.h"
+
+#include <istream>
+#include <ostream>
+
+#include "geometry/pointqueue.h"
+#include "platform/strings/strings.h"
+
+namespace construction {
+
+int FailConstruction(int textId, bool recalled) {
+  ShowCoreError("ERROR", LoadStr(textId).c_str());
+  if (recalled)
+    ClearInputPoints();
+  else
+    ClearSolidMemory();
+  return 2;
+}
+
+void ToUnitOf(TSolid& part, const TSolid& owner) {
+  part.SetUnit(owner.LengthUnit, part.DecimalDegrees);
+}
+
+void TakeState(TSolid& part, const TSolid& owner) {
+  part.LengthUnit = owner.LengthUnit;
+  part.DecimalDegrees = owner.DecimalDegrees;
+}
+
+std::string AngleLine(const std::string& name, float radians, short decimalDegrees) {
+  char buf[64] = "";
+  TAngle(radians, auRAD).ToText(buf, 3, decimalDegrees ? auDEG : auDEG60);
+  return name + buf;
+}
+
+int SaveParts(std::ostream& os, int ownSaved, TSolid& a, TSolid& b) {
+  if (ownSaved != 1 || a.Save(os) != 1 || b.Save(os) != 1) return 0;
+  return os ? 1 : 0;
+}
+
+bool LoadParts(std::istream& is, TSolid& own, TSolid& a, TSolid& b) {
+  if (own.Load(is) != 1 || a.Load(is) != 1 || b.Load(is) != 1) return false;
+  ToUnitOf(a, own);
+  ToUnitOf(b, own);
+  return true;
+}
+
+// Both start from the empty box, so that a part without points adds nothing.
+TPoint3D MaxCornerOf(const TPoint3D& own, TSolid& a, TSolid& b) {
+  TPoint3D m = MaxPoint(TPoint3D(-1e20f, -1e20f, -1e20f), own);
+  m = MaxPoint(m, a.GetMaxCorner());
+  return MaxPoint(m, b.GetMaxCorner());
+}
+
+TPoint3D MinCornerOf(const TPoint3D& own, TSolid& a, TSolid& b) {
+  TPoint3D m = MinPoint(TPoint3D(1e20f, 1e20f, 1e20f), own);
+  m = MinPoint(m, a.GetMinCorner());
+  return MinPoint(m, b.GetMinCorner());
+}
+
+}  // namespace construction
