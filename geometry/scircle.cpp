@@ -106,19 +106,7 @@ int TSLeastCircle::Fit() {
   return UpdateForm();
 }
 
-int TSLeastCircle::TakePoints() {
-  int r = 1;
-  for (int i = 0; i < Count; ++i) {
-    TSPoint p;
-    // The queued points are in the feature's unit.
-    p.LengthUnit = LengthUnit;
-    p.DecimalDegrees = DecimalDegrees;
-    r = p.Calculate();
-    if (r != 1) break;
-    Points.Add(p);
-  }
-  return r;
-}
+int TSLeastCircle::TakePoints() { return TakeQueuedPoints(Points, Count, *this); }
 
 int TSLeastCircle::GetType() { return siLEASTCIRCLE; }
 

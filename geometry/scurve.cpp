@@ -108,19 +108,7 @@ int TSBSpline::Fit() {
   return 1;
 }
 
-int TSBSpline::TakePoints() {
-  int r = 1;
-  for (int i = 0; i < Count; ++i) {
-    TSPoint p;
-    // The queued points are in the feature's unit.
-    p.LengthUnit = LengthUnit;
-    p.DecimalDegrees = DecimalDegrees;
-    r = p.Calculate();
-    if (r != 1) break;
-    Points.Add(p);
-  }
-  return r;
-}
+int TSBSpline::TakePoints() { return TakeQueuedPoints(Points, Count, *this); }
 
 int TSBSpline::GetType() { return siBSPLINE; }
 

@@ -175,3 +175,16 @@ TSolid* TSPoint1::Clone() { return new TSPoint1(*this); }
 void RegisterSPointSolids() {
   RegisterSolidType(siPOINT, [](int) -> TSolid* { return new TSPoint1(); });
 }
+
+int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner) {
+  for (int i = 0; i < count; ++i) {
+    TSPoint p;
+    // The queued points are in the owner's unit.
+    p.LengthUnit = owner.LengthUnit;
+    p.DecimalDegrees = owner.DecimalDegrees;
+    const int r = p.Calculate();
+    if (r != 1) return r;
+    list.Add(p);
+  }
+  return 1;
+}

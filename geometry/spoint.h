@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/point.h"
+#include "core/arrays.h"
 #include "geometry/solid.h"
 
 // Zero threshold of point comparisons and line forms.
@@ -78,6 +79,10 @@ class TSPoint1 : public TSPoint {
 // normal pen.
 class mTPen;
 const mTPen& FeaturePen(const TSolid& s);
+
+// Takes count points from the queue into list, each in the unit of owner;
+// stops at the first point the queue cannot give. 1, or that point's result.
+int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner);
 
 // Size of a point record.
 inline constexpr int PointRecordBytes = 16;
