@@ -26,27 +26,6 @@ class Bisector : public FeatureTest {
   }
 };
 
-TSLeastCircle Fitted(TPoint3D c, float r) {
-  ClearInputPoints();
-  QueueCircle(c, r);
-  TSLeastCircle k(3);
-  EXPECT_EQ(k.Calculate(), 1);
-  ClearInputPoints();
-  return k;
-}
-
-void ExpectAt(const TPoint3D& got, const TPoint3D& want, float tol = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-std::string BodyOf(TSolidObj& doc) {
-  std::ostringstream os;
-  EXPECT_EQ(doc.Save(os), 1);
-  return os.str();
-}
-
 // Distance of p from the carrier of l in the XY plane.
 double DistanceToLine(const TPoint3D& p, const TSLine& l) {
   const double dx = l.End.x - l.Start.x, dy = l.End.y - l.Start.y;
@@ -110,13 +89,13 @@ TEST_F(Bisector, MiddleLineOfTwoMeasuredLines) {
     TSLinLinMid f;
     ASSERT_EQ(f.Calculate(), 1);
     EXPECT_EQ(GetInputPointCount(), 0);
-    ExpectAt(f.Start, c.start, c.tol);
-    ExpectAt(f.End, c.end, c.tol);
+    ExpectNear3(f.Start, c.start, c.tol);
+    ExpectNear3(f.End, c.end, c.tol);
     ASSERT_EQ(f.Points.GetCount(), 2);
-    ExpectAt(f.Points.GetItems()[1], c.end, c.tol);
+    ExpectNear3(f.Points.GetItems()[1], c.end, c.tol);
     EXPECT_NEAR(f.Length, (c.end - c.start).Length(), 1e-4);
-    ExpectAt(f.First.End, c.p2, 0);
-    ExpectAt(f.Second.Start, c.q1, 0);
+    ExpectNear3(f.First.End, c.p2, 0);
+    ExpectNear3(f.Second.Start, c.q1, 0);
     EXPECT_EQ(f.First.Points.GetCount(), 2);
     EXPECT_EQ(f.GetValueCount(), 5);
   }
@@ -126,16 +105,16 @@ TEST_F(Bisector, SharedVertexKeepsTheFirstLinesPoint) {
   Queue({TPoint3D(1, 1, 2), TPoint3D(5, 1, 2), TPoint3D(1, 1, 9), TPoint3D(1, 4, 9)});
   TSLinLinMid f;
   ASSERT_EQ(f.Calculate(), 1);
-  ExpectAt(f.Start, {1, 1, 2}, 0);
+  ExpectNear3(f.Start, {1, 1, 2}, 0);
   // Halfway between (4, 1, 2) on the first line and (1, 4, 9).
-  ExpectAt(f.End, {2.5f, 2.5f, 5.5f});
+  ExpectNear3(f.End, {2.5f, 2.5f, 5.5f});
 }
 
 TEST_F(Bisector, LinesOfTheMemoryAreCopiedAsLines) {
   TSLine a = Seg({0, 0, 0}, {10, 0, 0});
   TSCirCirL b;  // any line of the memory will do, by its line part
-  b.Circles.Add(Fitted({0, -2, 0}, 1));
-  b.Circles.Add(Fitted({0, 8, 0}, 1));
+  b.Circles.Add(FittedCircle({0, -2, 0}, 1));
+  b.Circles.Add(FittedCircle({0, 8, 0}, 1));
   ASSERT_EQ(b.CalcDistances(), 1);
   TSPoint unrelated(9, 9, 9);
   AddToSolidMemory(&unrelated);
@@ -256,7 +235,7 @@ TEST_F(Bisector, CentreLineDistances) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetFeatureState();
-    TSLeastCircle a = Fitted(c.c1, c.r1), b = Fitted(c.c2, c.r2);
+    TSLeastCircle a = FittedCircle(c.c1, c.r1), b = FittedCircle(c.c2, c.r2);
     AddToSolidMemory(&a);
     AddToSolidMemory(&b);
     TSCirCirL f;
@@ -265,8 +244,8 @@ TEST_F(Bisector, CentreLineDistances) {
     EXPECT_NEAR(f.Length, c.d, 1e-4);
     EXPECT_NEAR(f.GetValue(5), c.longer, 1e-4);
     EXPECT_NEAR(f.GetValue(6), c.shorter, 1e-4);
-    ExpectAt(f.Start, a.Centre, 0);
-    ExpectAt(f.End, b.Centre, 0);
+    ExpectNear3(f.Start, a.Centre, 0);
+    ExpectNear3(f.End, b.Centre, 0);
     EXPECT_EQ(f.Points.GetCount(), 2);
     EXPECT_EQ(f.Circles.GetCount(), 2);
     EXPECT_EQ(f.Circles.GetItems()[1].Points.GetCount(), 3);  // whole copies
@@ -280,8 +259,8 @@ TEST_F(Bisector, CentreLineDistances) {
 
 TEST_F(Bisector, CentreLineValueTextsJudgeTheCentreDistance) {
   TSCirCirL f;
-  f.Circles.Add(Fitted({0, 0, 0}, 2));
-  f.Circles.Add(Fitted({10, 0, 0}, 3));
+  f.Circles.Add(FittedCircle({0, 0, 0}, 2));
+  f.Circles.Add(FittedCircle({10, 0, 0}, 3));
   ASSERT_EQ(f.CalcDistances(), 1);
   EXPECT_EQ(f.GetValueCount(), 7);
   EXPECT_EQ(f.GetValueText(5), "長距 15.000");
@@ -332,15 +311,15 @@ TEST_F(Bisector, CentreLineMeasuresBothCircles) {
 
 TEST_F(Bisector, UnitsAndMotions) {
   TSCirCirL f;
-  f.Circles.Add(Fitted({0, 0, 0}, 2));
-  f.Circles.Add(Fitted({10, 0, 0}, 3));
+  f.Circles.Add(FittedCircle({0, 0, 0}, 2));
+  f.Circles.Add(FittedCircle({10, 0, 0}, 3));
   f.CalcDistances();
   TSCirCirL g = f;
   g.Transform(MatrixRotateZ(0.5f) * MatrixTranslate(4, 5, 6));
   EXPECT_NEAR(g.Length, 10, 1e-4);
   EXPECT_FLOAT_EQ(g.LongDistance, 15);
-  ExpectAt(g.Start, g.Circles.GetItems()[0].Centre);
-  ExpectAt(g.End, g.Circles.GetItems()[1].Centre);
+  ExpectNear3(g.Start, g.Circles.GetItems()[0].Centre);
+  ExpectNear3(g.End, g.Circles.GetItems()[1].Centre);
 
   f.SetUnit(unINCH, 1);
   EXPECT_NEAR(f.LongDistance, 15 / 25.4, 1e-6);
@@ -357,9 +336,9 @@ TEST_F(Bisector, UnitsAndMotions) {
   EXPECT_NEAR(m.Second.Length, 10 / 25.4, 1e-6);
   EXPECT_NEAR(m.End.x, 11 / 25.4, 1e-6);
   // The corners take in every input.
-  ExpectAt(m.GetMaxCorner(), {12 / 25.4f, 4 / 25.4f, 0}, 1e-6f);
-  ExpectAt(m.GetMinCorner(), {0, 0, 0}, 1e-6f);
-  ExpectAt(f.GetMinCorner(), {-2 / 25.4f, -3 / 25.4f, -3 / 25.4f}, 1e-4f);
+  ExpectNear3(m.GetMaxCorner(), {12 / 25.4f, 4 / 25.4f, 0}, 1e-6f);
+  ExpectNear3(m.GetMinCorner(), {0, 0, 0}, 1e-6f);
+  ExpectNear3(f.GetMinCorner(), {-2 / 25.4f, -3 / 25.4f, -3 / 25.4f}, 1e-4f);
 }
 
 // ---- records ------------------------------------------------------------------------
@@ -382,12 +361,12 @@ TEST_F(BisectorRecords, BodyRoundTripsByteForByteWithTheSameValues) {
     TSolidObj doc;
     doc.SetUnit(unit, 1);
     Fill(doc);
-    const std::string body = BodyOf(doc);
+    const std::string body = DocumentBody(doc);
     TSolidObj back;
     std::istringstream is(body);
     ASSERT_EQ(back.Load(is), 1);
     ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+    EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(back.GetItem(i)->GetType(), doc.GetItem(i)->GetType());
       EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
@@ -397,8 +376,8 @@ TEST_F(BisectorRecords, BodyRoundTripsByteForByteWithTheSameValues) {
 
 TEST_F(BisectorRecords, RecordLayout) {
   TSCirCirL f;
-  f.Circles.Add(Fitted({0, 0, 0}, 2));
-  f.Circles.Add(Fitted({10, 0, 0}, 3));
+  f.Circles.Add(FittedCircle({0, 0, 0}, 2));
+  f.Circles.Add(FittedCircle({10, 0, 0}, 3));
   f.CalcDistances();
   std::ostringstream line, c1, c2;
   ASSERT_EQ(static_cast<TSLine&>(f).TSLine::Save(line), 1);
@@ -425,12 +404,12 @@ TEST_F(BisectorRecords, ReadingKeepsTheMiddleLineAndRecomputesTheCentreLine) {
   std::istringstream is(Saved(m));
   TSLinLinMid m2;
   ASSERT_EQ(m2.Load(is), 1);
-  ExpectAt(m2.End, end, 0);
-  ExpectAt(m2.Second.End, {-4, 1, 0}, 0);
+  ExpectNear3(m2.End, end, 0);
+  ExpectNear3(m2.Second.End, {-4, 1, 0}, 0);
 
   TSCirCirL f;
-  f.Circles.Add(Fitted({0, 0, 0}, 2));
-  f.Circles.Add(Fitted({10, 0, 0}, 3));
+  f.Circles.Add(FittedCircle({0, 0, 0}, 2));
+  f.Circles.Add(FittedCircle({10, 0, 0}, 3));
   f.CalcDistances();
   f.LongDistance = 99;
   f.End = TSPoint(50, 50, 50);
@@ -438,7 +417,7 @@ TEST_F(BisectorRecords, ReadingKeepsTheMiddleLineAndRecomputesTheCentreLine) {
   TSCirCirL g;
   ASSERT_EQ(g.Load(js), 1);
   EXPECT_NEAR(g.LongDistance, 15, 1e-4);
-  ExpectAt(g.End, {10, 0, 0});
+  ExpectNear3(g.End, {10, 0, 0});
 }
 
 TEST_F(BisectorRecords, DamagedRecordsAreRefusedAndTheFeatureKept) {
@@ -449,8 +428,8 @@ TEST_F(BisectorRecords, DamagedRecordsAreRefusedAndTheFeatureKept) {
   // Circle counts that cannot be right: too few for a line, more than the
   // bytes left.
   TSCirCirL f;
-  f.Circles.Add(Fitted({0, 0, 0}, 2));
-  f.Circles.Add(Fitted({10, 0, 0}, 3));
+  f.Circles.Add(FittedCircle({0, 0, 0}, 2));
+  f.Circles.Add(FittedCircle({10, 0, 0}, 3));
   f.CalcDistances();
   std::ostringstream line;
   ASSERT_EQ(f.TSLine::Save(line), 1);
@@ -473,8 +452,8 @@ TEST_F(Bisector, ChildrenAreNumberedBothWays) {
   Queue({TPoint3D(0, 0, 0), TPoint3D(4, 0, 0), TPoint3D(0, 1, 0), TPoint3D(0, 4, 0)});
   ASSERT_EQ(m.Calculate(), 1);
   TSCirCirL c;
-  c.Circles.Add(Fitted({0, 0, 0}, 2));
-  c.Circles.Add(Fitted({10, 0, 0}, 3));
+  c.Circles.Add(FittedCircle({0, 0, 0}, 2));
+  c.Circles.Add(FittedCircle({10, 0, 0}, 3));
   c.CalcDistances();
   EXPECT_EQ(m.GetChildCount(), 8);
   EXPECT_EQ(c.GetChildCount(), 2 + 2 * 5);
@@ -522,8 +501,8 @@ TEST_F(Bisector, DrawingShowsTheInputsThenTheResult) {
 
   TPicture circles;
   TSCirCirL c;
-  c.Circles.Add(Fitted({50, 100, 0}, 20));
-  c.Circles.Add(Fitted({150, 100, 0}, 20));
+  c.Circles.Add(FittedCircle({50, 100, 0}, 20));
+  c.Circles.Add(FittedCircle({150, 100, 0}, 20));
   c.CalcDistances();
   c.Draw(&circles.World);
   EXPECT_TRUE(circles.Near(50, 80, PenColor(spGreen)));

@@ -19,7 +19,9 @@
 #include "core/transform.h"
 #include "core/worldcanvas.h"
 #include "geometry/pointqueue.h"
+#include "geometry/scircle.h"
 #include "geometry/solid.h"
+#include "geometry/solidobj.h"
 #include "geometry/sline.h"
 #include "geometry/solidmap.h"
 #include "platform/vcl/canvas.h"
@@ -55,6 +57,29 @@ inline void QueueCircle(TPoint3D c, float r) {
     const float a = deg * std::numbers::pi_v<float> / 180;
     PushInputPoint(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z);
   }
+}
+
+// A circle fitted from its three queued points; the queue is left empty.
+inline TSLeastCircle FittedCircle(TPoint3D c, float r) {
+  ClearInputPoints();
+  QueueCircle(c, r);
+  TSLeastCircle k(3);
+  EXPECT_EQ(k.Calculate(), 1);
+  ClearInputPoints();
+  return k;
+}
+
+inline void ExpectNear3(const TPoint3D& got, const TPoint3D& want, float tol = 1e-4f) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+// The document body as the files hold it.
+inline std::string DocumentBody(TSolidObj& doc) {
+  std::ostringstream os;
+  EXPECT_EQ(doc.Save(os), 1);
+  return os.str();
 }
 
 // A record written field by field, as the files hold it.

@@ -38,18 +38,6 @@ TSLeastCircle Fitted(TPoint3D c, float r) {
   return k;
 }
 
-void ExpectAt(const TPoint3D& got, const TPoint3D& want, float tol = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-std::string BodyOf(TSolidObj& doc) {
-  std::ostringstream os;
-  EXPECT_EQ(doc.Save(os), 1);
-  return os.str();
-}
-
 // ---- TSLinLin -----------------------------------------------------------------
 
 TEST_F(Intersect, LinesOfTheMemoryCrossAndStayRecalled) {
@@ -60,7 +48,7 @@ TEST_F(Intersect, LinesOfTheMemoryCrossAndStayRecalled) {
   TSLinLin f;
   EXPECT_TRUE(f.CanBuildFromMemory());
   ASSERT_EQ(f.Calculate(), 1);
-  ExpectAt(f, {1, 2, 0});
+  ExpectNear3(f, {1, 2, 0});
   EXPECT_EQ(GetSolidMemoryCount(), 2);
   EXPECT_EQ(f.First.End.x, 5);
   a.End.x = 99;  // the feature holds copies
@@ -71,7 +59,7 @@ TEST_F(Intersect, LinesFromTheQueue) {
   Queue({TPoint3D(0, 0, 0), TPoint3D(4, 4, 0), TPoint3D(0, 4, 0), TPoint3D(4, 0, 0)});
   TSLinLin f;
   ASSERT_EQ(f.Calculate(), 1);
-  ExpectAt(f, {2, 2, 0});
+  ExpectNear3(f, {2, 2, 0});
   EXPECT_EQ(GetInputPointCount(), 0);
   Queue({TPoint3D(0, 0, 0), TPoint3D(4, 4, 0), TPoint3D(0, 4, 0)});
   TSLinLin g;
@@ -129,7 +117,7 @@ TEST_F(Intersect, FailuresShowTheirBoxAndKeepWhatWasRecalled) {
     EXPECT_EQ(script->LastCall().Caption, "ERROR");
     EXPECT_EQ(GetInputPointCount(), 0);
     EXPECT_EQ(GetSolidMemoryCount(), c.recalled ? memory : 0);
-    ExpectAt(dynamic_cast<TSPoint&>(*f), {0, 0, 0}, 0);
+    ExpectNear3(dynamic_cast<TSPoint&>(*f), {0, 0, 0}, 0);
   }
 }
 
@@ -169,7 +157,7 @@ TEST_F(Intersect, CalculationAndReloadShareTheProjectedAngle) {
   EXPECT_NEAR(f.GetValue(3), 45, 1e-4);
   TSolidObj doc;
   doc.Add(f.Clone());
-  const std::string body = BodyOf(doc);
+  const std::string body = DocumentBody(doc);
   TSolidObj back;
   std::istringstream is(body);
   ASSERT_EQ(back.Load(is), 1);
@@ -185,7 +173,7 @@ TEST_F(Intersect, CalculationAndReloadShareTheProjectedAngle) {
   TSLinLin parallel(a, Seg({0, 1, 0}, {1, 1, 0}));
   EXPECT_EQ(script->LastCall().Text, "兩線無交點");
   EXPECT_NEAR(parallel.GetValue(3), 0, 1e-6);
-  ExpectAt(parallel, {0, 0, 0}, 0);
+  ExpectNear3(parallel, {0, 0, 0}, 0);
 }
 
 // ---- TSLinCir and TSCirCir ------------------------------------------------------
@@ -210,10 +198,10 @@ TEST_F(Intersect, LineAndCircle) {
     TSLinCir f;
     f.DecimalDegrees = 0;
     ASSERT_EQ(f.Calculate(), 1);
-    ExpectAt(f, c.first);
+    ExpectNear3(f, c.first);
     ASSERT_EQ(f.Intersections.GetCount(), 2);
-    ExpectAt(f.Intersections.GetItems()[0], c.first);
-    ExpectAt(f.Intersections.GetItems()[1], c.second);
+    ExpectNear3(f.Intersections.GetItems()[0], c.first);
+    ExpectNear3(f.Intersections.GetItems()[1], c.second);
     EXPECT_EQ(f.Intersections.GetItems()[1].DecimalDegrees, 0);
     EXPECT_EQ(f.GetValueCount(), 3);
   }
@@ -228,7 +216,7 @@ TEST_F(Intersect, LineAndCircleFromTheMemory) {
   TSLinCir f;
   EXPECT_TRUE(f.CanBuildFromMemory());
   ASSERT_EQ(f.Calculate(), 1);
-  ExpectAt(f, {15, 0, 2}, 2e-4f);
+  ExpectNear3(f, {15, 0, 2}, 2e-4f);
   EXPECT_EQ(f.Circle.Points.GetCount(), 3);  // the whole fitted circle
   EXPECT_EQ(GetSolidMemoryCount(), 2);
 
@@ -237,7 +225,7 @@ TEST_F(Intersect, LineAndCircleFromTheMemory) {
   keyed.Centre = TSPoint(0, 0, 0);
   keyed.Radius = 2;
   ASSERT_TRUE(f.SetInputs(Seg({-5, 0, 0}, {5, 0, 0}), keyed));
-  ExpectAt(f, {2, 0, 0});
+  ExpectNear3(f, {2, 0, 0});
   EXPECT_EQ(f.Circle.Points.GetCount(), 3);
   EXPECT_EQ(f.Circle.Radius, 2);
 }
@@ -247,8 +235,8 @@ TEST_F(Intersect, TwoCircles) {
   QueueCircle({1, 0, 0}, 1);
   TSCirCir f;
   ASSERT_EQ(f.Calculate(), 1);
-  ExpectAt(f, {0.5f, S3, 0});
-  ExpectAt(f.Intersections.GetItems()[1], {0.5f, -S3, 0});
+  ExpectNear3(f, {0.5f, S3, 0});
+  ExpectNear3(f.Intersections.GetItems()[1], {0.5f, -S3, 0});
 
   TSLeastCircle a = Fitted({0, 0, 0}, 1), b = Fitted({1, 0, 0}, 1);
   ClearInputPoints();
@@ -257,7 +245,7 @@ TEST_F(Intersect, TwoCircles) {
   TSCirCir g;
   EXPECT_TRUE(g.CanBuildFromMemory());
   ASSERT_EQ(g.Calculate(), 1);
-  ExpectAt(g, {0.5f, -S3, 0});
+  ExpectNear3(g, {0.5f, -S3, 0});
 
   TScriptedDialogsScope script;
   script->ExpectMessageBox(IDOK);
@@ -267,7 +255,7 @@ TEST_F(Intersect, TwoCircles) {
   EXPECT_FALSE(g.SetInputs(a, inner));
   EXPECT_EQ(script->LastCall().Text, "兩圓無交點 !!!");
   EXPECT_EQ(g.Intersections.GetCount(), 0);
-  ExpectAt(g, {0.5f, -S3, 0});  // the earlier point stays
+  ExpectNear3(g, {0.5f, -S3, 0});  // the earlier point stays
 }
 
 // ---- records -----------------------------------------------------------------------
@@ -291,12 +279,12 @@ class IntersectRecords : public Intersect {
 TEST_F(IntersectRecords, BodyRoundTripsByteForByteWithTheSameValues) {
   TSolidObj doc;
   Fill(doc);
-  const std::string body = BodyOf(doc);
+  const std::string body = DocumentBody(doc);
   TSolidObj back;
   std::istringstream is(body);
   ASSERT_EQ(back.Load(is), 1);
   ASSERT_EQ(back.GetCount(), 3);
-  EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+  EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(back.GetItem(i)->GetType(), doc.GetItem(i)->GetType());
     EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
@@ -309,7 +297,7 @@ TEST_F(IntersectRecords, BodyRoundTripsByteForByteWithTheSameValues) {
                                       ? dynamic_cast<TSLinCir*>(back.GetItem(i))->Intersections
                                       : dynamic_cast<TSCirCir*>(back.GetItem(i))->Intersections;
     ASSERT_EQ(now.GetCount(), 2);
-    for (int k = 0; k < 2; ++k) ExpectAt(now.GetItems()[k], was.GetItems()[k], 1e-5f);
+    for (int k = 0; k < 2; ++k) ExpectNear3(now.GetItems()[k], was.GetItems()[k], 1e-5f);
   }
 }
 
@@ -318,11 +306,11 @@ TEST_F(IntersectRecords, LineIntersectionIsByteStableInAnotherCoordinateSystem) 
   Queue({TPoint3D(0, 0, 1), TPoint3D(4, 4, 1), TPoint3D(0, 4, 1), TPoint3D(4, 1, 1)});
   ASSERT_NE(doc.MeasureSolid(siLINLIN, false), nullptr);
   doc.Transform(MatrixRotateZ(0.7f) * MatrixTranslate(3, -2, 0.5f));
-  const std::string body = BodyOf(doc);
+  const std::string body = DocumentBody(doc);
   TSolidObj back;
   std::istringstream is(body);
   ASSERT_EQ(back.Load(is), 1);
-  EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+  EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
 }
 
 TEST_F(IntersectRecords, RecordLayout) {
@@ -355,7 +343,7 @@ TEST_F(IntersectRecords, StoredInputsThatNoLongerMeetAreReadQuietly) {
   std::istringstream is(Saved(f));
   TSLinCir g;
   ASSERT_EQ(g.Load(is), 1);
-  ExpectAt(g, {7, 8, 9}, 0);
+  ExpectNear3(g, {7, 8, 9}, 0);
   EXPECT_EQ(g.Intersections.GetCount(), 0);
   EXPECT_EQ(GetSolidMemoryCount(), 1);
 }
@@ -445,7 +433,7 @@ TEST_F(Intersect, ConstructedPointsLieOnBothInputs) {
     TSLinLin ll;
     ASSERT_TRUE(ll.SetInputs(Seg(x - d1 * u(1, 40), x + d1 * u(1, 40)),
                              Seg(x + d2 * u(1, 40), x + d2 * u(50, 90))));
-    ExpectAt(ll, x, 2e-3f);
+    ExpectNear3(ll, x, 2e-3f);
 
     TSCircle k;
     k.Centre = TSPoint(x + dir() * u(0, 10));

@@ -55,12 +55,6 @@ TSLeastLine Fitted(const std::vector<TPoint3D>& points) {
 const std::vector<TPoint3D> Lower = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}};
 const std::vector<TPoint3D> Upper = {{0, 1, 0}, {5, 1.1f, 0}, {10, 0.9f, 0}};
 
-std::string BodyOf(TSolidObj& doc) {
-  std::ostringstream os;
-  EXPECT_EQ(doc.Save(os), 1);
-  return os.str();
-}
-
 TEST_F(Parallel, WorkedExampleFromTheQueue) {
   QueueAll(Lower);
   QueueAll(Upper);
@@ -289,12 +283,12 @@ TEST_F(Parallel, BodyRoundTripsByteForByteInAnyCoordinateSystem) {
     QueueAll({{0, 0, 1}, {3, 1, 1}, {6, 2.1f, 1}, {1, 5, 1}, {4, 6.1f, 1}, {8, 7, 1}});
     ASSERT_NE(doc.MeasureSolid(siIILINEANG, false), nullptr);
     if (moved) doc.Transform(MatrixRotateZ(0.4f) * MatrixTranslate(-3, 8, 2));
-    const std::string body = BodyOf(doc);
+    const std::string body = DocumentBody(doc);
     TSolidObj back;
     std::istringstream is(body);
     ASSERT_EQ(back.Load(is), 1);
     ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+    EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
     if (!moved) {
       for (int i = 0; i < 2; ++i)
           EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;

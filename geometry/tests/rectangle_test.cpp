@@ -29,24 +29,12 @@ class Rectangle : public FeatureTest {
 
 const char* const FailText = "資料有誤 !!!\n無法找出此點 !!!";
 
-void ExpectAt(const TPoint3D& got, const TPoint3D& want, float tol = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
 void QueueAll(const std::vector<TPoint3D>& points) {
   for (const TPoint3D& p : points) PushInputPoint(p.x, p.y, p.z);
 }
 
 // The worked example: corners (12, 0), (12, 6), (-1, 6), (-1, 0).
 const std::vector<TPoint3D> Example = {{0, 0, 0}, {10, 0, 0}, {12, 3, 0}, {5, 6, 0}, {-1, 2, 0}};
-
-std::string BodyOf(TSolidObj& doc) {
-  std::ostringstream os;
-  EXPECT_EQ(doc.Save(os), 1);
-  return os.str();
-}
 
 TEST_F(Rectangle, SidesCornersAndCentreFromFiveProbedPoints) {
   const float r2 = std::sqrt(2.0f);
@@ -81,12 +69,12 @@ TEST_F(Rectangle, SidesCornersAndCentreFromFiveProbedPoints) {
     EXPECT_NEAR(f.Width, c.width, 1e-4);
     EXPECT_NEAR(f.Height, c.height, 1e-4);
     EXPECT_NEAR(f.GetValue(8), c.width * c.height, 1e-3);
-    ExpectAt(f.Centre, c.centre);
+    ExpectNear3(f.Centre, c.centre);
     ASSERT_EQ(f.Sides.GetCount(), 4);
-    ExpectAt(f.Sides.GetItems()[0].End, c.c1);
+    ExpectNear3(f.Sides.GetItems()[0].End, c.c1);
     // The sides close around the rectangle.
     for (int k = 0; k < 4; ++k)
-      ExpectAt(f.Sides.GetItems()[k].End, f.Sides.GetItems()[(k + 1) % 4].Start, 0);
+      ExpectNear3(f.Sides.GetItems()[k].End, f.Sides.GetItems()[(k + 1) % 4].Start, 0);
     EXPECT_EQ(f.Inputs.GetCount(), 5);
     EXPECT_EQ(GetInputPointCount(), 0);
   }
@@ -183,7 +171,7 @@ TEST_F(Rectangle, CalculationAndReloadShowTheSameTexts) {
   TSolid* f = doc.MeasureSolid(siRECTANGLE, false);
   ASSERT_NE(f, nullptr);
   EXPECT_NE(f->GetValueText(3).find('\''), std::string::npos);
-  const std::string body = BodyOf(doc);
+  const std::string body = DocumentBody(doc);
   TSolidObj back;
   std::istringstream is(body);
   ASSERT_EQ(back.Load(is), 1);
@@ -214,9 +202,9 @@ TEST_F(Rectangle, RecordIsTheInputPoints) {
   g.SetUnit(unMM, 1);
   EXPECT_NEAR(g.Width, 13 * 25.4, 1e-3);
   EXPECT_NEAR(g.Height, 6 * 25.4, 1e-3);
-  ExpectAt(g.Centre, {5.5f * 25.4f, 3 * 25.4f, 0}, 1e-3f);
-  ExpectAt(g.Inputs.GetItems()[4], {-25.4f, 2 * 25.4f, 0}, 1e-4f);
-  ExpectAt(g.Sides.GetItems()[1].End, {12 * 25.4f, 6 * 25.4f, 0}, 1e-3f);
+  ExpectNear3(g.Centre, {5.5f * 25.4f, 3 * 25.4f, 0}, 1e-3f);
+  ExpectNear3(g.Inputs.GetItems()[4], {-25.4f, 2 * 25.4f, 0}, 1e-4f);
+  ExpectNear3(g.Sides.GetItems()[1].End, {12 * 25.4f, 6 * 25.4f, 0}, 1e-3f);
 
   std::ostringstream dxf;
   EXPECT_EQ(f.WriteDxf(dxf), 1);
@@ -233,12 +221,12 @@ TEST_F(Rectangle, BodyRoundTripsByteForByteInAnyCoordinateSystem) {
     QueueAll({{2, 1, 0}, {2, 9, 0}, {6, 11, 0}, {4, 8, 0}, {-3, 5, 0}});
     ASSERT_NE(doc.MeasureSolid(siRECTANGLE, false), nullptr);
     if (moved) doc.Transform(MatrixRotateZ(0.6f) * MatrixTranslate(4, -7, 1));
-    const std::string body = BodyOf(doc);
+    const std::string body = DocumentBody(doc);
     TSolidObj back;
     std::istringstream is(body);
     ASSERT_EQ(back.Load(is), 1);
     ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+    EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
     if (!moved) {
       for (int i = 0; i < 2; ++i)
           EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText());
@@ -308,12 +296,12 @@ TEST_F(Rectangle, RigidMotionKeepsTheValues) {
     // sides nearly along an axis; the centre of a slim rectangle lies where
     // nearly parallel diagonals cross.
     const float across = tol * (w / h + h / w);
-    ExpectAt(moved.Centre, TransformPoint(TPoint3D(w / 2, h / 2, 0), move), across);
+    ExpectNear3(moved.Centre, TransformPoint(TPoint3D(w / 2, h / 2, 0), move), across);
 
     // Moving the feature itself moves every part and keeps the values.
     still.Transform(move);
-    ExpectAt(still.Centre, moved.Centre, across);
-    ExpectAt(still.Sides.GetItems()[2].Start, moved.Sides.GetItems()[2].Start, tol);
+    ExpectNear3(still.Centre, moved.Centre, across);
+    ExpectNear3(still.Sides.GetItems()[2].Start, moved.Sides.GetItems()[2].Start, tol);
     EXPECT_NEAR(still.Width, w, tol);
   }
 }
@@ -327,13 +315,13 @@ TEST_F(Rectangle, UnitChangeScalesEveryLength) {
   EXPECT_EQ(f.LengthUnit, unINCH);
   EXPECT_NEAR(f.Width, 13 / 25.4, 1e-5);
   EXPECT_NEAR(f.Height, 6 / 25.4, 1e-5);
-  ExpectAt(f.Centre, {5.5f / 25.4f, 3 / 25.4f, 0}, 1e-5f);
+  ExpectNear3(f.Centre, {5.5f / 25.4f, 3 / 25.4f, 0}, 1e-5f);
   EXPECT_NEAR(f.Sides.GetItems()[0].Length, 13 / 25.4, 1e-5);
-  ExpectAt(f.Inputs.GetItems()[1], {10 / 25.4f, 0, 0}, 1e-5f);
+  ExpectNear3(f.Inputs.GetItems()[1], {10 / 25.4f, 0, 0}, 1e-5f);
   EXPECT_FLOAT_EQ(static_cast<float>(f.GetValue(3)), angle);
   const TPoint3D hi = f.GetMaxCorner(), lo = f.GetMinCorner();
-  ExpectAt(hi, {12 / 25.4f, 6 / 25.4f, 0}, 1e-5f);
-  ExpectAt(lo, {-1 / 25.4f, 0, 0}, 1e-5f);
+  ExpectNear3(hi, {12 / 25.4f, 6 / 25.4f, 0}, 1e-5f);
+  ExpectNear3(lo, {-1 / 25.4f, 0, 0}, 1e-5f);
 }
 
 // ---- children, drawing -------------------------------------------------------------
@@ -349,7 +337,7 @@ TEST_F(Rectangle, ChildrenAreNumberedBothWays) {
   ASSERT_EQ(GetInputPointCount(), 1);
   float x, y, z;
   PopInputPoint(&x, &y, &z);
-  ExpectAt(TPoint3D(x, y, z), {5.5f, 3, 0}, 0);
+  ExpectNear3(TPoint3D(x, y, z), {5.5f, 3, 0}, 0);
 
   // Input points, the centre with its parts, each side with its ends.
   const int numbered = 5 + 1 + f.Centre.GetChildCount() + 4 * 3;

@@ -26,27 +26,6 @@ class Tangent : public FeatureTest {
   }
 };
 
-TSLeastCircle Fitted(TPoint3D c, float r) {
-  ClearInputPoints();
-  QueueCircle(c, r);
-  TSLeastCircle k(3);
-  EXPECT_EQ(k.Calculate(), 1);
-  ClearInputPoints();
-  return k;
-}
-
-void ExpectAt(const TPoint3D& got, const TPoint3D& want, float tol = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-std::string BodyOf(TSolidObj& doc) {
-  std::ostringstream os;
-  EXPECT_EQ(doc.Save(os), 1);
-  return os.str();
-}
-
 // ---- the tangent from a point ------------------------------------------------------
 
 enum TRoute { rtRecalled, rtRecalledCircleQueuedPoint, rtMeasured };
@@ -55,7 +34,7 @@ TEST_F(Tangent, TangentFromAPointByEveryRoute) {
   for (TRoute route : {rtRecalled, rtRecalledCircleQueuedPoint, rtMeasured}) {
     SCOPED_TRACE(route);
     ResetFeatureState();
-    TSLeastCircle circle = Fitted({0, 0, 2}, 6);
+    TSLeastCircle circle = FittedCircle({0, 0, 2}, 6);
     TSPoint point(10, 0, 0);
     if (route == rtMeasured) {
       Queue({point});
@@ -71,12 +50,12 @@ TEST_F(Tangent, TangentFromAPointByEveryRoute) {
     EXPECT_EQ(f.CanBuildFromMemory(), route != rtMeasured);
     ASSERT_EQ(f.Calculate(), 1);
     // The contact point at the centre's height, the point at z = 0.
-    ExpectAt(f.Start, {3.6f, 4.8f, 2});
-    ExpectAt(f.End, {10, 0, 0});
+    ExpectNear3(f.Start, {3.6f, 4.8f, 2});
+    ExpectNear3(f.End, {10, 0, 0});
     EXPECT_NEAR(f.ProjLength, 8, 1e-4);
     EXPECT_NEAR(f.Length, std::sqrt(68.0), 1e-4);
     ASSERT_EQ(f.Tangents.GetCount(), 2);
-    ExpectAt(f.Tangents.GetItems()[1].Start, {3.6f, -4.8f, 2});
+    ExpectNear3(f.Tangents.GetItems()[1].Start, {3.6f, -4.8f, 2});
     EXPECT_EQ(f.Points.GetCount(), 2);
     EXPECT_EQ(f.Circle.Points.GetCount(), 3);
     EXPECT_EQ(f.GetValueCount(), 5);
@@ -135,7 +114,7 @@ TEST_F(Tangent, NoTangentFromInsideOrOnTheCircle) {
 }
 
 TEST_F(Tangent, MissingInputsFailSilently) {
-  TSLeastCircle circle = Fitted({0, 0, 0}, 6);
+  TSLeastCircle circle = FittedCircle({0, 0, 0}, 6);
   AddToSolidMemory(&circle);
   TSPointCir f;
   EXPECT_FALSE(f.CanBuildFromMemory());
@@ -188,7 +167,7 @@ TEST_F(Tangent, TangentsAreNormalToTheRadiusAtTheirContact) {
       EXPECT_NEAR((rx * tx + ry * ty) / circle.Radius, 0, tol) << n;
       const double r = circle.Radius;
       EXPECT_NEAR(std::hypot(tx, ty), std::sqrt(double(d) * d - r * r), tol) << n;
-      ExpectAt(t.End, p, 0);  // the given point itself, at its own height
+      ExpectNear3(t.End, p, 0);  // the given point itself, at its own height
       EXPECT_EQ(t.Start.z, circle.Centre.z);
     }
     // The chosen tangent is the first: its contact lies clockwise from the
@@ -197,7 +176,7 @@ TEST_F(Tangent, TangentsAreNormalToTheRadiusAtTheirContact) {
     const double cx = circle.Centre.x - p.x, cy = circle.Centre.y - p.y;
     const double sx = first.Start.x - p.x, sy = first.Start.y - p.y;
     EXPECT_LT(cx * sy - cy * sx, 0) << n;
-    ExpectAt(f.Start, first.Start, 0);
+    ExpectNear3(f.Start, first.Start, 0);
   }
 }
 
@@ -225,7 +204,7 @@ TEST_F(Tangent, LineAndCircleDistances) {
       SCOPED_TRACE(recalled);
       ResetFeatureState();
       TSLine line = Seg(c.s, c.e);
-      TSLeastCircle circle = Fitted(c.centre, c.r);
+      TSLeastCircle circle = FittedCircle(c.centre, c.r);
       if (recalled) {
         AddToSolidMemory(&circle);
         AddToSolidMemory(&line);
@@ -236,7 +215,7 @@ TEST_F(Tangent, LineAndCircleDistances) {
       TSLinCir1 f;
       EXPECT_EQ(f.CanBuildFromMemory(), recalled);
       ASSERT_EQ(f.Calculate(), 1);
-      ExpectAt(f, c.result);
+      ExpectNear3(f, c.result);
       EXPECT_NEAR(f.GetValue(3), c.v, 1e-4);
       EXPECT_NEAR(f.GetValue(4), 5, 1e-4);  // H
       EXPECT_NEAR(f.GetValue(6), c.longer, 1e-4);
@@ -244,10 +223,10 @@ TEST_F(Tangent, LineAndCircleDistances) {
       ASSERT_EQ(f.Crossings.GetCount(), c.crossings);
       if (c.crossings == 2) {
         // Beyond the centre first, then the one towards the line.
-        ExpectAt(f.Crossings.GetItems()[0], c.centre + (c.centre - c.result));
-        ExpectAt(f.Crossings.GetItems()[1], c.result);
+        ExpectNear3(f.Crossings.GetItems()[0], c.centre + (c.centre - c.result));
+        ExpectNear3(f.Crossings.GetItems()[1], c.result);
       }
-      ExpectAt(f.Point, c.centre);
+      ExpectNear3(f.Point, c.centre);
       EXPECT_EQ(f.GetInputCount(), 5);
     }
   }
@@ -256,7 +235,7 @@ TEST_F(Tangent, LineAndCircleDistances) {
 TEST_F(Tangent, LineAndCircleTextsCarryNoVerdict) {
   TSLinCir1 f;
   TSLine line = Seg({0, 0, 0}, {10, 0, 0});
-  TSLeastCircle circle = Fitted({5, 10, 0}, 4);
+  TSLeastCircle circle = FittedCircle({5, 10, 0}, 4);
   ASSERT_TRUE(f.SetInputs(&line, &circle));
   EXPECT_EQ(f.GetValueCount(), 8);
   EXPECT_EQ(f.GetValueText(6), "長距 14.000");
@@ -277,7 +256,7 @@ TEST_F(Tangent, LineAndCircleTextsCarryNoVerdict) {
 TEST_F(Tangent, LineAndCircleKeepsARecalledCircleWhenItFails) {
   // A circle without a line: both are measured from the queue, and the
   // circle stays recalled when the queue runs short.
-  TSLeastCircle circle = Fitted({50, 50, 0}, 3);
+  TSLeastCircle circle = FittedCircle({50, 50, 0}, 3);
   AddToSolidMemory(&circle);
   Queue({TPoint3D(0, 0, 0), TPoint3D(10, 0, 0), TPoint3D(9, 10, 0)});
   TSLinCir1 f;
@@ -327,29 +306,29 @@ TEST_F(Tangent, LineAndCircleKeepsARecalledCircleWhenItFails) {
 
 TEST_F(Tangent, UnitsAndMotions) {
   TSLine line = Seg({0, 0, 0}, {10, 0, 0});
-  TSLeastCircle circle = Fitted({5, 10, 0}, 4);
+  TSLeastCircle circle = FittedCircle({5, 10, 0}, 4);
   TSLinCir1 f;
   ASSERT_TRUE(f.SetInputs(&line, &circle));
   TSLinCir1 moved = f;
   moved.Transform(MatrixRotateZ(1.0f) * MatrixTranslate(3, 4, 5));
   EXPECT_NEAR(moved.GetValue(6), 14, 1e-4);
-  ExpectAt(moved.Crossings.GetItems()[1], moved);
+  ExpectNear3(moved.Crossings.GetItems()[1], moved);
   f.SetUnit(unINCH, 1);
   EXPECT_NEAR(f.GetValue(6), 14 / 25.4, 1e-5);
   EXPECT_NEAR(f.GetValue(7), 6 / 25.4, 1e-5);
-  ExpectAt(f, {5 / 25.4f, 6 / 25.4f, 0}, 1e-5f);
-  ExpectAt(f.Crossings.GetItems()[0], {5 / 25.4f, 14 / 25.4f, 0}, 1e-5f);
+  ExpectNear3(f, {5 / 25.4f, 6 / 25.4f, 0}, 1e-5f);
+  ExpectNear3(f.Crossings.GetItems()[0], {5 / 25.4f, 14 / 25.4f, 0}, 1e-5f);
 
   TSPoint p(10, 0, 0);
-  TSLeastCircle c6 = Fitted({0, 0, 0}, 6);
+  TSLeastCircle c6 = FittedCircle({0, 0, 0}, 6);
   TSPointCir t;
   ASSERT_TRUE(t.SetInputs(&p, &c6));
   t.SetUnit(unINCH, 1);
   EXPECT_NEAR(t.ProjLength, 8 / 25.4, 1e-5);
   EXPECT_NEAR(t.Circle.Radius, 6 / 25.4, 1e-5);
-  ExpectAt(t.Tangents.GetItems()[1].Start, {3.6f / 25.4f, -4.8f / 25.4f, 0}, 1e-5f);
-  ExpectAt(t.GetMaxCorner(), {10 / 25.4f, 6 / 25.4f, 6 / 25.4f}, 1e-5f);
-  ExpectAt(t.GetMinCorner(), {-6 / 25.4f, -6 / 25.4f, -6 / 25.4f}, 1e-5f);
+  ExpectNear3(t.Tangents.GetItems()[1].Start, {3.6f / 25.4f, -4.8f / 25.4f, 0}, 1e-5f);
+  ExpectNear3(t.GetMaxCorner(), {10 / 25.4f, 6 / 25.4f, 6 / 25.4f}, 1e-5f);
+  ExpectNear3(t.GetMinCorner(), {-6 / 25.4f, -6 / 25.4f, -6 / 25.4f}, 1e-5f);
 }
 
 // ---- records ----------------------------------------------------------------------------
@@ -373,12 +352,12 @@ TEST_F(TangentRecords, BodyRoundTripsByteForByteWithTheSameValues) {
     TSolidObj doc;
     doc.SetUnit(unit, 1);
     Fill(doc);
-    const std::string body = BodyOf(doc);
+    const std::string body = DocumentBody(doc);
     TSolidObj back;
     std::istringstream is(body);
     ASSERT_EQ(back.Load(is), 1);
     ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+    EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(back.GetItem(i)->GetType(), doc.GetItem(i)->GetType());
       EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
@@ -410,14 +389,14 @@ TEST_F(TangentRecords, RereadInACoordinateSystemShowsTheSameValues) {
     TSolidObj doc;
     doc.Transform(frame.m);
     Fill(doc);
-    const std::string body = BodyOf(doc);
+    const std::string body = DocumentBody(doc);
     TSolidObj back;
     std::istringstream is(body);
     ASSERT_EQ(back.Load(is), 1);
     back.Transform(frame.m);
     ASSERT_EQ(back.GetCount(), 2);
     if (frame.exact) {
-      EXPECT_EQ(Hex(BodyOf(back)), Hex(body));
+      EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
     }
     for (int i = 0; i < 2; ++i)
       EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
@@ -426,7 +405,7 @@ TEST_F(TangentRecords, RereadInACoordinateSystemShowsTheSameValues) {
 
 TEST_F(TangentRecords, RecordLayoutAndRecomputationOnReading) {
   TSPoint p(10, 0, 0);
-  TSLeastCircle c6 = Fitted({0, 0, 0}, 6);
+  TSLeastCircle c6 = FittedCircle({0, 0, 0}, 6);
   TSPointCir t;
   ASSERT_TRUE(t.SetInputs(&p, &c6));
   t.Circle = c6;  // with its points, as a recalled circle comes
@@ -440,10 +419,10 @@ TEST_F(TangentRecords, RecordLayoutAndRecomputationOnReading) {
   std::istringstream is(Saved(t));
   TSPointCir t2;
   ASSERT_EQ(t2.Load(is), 1);
-  ExpectAt(t2.Start, {3.6f, 4.8f, 0});
+  ExpectNear3(t2.Start, {3.6f, 4.8f, 0});
 
   TSLine l = Seg({0, 0, 0}, {10, 0, 0});
-  TSLeastCircle c4 = Fitted({5, 10, 0}, 4);
+  TSLeastCircle c4 = FittedCircle({5, 10, 0}, 4);
   TSLinCir1 f;
   ASSERT_TRUE(f.SetInputs(&l, &c4));
   f.Circle = c4;
@@ -451,20 +430,20 @@ TEST_F(TangentRecords, RecordLayoutAndRecomputationOnReading) {
   ASSERT_EQ(f.TSPoint::Save(own), 1);
   ASSERT_EQ(f.Line.Save(fl), 1);
   ASSERT_EQ(f.Circle.Save(fc), 1);
-  ExpectAt(f, {5, 6, 0});
+  ExpectNear3(f, {5, 6, 0});
   EXPECT_EQ(Hex(Saved(f)), Hex(TRecordBytes().Point(f.x, f.y, f.z).Bytes + fl.str() + fc.str()));
   static_cast<TPoint3D&>(f) = TPoint3D(7, 7, 7);
   std::istringstream js(Saved(f));
   TSLinCir1 g;
   ASSERT_EQ(g.Load(js), 1);
-  ExpectAt(g, {5, 6, 0});
+  ExpectNear3(g, {5, 6, 0});
   EXPECT_EQ(g.Crossings.GetCount(), 2);
   EXPECT_NEAR(g.GetValue(3), 10, 1e-4);
 }
 
 TEST_F(TangentRecords, AStoredPointInsideItsCircleIsReadQuietly) {
   TSPoint p(10, 0, 0);
-  TSLeastCircle c6 = Fitted({0, 0, 0}, 6);
+  TSLeastCircle c6 = FittedCircle({0, 0, 0}, 6);
   TSPointCir t;
   ASSERT_TRUE(t.SetInputs(&p, &c6));
   t.Circle = c6;
@@ -476,7 +455,7 @@ TEST_F(TangentRecords, AStoredPointInsideItsCircleIsReadQuietly) {
   std::istringstream is(Saved(t));
   TSPointCir t2;
   ASSERT_EQ(t2.Load(is), 1);
-  ExpectAt(t2.Start, {3.6f, 4.8f, 0});  // the stored line stays
+  ExpectNear3(t2.Start, {3.6f, 4.8f, 0});  // the stored line stays
   EXPECT_EQ(t2.Tangents.GetCount(), 0);
   EXPECT_EQ(GetSolidMemoryCount(), 1);
   EXPECT_EQ(GetInputPointCount(), 1);
@@ -492,12 +471,12 @@ TEST_F(TangentRecords, DamagedRecordsAreRefusedAndTheFeatureKept) {
 
 TEST_F(Tangent, ChildrenAreNumberedBothWays) {
   TSPoint p(10, 0, 0);
-  TSLeastCircle c6 = Fitted({0, 0, 0}, 6);
+  TSLeastCircle c6 = FittedCircle({0, 0, 0}, 6);
   TSPointCir t;
   ASSERT_TRUE(t.SetInputs(&p, &c6));
   t.Circle = c6;
   TSLine l = Seg({0, 0, 0}, {10, 0, 0});
-  TSLeastCircle c4 = Fitted({5, 10, 0}, 4);
+  TSLeastCircle c4 = FittedCircle({5, 10, 0}, 4);
   TSLinCir1 f;
   ASSERT_TRUE(f.SetInputs(&l, &c4));
   f.Circle = c4;
@@ -527,7 +506,7 @@ TEST_F(Tangent, ChildrenAreNumberedBothWays) {
 
 TEST_F(Tangent, DrawingShowsTheSecondTangentWithTheInputs) {
   TSPoint p(170, 100, 0);
-  TSLeastCircle circle = Fitted({60, 100, 0}, 40);
+  TSLeastCircle circle = FittedCircle({60, 100, 0}, 40);
   TSPointCir t;
   ASSERT_TRUE(t.SetInputs(&p, &circle));
   const TSLine& second = t.Tangents.GetItems()[1];
@@ -552,7 +531,7 @@ TEST_F(Tangent, DrawingShowsTheSecondTangentWithTheInputs) {
 
   // The line and circle distance marks both crossings.
   TSLine l = Seg({20, 150, 0}, {180, 150, 0});
-  TSLeastCircle c = Fitted({100, 80, 0}, 30);
+  TSLeastCircle c = FittedCircle({100, 80, 0}, 30);
   TSLinCir1 f;
   ASSERT_TRUE(f.SetInputs(&l, &c));
   TPicture lc;
