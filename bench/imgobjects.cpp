@@ -87,6 +87,21 @@ void BM_ObjectContours(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectContours)->Apply(Sizes)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
+// The same into a new list every time: the list grows from its first few
+// slots to hold every contour of the picture.
+void BM_ObjectContoursNewList(benchmark::State& state) {
+  TImg img = Parts(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  int n = 0;
+  for (auto _ : state) {
+    TChainCodeObjects contours;
+    n = TraceImageContours(&img, contours);
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["contours"] = n;
+  state.SetComplexityN(state.range(0) * state.range(1));
+}
+BENCHMARK(BM_ObjectContoursNewList)->Apply(Sizes)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+
 void BM_CheckerboardObjects(benchmark::State& state) {
   TImg img = Checkerboard(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {

@@ -17,14 +17,26 @@ class TImg;
 constexpr int ChainCodeDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int ChainCodeDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
+class TChainCodeWriter;
+
+// Codes of one contour. Storage starts small (a list of contours constructs
+// every slot of its storage, so a large first block per slot would cost a
+// picture's worth of allocations) and grows 1024 codes at a time; the
+// tracer gives each contour exactly the storage its codes need.
 class TChainCodes : public TMapArr<int> {
  public:
-  TChainCodes() : TMapArr<int>(1024, 0, 1024, false) {}
+  static constexpr int InitialCapacity = 64;
+  static constexpr int GrowStep = 1024;
+
+  TChainCodes() : TMapArr<int>(InitialCapacity, 0, GrowStep, false) {}
   TChainCodes(const TChainCodes&) = default;
   TChainCodes& operator=(const TChainCodes&) = default;
   ~TChainCodes() override {}
   virtual TChainCodes* Clone() const { return new TChainCodes(*this); }
   bool IsRawCopy() const override { return true; }
+
+ private:
+  friend class TChainCodeWriter;
 };
 
 // One contour: its codes and the picture pixel it starts at (-1, -1 until
@@ -48,6 +60,14 @@ class TChainCodeObjects : public TMapArr<TChainCodeObject> {
   TChainCodeObjects& operator=(const TChainCodeObjects&) = default;
   ~TChainCodeObjects() override {}
   virtual TChainCodeObjects* Clone() const { return new TChainCodeObjects(*this); }
+  // As the value array's: no contours, the capacity kept, grow step =
+  // capacity, every slot as a new contour. Slots that still have the
+  // storage of a new contour keep it, so a list refilled for every picture
+  // does not remake all of them.
+  void Clear() override;
+
+ private:
+  friend class TChainCodeWriter;
 };
 
 // Clears the list and traces the contours of every object of area 4 or

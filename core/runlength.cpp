@@ -29,12 +29,17 @@ inline std::uint64_t SetBits64(const unsigned char* p, int n) {
   }
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  std::uint64_t clear = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    clear |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))))
-             << (16 * k);
-  }
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+  // Most blocks of a thresholded picture are clear: one test for them.
+  const __m128i any = _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) return 0;
+  auto clearOf = [&zero](__m128i v) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+  };
+  const std::uint64_t clear = clearOf(v0) | clearOf(v1) << 16 | clearOf(v2) << 32 | clearOf(v3) << 48;
   std::uint64_t bits = ~clear;
 #else
   std::uint64_t bits = 0;
@@ -107,8 +112,6 @@ void Unite(std::vector<int>& parent, int a, int b) {
     parent[a] = b;
 }
 
-inline bool SpansTouch(int f1, int l1, int f2, int l2) { return f2 <= l1 + 1 && f1 <= l2 + 1; }
-
 void ScanRuns(const TImg& picture, TFlatRuns& out) {
   out.Runs.clear();
   out.RowStart.clear();
@@ -143,31 +146,33 @@ void ScanRuns(const TBmp24& picture, TFlatRuns& out) {
 
 int LabelRuns(const TFlatRuns& runs, std::vector<int>& label) {
   const int n = static_cast<int>(runs.Runs.size());
+  const TFlatRun* r = runs.Runs.data();
   std::vector<int> parent(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) parent[i] = i;
   const int h = static_cast<int>(runs.RowStart.size()) - 1;
   for (int y = 1; y < h; ++y) {
+    // Runs of one row are disjoint and ordered: the runs above that touch
+    // a run are consecutive, and those left of its reach are left of the
+    // reach of every later run of the row too.
     int i = runs.RowStart[y - 1];
     const int iEnd = runs.RowStart[y];
-    int j = iEnd;
-    const int jEnd = runs.RowStart[y + 1];
-    // Runs of one row are disjoint and ordered: a sweep finds every
-    // touching pair of the two rows.
-    while (i < iEnd && j < jEnd) {
-      const TFlatRun& a = runs.Runs[i];
-      const TFlatRun& b = runs.Runs[j];
-      if (SpansTouch(a.First, a.Last, b.First, b.Last)) Unite(parent, i, j);
-      const bool nextA = a.Last < b.Last;
-      i += nextA;
-      j += !nextA;
+    for (int j = iEnd; j < runs.RowStart[y + 1]; ++j) {
+      const TFlatRun& b = r[j];
+      while (i < iEnd && r[i].Last + 1 < b.First) ++i;
+      int k = i;
+      if (k < iEnd && r[k].First <= b.Last + 1) {
+        // The first run above gives the root; only further ones can merge
+        // two objects.
+        parent[j] = Root(parent, k);
+        for (++k; k < iEnd && r[k].First <= b.Last + 1; ++k) Unite(parent, k, j);
+      }
     }
   }
+  // Every link points to a smaller index, so the run a link points to is
+  // labelled already, with the label of its root.
   label.assign(static_cast<size_t>(n), 0);
   int objects = 0;
-  for (int i = 0; i < n; ++i) {
-    const int r = Root(parent, i);
-    label[i] = r == i ? objects++ : label[r];
-  }
+  for (int i = 0; i < n; ++i) label[i] = parent[i] == i ? objects++ : label[parent[i]];
   return objects;
 }
 

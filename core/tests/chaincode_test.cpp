@@ -67,6 +67,14 @@ bool IsOutline(const TImg& img, int x, int y) {
                               !IsSet(img, x, y - 1));
 }
 
+TChainCodeObject Contour(int n, int startX = 10, int startY = 20) {
+  TChainCodeObject c;
+  c.StartX = startX;
+  c.StartY = startY;
+  for (int k = 0; k < n; ++k) c.Add(k % 8);
+  return c;
+}
+
 TEST(Contours, FilledRectangleGivesOneClosedContour) {
   // Along the top row east, down the right side, along the bottom west
   // and up the left side; the walk prefers the diagonal step at the two
@@ -284,6 +292,87 @@ TEST(Contours, NoisyPicturesTraceAsTheRuleReadsAndNeverRepeatAPixel) {
   }
 }
 
+// Objects traced one by one from their own masks, whose set pixels hold
+// any non-zero grey value, give the reference's contours and leave the
+// reference's pixels, with their values, in the masks.
+TEST(Contours, ObjectMasksOfAnyGreyTraceAsTheRuleReads) {
+  std::mt19937 rng(8128);
+  for (int rep = 0; rep < 10; ++rep) {
+    const int w = 12 + static_cast<int>(rng() % 90), h = 8 + static_cast<int>(rng() % 50);
+    TImg img(w, h, 0);
+    for (int b = 0; b < 7; ++b) {
+      const int cx = static_cast<int>(rng() % w), cy = static_cast<int>(rng() % h);
+      const int r = 1 + static_cast<int>(rng() % 14);
+      for (int y = std::max(0, cy - r); y < std::min(h, cy + r + 1); ++y)
+        for (int x = std::max(0, cx - r); x < std::min(w, cx + r + 1); ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && rng() % 6 != 0) img.Rows()[y][x] = 255;
+    }
+    PTImgObjects reference(&img, 1, INT_MAX);
+    PTImgObjects traced(&img, 1, INT_MAX);
+    ASSERT_EQ(reference.GetCount(), traced.GetCount());
+    TChainCodeObjects contours;
+    std::vector<std::pair<TPixel, std::string>> want;
+    for (int k = 0; k < traced.GetCount(); ++k) {
+      TImg& a = reference.GetItems()[k]->Mask();
+      TImg& b = traced.GetItems()[k]->Mask();
+      for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+          if (a.Rows()[y][x]) a.Rows()[y][x] = b.Rows()[y][x] = static_cast<unsigned char>(1 + rng() % 255);
+      auto part = ReferenceTrace(*reference.GetItems()[k]);
+      want.insert(want.end(), part.begin(), part.end());
+      const int before = contours.GetCount();
+      EXPECT_EQ(TraceObjectContours(traced.GetItems()[k], contours), static_cast<int>(part.size()));
+      EXPECT_EQ(contours.GetCount(), before + static_cast<int>(part.size()));
+      for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+          ASSERT_EQ(b.Rows()[y][x], a.Rows()[y][x]) << "rep " << rep << " object " << k << " at " << x << "," << y;
+    }
+    // Appended one object after the other, the earlier contours intact.
+    ASSERT_EQ(contours.GetCount(), static_cast<int>(want.size())) << "rep " << rep;
+    for (int k = 0; k < contours.GetCount(); ++k) {
+      EXPECT_EQ((TPixel{contours.At(k).StartX, contours.At(k).StartY}), want[k].first) << "rep " << rep;
+      EXPECT_EQ(Codes(contours.At(k)), want[k].second) << "rep " << rep << " contour " << k;
+    }
+  }
+}
+
+// A list refilled picture after picture holds exactly what a new list
+// would, whatever it held before: fewer or more contours, shorter or longer.
+TEST(Contours, RefilledListHoldsOnlyTheNewPicturesContours) {
+  int c = 0;
+  TImg large = Disc(60, 2, &c);
+  for (int k = 0; k < 12; ++k) FillRect(large, 2 + 10 * k, 1, 4 + k % 3, 3 + k % 4);
+  TImg small(30, 20, 0);
+  FillRect(small, 15, 2, 4, 4);
+  FillRect(small, 1, 10, 5, 5);
+  TImg frame(12, 11, 0);
+  FillRect(frame, 1, 1, 10, 9);
+  FillRect(frame, 4, 4, 4, 3);
+  for (int y = 4; y <= 6; ++y)
+    for (int x = 4; x <= 7; ++x) frame.Rows()[y][x] = 0;
+
+  TChainCodeObjects reused;
+  for (TImg* picture : {&large, &small, &frame, &large, &small}) {
+    TImg a = *picture, b = *picture;
+    TChainCodeObjects fresh;
+    const int n = TraceImageContours(&a, fresh);
+    ASSERT_EQ(TraceImageContours(&b, reused), n);
+    ASSERT_EQ(reused.GetCount(), n);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(reused.At(k).StartX, fresh.At(k).StartX) << "contour " << k;
+      EXPECT_EQ(reused.At(k).StartY, fresh.At(k).StartY) << "contour " << k;
+      EXPECT_EQ(Codes(reused.At(k)), Codes(fresh.At(k))) << "contour " << k;
+    }
+  }
+  // Emptied, the list takes contours as a new one does.
+  reused.Clear();
+  EXPECT_EQ(reused.GetCount(), 0);
+  reused.Add(Contour(3, 7, 8));
+  ASSERT_EQ(reused.GetCount(), 1);
+  EXPECT_EQ(Codes(reused.At(0)), "012");
+  EXPECT_EQ(reused.At(0).StartX, 7);
+}
+
 TEST(Contours, TracingConsumesTheMask) {
   TImg img(12, 10, 0);
   FillRect(img, 2, 2, 6, 5);
@@ -304,14 +393,6 @@ TEST(Contours, TracingConsumesTheMask) {
   EXPECT_FALSE(TImgObject::FindContourStart(o->Mask(), x, y));
   EXPECT_EQ(x, -1);
   EXPECT_EQ(y, -1);
-}
-
-TChainCodeObject Contour(int n, int startX = 10, int startY = 20) {
-  TChainCodeObject c;
-  c.StartX = startX;
-  c.StartY = startY;
-  for (int k = 0; k < n; ++k) c.Add(k % 8);
-  return c;
 }
 
 TEST(Contours, ClearShortContoursEmptiesUpToTheMaximum) {
