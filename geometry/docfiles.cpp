@@ -1,10 +1,5 @@
 #include "geometry/docfiles.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -16,6 +11,7 @@
 #include "platform/strings/strings.h"
 #include "platform/text/big5.h"
 #include "platform/text/sametext.h"
+#include "platform/ui/cursor.h"
 #include "platform/vcl/fileio.h"
 
 namespace {
@@ -99,23 +95,6 @@ std::string PadLeft(const std::string& text, std::size_t width) {
   return w >= width ? text : std::string(width - w, ' ') + text;
 }
 
-// The wait cursor while a file is read or written, when there is a GUI.
-class TWaitCursor {
- public:
-  TWaitCursor() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    FOn = app && QThread::currentThread() == app->thread();
-    if (FOn) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~TWaitCursor() {
-    if (FOn) QGuiApplication::restoreOverrideCursor();
-  }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-
- private:
-  bool FOn;
-};
 
 const int kLabelIds[TFormData::fdCount] = {9615, 9616, 9617, 9618, 9619, 9605, 9606, 9607, 9608};
 

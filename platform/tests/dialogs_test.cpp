@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "platform/ui/cursor.h"
+
 TEST(VclFilter, ParsesDescriptionsAndPatterns) {
   auto f = ParseVclFilter("Measure files (*.mea)|*.mea|Pictures|*.bmp;*.jpg|All|*.*");
   ASSERT_EQ(f.size(), 3u);
@@ -79,4 +84,16 @@ TEST(ScriptedDialogs, ModalFormsRunTheirScript) {
   EXPECT_EQ(touched, 1);
   EXPECT_FALSE(ranReal);
   EXPECT_EQ(script->Calls()[0].Text, "TDlgSetUnit");
+}
+
+TEST(WaitCursor, ShowsWhileItLivesAndNests) {
+  ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  {
+    TWaitCursor outer;
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    { TWaitCursor inner; }
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
