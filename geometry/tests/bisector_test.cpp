@@ -361,16 +361,9 @@ TEST_F(BisectorRecords, BodyRoundTripsByteForByteWithTheSameValues) {
     TSolidObj doc;
     doc.SetUnit(unit, 1);
     Fill(doc);
-    const std::string body = DocumentBody(doc);
     TSolidObj back;
-    std::istringstream is(body);
-    ASSERT_EQ(back.Load(is), 1);
-    ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(back.GetItem(i)->GetType(), doc.GetItem(i)->GetType());
-      EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
-    }
+    ExpectBodyRoundTrips(doc, back);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -136,6 +136,20 @@ inline std::string Hex(const std::string& s) {
   return out;
 }
 
+// Reads doc's body into back, which must then write the same bytes and hold
+// features of the same types with the same value texts.
+inline void ExpectBodyRoundTrips(TSolidObj& doc, TSolidObj& back) {
+  const std::string body = DocumentBody(doc);
+  std::istringstream is(body);
+  ASSERT_EQ(back.Load(is), 1);
+  ASSERT_EQ(back.GetCount(), doc.GetCount());
+  EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
+  for (int i = 0; i < doc.GetCount(); ++i) {
+    EXPECT_EQ(back.GetItem(i)->GetType(), doc.GetItem(i)->GetType());
+    EXPECT_EQ(back.GetItem(i)->GetValuesText(), doc.GetItem(i)->GetValuesText()) << i;
+  }
+}
+
 // A white picture, a world canvas on it through a table that maps world
 // (x, y) to pixel (x, y), and a pick map of the same size.
 struct TPicture {
