@@ -455,17 +455,7 @@ TEST_F(Bisector, ChildrenAreNumberedBothWays) {
   EXPECT_EQ(c.IndexOfChild(static_cast<TSolid*>(&c.Circles.GetItems()[1])), 8);
   for (TSolid* f : {static_cast<TSolid*>(&m), static_cast<TSolid*>(&c)}) {
     SCOPED_TRACE(f->GetType());
-    for (int i = 1; i <= f->GetChildCount(); ++i) {
-      ClearSolidMemory();
-      f->RegisterChild(i);
-      ASSERT_EQ(GetSolidMemoryCount(), 1) << i;
-      EXPECT_EQ(f->IndexOfChild(SolidMemory.GetItems()[0]), i) << i;
-    }
-    ClearSolidMemory();
-    EXPECT_EQ(f->RegisterChild(f->GetChildCount() + 1), 0);
-    EXPECT_EQ(GetSolidMemoryCount(), 0);
-    EXPECT_EQ(f->RegisterChild(0), 1);
-    EXPECT_EQ(SolidMemory.GetItems()[0], f);
+    ExpectChildrenNumberedBothWays(f, f->GetChildCount());
   }
 }
 

@@ -136,6 +136,24 @@ inline std::string Hex(const std::string& s) {
   return out;
 }
 
+// Children 1..numbered each register alone and are found again under their
+// number; the number after them registers nothing; 0 registers the feature.
+inline void ExpectChildrenNumberedBothWays(TSolid* f, int numbered) {
+  for (int i = 1; i <= numbered; ++i) {
+    ClearSolidMemory();
+    f->RegisterChild(i);
+    ASSERT_EQ(GetSolidMemoryCount(), 1) << i;
+    EXPECT_EQ(f->IndexOfChild(SolidMemory.GetItems()[0]), i) << i;
+  }
+  ClearSolidMemory();
+  EXPECT_EQ(f->RegisterChild(numbered + 1), 0);
+  EXPECT_EQ(GetSolidMemoryCount(), 0);
+  EXPECT_EQ(f->RegisterChild(0), 1);
+  ASSERT_EQ(GetSolidMemoryCount(), 1);
+  EXPECT_EQ(SolidMemory.GetItems()[0], f);
+  ClearSolidMemory();
+}
+
 // Reads doc's body into back, which must then write the same bytes and hold
 // features of the same types with the same value texts.
 inline void ExpectBodyRoundTrips(TSolidObj& doc, TSolidObj& back) {

@@ -387,17 +387,7 @@ TEST_F(Parallel, ChildrenAreNumberedBothWays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f->GetType());
     EXPECT_EQ(c.f->GetChildCount(), c.count);
-    for (int i = 1; i <= c.numbered; ++i) {
-      ClearSolidMemory();
-      c.f->RegisterChild(i);
-      ASSERT_EQ(GetSolidMemoryCount(), 1) << i;
-      EXPECT_EQ(c.f->IndexOfChild(SolidMemory.GetItems()[0]), i) << i;
-    }
-    ClearSolidMemory();
-    EXPECT_EQ(c.f->RegisterChild(c.numbered + 1), 0);
-    EXPECT_EQ(GetSolidMemoryCount(), 0);
-    EXPECT_EQ(c.f->RegisterChild(0), 1);
-    EXPECT_EQ(SolidMemory.GetItems()[0], c.f);
+    ExpectChildrenNumberedBothWays(c.f, c.numbered);
   }
   // A recalled line of the pair builds a new pair with another line.
   ClearSolidMemory();

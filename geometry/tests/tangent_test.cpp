@@ -483,17 +483,7 @@ TEST_F(Tangent, ChildrenAreNumberedBothWays) {
   EXPECT_EQ(f.IndexOfChild(static_cast<TSolid*>(&f.Crossings.GetItems()[1])), f.GetChildCount());
   for (TSolid* s : {static_cast<TSolid*>(&t), static_cast<TSolid*>(&f)}) {
     SCOPED_TRACE(s->GetType());
-    for (int i = 1; i <= s->GetChildCount(); ++i) {
-      ClearSolidMemory();
-      s->RegisterChild(i);
-      ASSERT_EQ(GetSolidMemoryCount(), 1) << i;
-      EXPECT_EQ(s->IndexOfChild(SolidMemory.GetItems()[0]), i) << i;
-    }
-    ClearSolidMemory();
-    EXPECT_EQ(s->RegisterChild(s->GetChildCount() + 1), 0);
-    EXPECT_EQ(GetSolidMemoryCount(), 0);
-    EXPECT_EQ(s->RegisterChild(0), 1);
-    EXPECT_EQ(SolidMemory.GetItems()[0], s);
+    ExpectChildrenNumberedBothWays(s, s->GetChildCount());
   }
 }
 
