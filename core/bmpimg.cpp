@@ -1,4 +1,5 @@
 #include "core/bmpimg.h"
+#include "platform/gdi/gdi.h"
 
 #include <algorithm>
 #include <cmath>
