@@ -1,5 +1,4 @@
 #include "core/bmpimg.h"
-#include "platform/gdi/gdi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "platform/gdi/gdi.h"
 
 using bmpimg_detail::GrayOf;
 
