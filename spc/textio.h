@@ -41,6 +41,10 @@ class TSpcLineReader {
   // feed, so a last line without one is a cut file; files made by hand in an
   // editor (the user file, advice tables) may lack the last line feed.
   explicit TSpcLineReader(std::string_view data, bool lastLineNeedsBreak = true);
+  // The reader keeps a view of the data: never of a temporary.
+  TSpcLineReader(std::string&&, bool = true) = delete;
+  explicit TSpcLineReader(const char* data, bool lastLineNeedsBreak = true)
+      : TSpcLineReader(std::string_view(data), lastLineNeedsBreak) {}
 
   bool Ok() const { return FError.empty(); }
   const std::string& Error() const { return FError; }
