@@ -315,7 +315,8 @@ void WriteFeatureList(std::ostream& os, const TMapArr<TFeature>& list) {
 }
 
 bool ReadFeatureList(TSpcLineReader& in, TMapArr<TFeature>& list) {
-  const int n = in.Count(256, MaxSpcListItems, MinFeatureBytes, "feature");
+  const int n = in.Count(256, MaxSpcFeatures, MinFeatureBytes, "feature");
+  if (n > 0) Reserve(list, n);
   for (int i = 0; i < n && in.Ok(); ++i) {
     TFeature f;
     if (ReadFeatureRecord(in, f)) list.Add(f);
@@ -329,7 +330,8 @@ void WriteSpcTestList(std::ostream& os, const TMapArr<TSpcTest>& list) {
 }
 
 bool ReadSpcTestList(TSpcLineReader& in, TMapArr<TSpcTest>& list) {
-  const int n = in.Count(256, MaxSpcListItems, MinSpcTestBytes, "test");
+  const int n = in.Count(256, MaxSpcFeatures, MinSpcTestBytes, "test");
+  if (n > 0) Reserve(list, n);
   for (int i = 0; i < n && in.Ok(); ++i) {
     TSpcTest t(std::string(), TFeature(std::string(), 1.0f, 1.5f, 0.5f, 1));
     if (ReadSpcTestRecord(in, t)) list.Add(t);

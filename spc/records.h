@@ -15,7 +15,8 @@
 #include "spc/textio.h"
 
 // Sane limits of the lists a file may hold.
-inline constexpr int MaxSpcListItems = 100000;      // features, tests, codes, users
+inline constexpr int MaxSpcListItems = 100000;      // codes, users
+inline constexpr int MaxSpcFeatures = 10000;       // features and tests of a program
 inline constexpr int MaxSpcSamples = 10000000;      // samples of one test
 inline constexpr int MaxSpcFloatList = 100000;      // values of a condition list
 
