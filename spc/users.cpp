@@ -91,6 +91,16 @@ bool TMySystem::ReadUserData(std::string_view data, std::string* error) {
   return true;
 }
 
+TMySystem& SpcUserSystem() {
+  static TMySystem system;
+  return system;
+}
+
+TMyUser& SpcGuestUser() {
+  static TMyUser guest("guest", std::string(), std::string());
+  return guest;
+}
+
 void WriteUserRecord(std::ostream& os, const TMyUser& user) {
   WriteTextLine(os, user.Name);
   WriteTextLine(os, user.Password);

@@ -75,6 +75,12 @@ class TMySystem {
   bool ReadUserData(std::string_view data, std::string* error = nullptr);
 };
 
+// The process-wide user system (empty name, no user file) and guest user,
+// made on first use; the program makes them at start, which also fixes the
+// working folder.
+TMySystem& SpcUserSystem();
+TMyUser& SpcGuestUser();
+
 void WriteUserRecord(std::ostream& os, const TMyUser& user);
 bool ReadUserRecord(TSpcLineReader& in, TMyUser& user);
 inline constexpr std::size_t MinUserBytes = 6;
