@@ -398,3 +398,38 @@ TEST(SpcDataFile, CompanyNameFromTheWorkingFolder) {
   EXPECT_TRUE(f.HasSpcObj());
   SetSpcWorkDir(saved);
 }
+
+TEST(SpcFiles, AlteredBytesAreReadOrRefusedNeverHalfWay) {
+  // Every byte of both golden files replaced in turn by bytes that change
+  // the structure: a line break, a digit, a minus, a Big5 lead byte, a NUL.
+  const std::string program = GoldenProgram(), data = GoldenData();
+  TSpcPrg held = HeldProgram();
+  const std::string before = Written(held);
+  for (std::size_t i = 0; i < program.size(); ++i)
+    for (char c : {'\n', '9', '-', '\xA4', '\0'}) {
+      std::string bad = program;
+      bad[i] = c;
+      TSpcPrg prg = held;
+      if (!ReadSpcProgram(prg, bad)) {
+        ASSERT_EQ(Written(prg), before) << i;
+      }
+    }
+  TSpcObj obj;
+  obj.Name = "mine";
+  TSpcFile f;
+  f.SetSpcObj(&obj);
+  const std::string fileBefore = Written(f);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    for (char c : {'\n', '9', '-', '\xA4', '\0'}) {
+      std::string bad = data;
+      bad[i] = c;
+      obj = TSpcObj();
+      obj.Name = "mine";
+      f.Name.clear();
+      f.Number = 0;
+      f.User = TMyUser();
+      if (!ReadSpcFileData(bad, f)) {
+        ASSERT_EQ(Written(f), fileBefore) << i;
+      }
+    }
+}
