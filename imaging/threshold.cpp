@@ -55,7 +55,7 @@ int IterativeOf(const TPrefix& s) {
   return t;
 }
 
-int GrayOf(const TRGBPoint& p) { return p.Color.GetGray(); }
+unsigned char GrayOf(const TRGBPoint& p) { return p.Color.GetGray(); }
 
 // Length of the run of equal values starting at c.
 int RunLength(const unsigned char* b, int c, int n) {
@@ -248,16 +248,20 @@ int ComputePictureThreshold(tagAutoThreshold kind, TImgPic* picture) {
 
 int LineGrayThreshold(const TRGBObject& line) {
   int counts[GrayLevels] = {};
-  for (int i = 0; i < line.GetCount(); ++i) ++counts[GrayOf(line.At(i))];
+  const TRGBPoint* p = line.GetItems();
+  for (int i = 0; p && i < line.GetCount(); ++i) ++counts[GrayOf(p[i])];
   return ThresholdIterative(counts);
 }
 
 int FindEdgeOnLine(const TRGBObject& line, int minStep, int skip) {
   const int n = line.GetCount();
-  if (n - 1 <= 1) return NoLineEdge;
-  const int t = LineGrayThreshold(line);
+  const TRGBPoint* p = line.GetItems();
+  if (n - 1 <= 1 || !p) return NoLineEdge;
   std::vector<unsigned char> b(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) b[i] = GrayOf(line.At(i)) > t ? 255 : 0;
+  int counts[GrayLevels] = {};
+  for (int i = 0; i < n; ++i) ++counts[b[i] = GrayOf(p[i])];
+  const int t = ThresholdIterative(counts);  // the line threshold
+  for (int i = 0; i < n; ++i) b[i] = b[i] > t ? 255 : 0;
 
   // A flipped run joins its neighbours, so each new measure from c is
   // longer than the last and the cleaning ends.
