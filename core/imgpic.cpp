@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/bmpimg.h"
+#include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/jpeg.h"
 
