@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/win32/gdidraw.h"
+#include "platform/gdi/gdidraw.h"
 
 void TMTool::DrawAt(HDC dc) {
   const int l = Left(), t = Top();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
 
 namespace {

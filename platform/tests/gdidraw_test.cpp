@@ -1,10 +1,11 @@
-#include "platform/win32/gdidraw.h"
+#include "platform/gdi/gdidraw.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/vcl/canvas.h"
 
 namespace {

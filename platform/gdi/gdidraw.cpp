@@ -1,4 +1,4 @@
-#include "platform/win32/gdidraw.h"
+#include "platform/gdi/gdidraw.h"
 
 #include <iterator>
 

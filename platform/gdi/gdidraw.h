@@ -4,8 +4,8 @@
 // pixel rules (LineTo leaves out the end pixel; right and bottom edges are
 // exclusive). A context without a canvas (the screen stand-in) draws
 // nothing and the calls report failure.
+#include "platform/raster/types.h"
 #include "platform/vcl/canvas.h"
-#include "platform/vcl/types.h"
 #include "platform/win32/dib.h"
 #include "platform/win32/wintypes.h"
 
