@@ -428,30 +428,32 @@ int BSplineAt(float t, int n, const float* in, int k, float* out) {
   int s = whole + k - 1;
   if (whole == last) --s;
   // Cox-de Boor, triangular scheme: the k basis functions that do not
-  // vanish on the span s.
-  std::vector<float> basis(k), left(k), right(k);
-  basis[0] = 1.0f;
+  // vanish on the span s. In double, with the point summed in double: the
+  // weights of a high order and coordinates a metre from the origin would
+  // carry float rounding into every curve point.
+  std::vector<double> basis(k), left(k), right(k);
+  basis[0] = 1.0;
   for (int j = 1; j < k; ++j) {
-    left[j] = t - Knot(s + 1 - j, n, k);
-    right[j] = Knot(s + j, n, k) - t;
-    float saved = 0.0f;
+    left[j] = static_cast<double>(t) - Knot(s + 1 - j, n, k);
+    right[j] = Knot(s + j, n, k) - static_cast<double>(t);
+    double saved = 0.0;
     for (int r = 0; r < j; ++r) {
-      const float temp = basis[r] / (right[r + 1] + left[j - r]);
+      const double temp = basis[r] / (right[r + 1] + left[j - r]);
       basis[r] = saved + right[r + 1] * temp;
       saved = left[j - r] * temp;
     }
     basis[j] = saved;
   }
-  float px = 0, py = 0, pz = 0;
+  double px = 0, py = 0, pz = 0;
   for (int j = 0; j < k; ++j) {
     const int i = s - k + 1 + j;
     px += basis[j] * X(in, i);
     py += basis[j] * Y(in, i);
     pz += basis[j] * Z(in, i);
   }
-  out[0] = px;
-  out[1] = py;
-  out[2] = pz;
+  out[0] = static_cast<float>(px);
+  out[1] = static_cast<float>(py);
+  out[2] = static_cast<float>(pz);
   return 1;
 }
 

@@ -290,14 +290,23 @@ std::vector<TPoint3D> LinePts(V3 a, V3 b, int n, std::vector<LD> dev = {}) {
 
 // ---- the table ---------------------------------------------------------------------
 
-enum TKind { kCircle, kCircle3, kSphere, kPlane, kLine, kArc, kCurve };
+enum TKind { kCircle, kCircle3, kSphere, kPlane, kLine, kArc, kCurve, kBezier };
 
 struct TRow {
   const char* name;
   TKind kind;
   std::vector<TPoint3D> pts;
-  int curveKind = 0;  // kCurve: the method, at smoothing 10
+  int curveKind = 0;  // kCurve, kBezier: the method
 };
+
+// Point at t of the Bezier curve of the points, by de Casteljau.
+V3 DeCasteljau(const std::vector<TPoint3D>& pts, LD t) {
+  std::vector<V3> v;
+  for (const auto& p : pts) v.push_back(Of(p));
+  for (size_t r = 1; r < v.size(); ++r)
+    for (size_t i = 0; i + r < v.size(); ++i) v[i] = (1 - t) * v[i] + t * v[i + 1];
+  return v[0];
+}
 void PrintTo(const TRow& r, std::ostream* os) { *os << r.name; }
 
 // One value compared: its name, measured and reference, and how many units
@@ -425,6 +434,17 @@ std::vector<TCheck> Checks(const TRow& row, bool& built) {
       AddPoint(c, "end", f.End.Coords(), Of(pts.back()));
       break;
     }
+    case kBezier: {
+      // B-spline at full order and Bernstein: the Bezier curve, sampled
+      // evenly in its parameter.
+      TSBSpline f(static_cast<int>(pts.size()), 1, row.curveKind, 100, 200);
+      built = Measure(f, pts) == 1 && f.CurvePoints.GetCount() == 201;
+      if (!built) break;
+      for (int j = 0; j <= 200; j += 10)
+        AddPoint(c, "curve[" + std::to_string(j) + "]", f.CurvePoints.GetItems()[j],
+                 DeCasteljau(pts, LD(j) / 200));
+      break;
+    }
   }
   return c;
 }
@@ -489,6 +509,14 @@ std::vector<TRow> Rows() {
       {"BernsteinEndsAtOneMetre", kCurve,
        LinePts(V3{-1000, 500, 40}, V3{-1010, 493, 40}, 7, {0, 0.4L, -0.2L, 0.3L, -0.1L, 0.2L, 0}),
        skBernstein},
+      {"BSplineOfFullOrderAtOneMetre", kBezier,
+       LinePts(V3{1000, 500, 40}, V3{1010, 507, 40}, 12,
+               {0, 0.5L, -0.3L, 0.2L, 0.1L, -0.4L, 0.3L, 0.2L, -0.2L, 0.4L, 0.1L, 0}),
+       skBSpline},
+      {"BernsteinCurveAtOneMetre", kBezier,
+       LinePts(V3{1000, -500, 40}, V3{1010, -507, 45}, 12,
+               {0, 0.5L, -0.3L, 0.2L, 0.1L, -0.4L, 0.3L, 0.2L, -0.2L, 0.4L, 0.1L, 0}),
+       skBernstein},
       {"CubicEndsAtOneMetre", kCurve,
        LinePts(V3{1000, 500, 40}, V3{1012, 503, 40}, 7, {0, 0.4L, -0.2L, 0.3L, -0.1L, 0.2L, 0}),
        skCubic},
@@ -503,7 +531,10 @@ TEST_P(FeatureAccuracy, AgreesWithTheDoublePrecisionDefinition) {
   bool built = false;
   const std::vector<TCheck> checks = Checks(row, built);
   ASSERT_TRUE(built) << "the feature was not built";
-  const LD tol = 4 * UlpOfLargest(row.pts);
+  const LD ulp = UlpOfLargest(row.pts), tol = 4 * ulp;
+  LD worst = 0;
+  for (const TCheck& c : checks) worst = std::max(worst, std::fabs(c.got - c.want) * c.weight);
+  RecordProperty("worst_ulps", std::to_string(double(worst / ulp)));
   for (const TCheck& c : checks)
     EXPECT_LE(std::fabs(c.got - c.want) * c.weight, tol)
         << c.what << ": " << double(c.got) << " against " << double(c.want) << " (tolerance "
