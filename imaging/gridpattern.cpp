@@ -18,10 +18,14 @@ void Show(const TImg& picture, TImage* image) {
   copy.ShowInImage(image);
 }
 
-// Shared by both thinnings: 'along' walks the runs, 'across' the lines.
-// at(line, k) addresses the pixel k of line 'line'.
-template <class At, class Index>
-int Thin(int lines, int length, int level, const char* name, At at, float* offsets,
+// Shared by both thinnings: at(line, k) addresses pixel k of a line (a
+// column for the horizontal thinning, a row for the vertical one), grey(line,
+// k) the same pixel of the grey picture the binary one came from (null: none).
+// The exact centre of a run is the moment of the grey values over the run
+// and one pixel either side, less the ground two pixels out: the edge pixels
+// that the binarisation cut off still pull by their share of the line.
+template <class At, class Grey, class Index>
+int Thin(int lines, int length, int level, const char* name, At at, Grey grey, float* offsets,
          Index offsetIndex) {
   int set = 0;
   TProgressLoop progress(name, lines);
@@ -42,10 +46,24 @@ int Thin(int lines, int length, int level, const char* name, At at, float* offse
         *p = 0;
         ++k;
       }
-      if (k - first >= 3 && sv > 0) {
-        const double mean = svk / sv;
+      const int last = k - 1;
+      if (last - first + 1 >= 3 && sv > 0) {
+        double mean = svk / sv;
         const int c = static_cast<int>(mean);
         *at(line, c) = 255;
+        if (offsets && grey(line, 0)) {
+          const int a = std::max(0, first - 1), b = std::min(length - 1, last + 1);
+          const int ga = std::max(0, first - 2), gb = std::min(length - 1, last + 2);
+          const double ground = std::min(*grey(line, ga), *grey(line, gb));
+          double sw = 0, swk = 0;
+          for (int i = a; i <= b; ++i) {
+            const double w = *grey(line, i) - ground;
+            if (w <= 0) continue;
+            sw += w;
+            swk += w * i;
+          }
+          if (sw > 0) mean = swk / sw;
+        }
         if (offsets) offsets[offsetIndex(line, c)] = static_cast<float>(mean - c);
         ++set;
       }
@@ -65,24 +83,30 @@ int CountNonZeroIn(const TImg& p, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-int ThiningHCenter(TImg& picture, int level, TCentreOffsets* offsets) {
+int ThiningHCenter(TImg& picture, int level, TCentreOffsets* offsets, const TImg* grey) {
   const int w = picture.GetWidth(), h = picture.GetHeight();
   if (w <= 0 || h <= 0) return 0;
   if (offsets) offsets->assign(static_cast<size_t>(w) * h, 0.0f);
   unsigned char** rows = picture.Rows();
+  unsigned char** g =
+      (grey && grey->GetWidth() == w && grey->GetHeight() == h) ? grey->Rows() : nullptr;
   return Thin(
       w, h, level, "ThiningHCenter", [rows](int x, int y) { return &rows[y][x]; },
+      [g](int x, int y) -> const unsigned char* { return g ? &g[y][x] : nullptr; },
       offsets ? offsets->data() : nullptr,
       [w](int x, int y) { return static_cast<size_t>(y) * w + x; });
 }
 
-int ThinningVCenter(TImg& picture, int level, TCentreOffsets* offsets) {
+int ThinningVCenter(TImg& picture, int level, TCentreOffsets* offsets, const TImg* grey) {
   const int w = picture.GetWidth(), h = picture.GetHeight();
   if (w <= 0 || h <= 0) return 0;
   if (offsets) offsets->assign(static_cast<size_t>(w) * h, 0.0f);
   unsigned char** rows = picture.Rows();
+  unsigned char** g =
+      (grey && grey->GetWidth() == w && grey->GetHeight() == h) ? grey->Rows() : nullptr;
   return Thin(
       h, w, level, "ThinningVCenter", [rows](int y, int x) { return &rows[y][x]; },
+      [g](int y, int x) -> const unsigned char* { return g ? &g[y][x] : nullptr; },
       offsets ? offsets->data() : nullptr,
       [w](int y, int x) { return static_cast<size_t>(y) * w + x; });
 }
@@ -359,9 +383,9 @@ struct TGridStructure {
 
 // Steps shared by the line grid and the band count: the two thinned and
 // cleaned pictures and their bands.
-void GridStructure(const TImg& binary, TGridStructure& g, TImage* image) {
+void GridStructure(const TImg& binary, const TImg* grey, TGridStructure& g, TImage* image) {
   g.horizontal = binary;
-  ThiningHCenter(g.horizontal, 200, &g.hOffsets);
+  ThiningHCenter(g.horizontal, 200, &g.hOffsets, grey);
   Show(g.horizontal, image);
   DeNoise(g.horizontal, 200);
   Show(g.horizontal, image);
@@ -370,7 +394,7 @@ void GridStructure(const TImg& binary, TGridStructure& g, TImage* image) {
   g.rowBands = MarkEdges(rowMarks, static_cast<int>(rowMarks.size()));
 
   g.vertical = binary;
-  ThinningVCenter(g.vertical, 200, &g.vOffsets);
+  ThinningVCenter(g.vertical, 200, &g.vOffsets, grey);
   DeNoise(g.vertical, 200);
   Show(g.vertical, image);
   std::vector<unsigned char> colMarks = CutVLine(g.vertical);
@@ -402,7 +426,7 @@ void FindGridPoints(TMatrix& result, const TImg& picture, int threshold, int* co
   binary.Binarize(threshold);
   Show(binary, image);
   TGridStructure g;
-  GridStructure(binary, g, image);
+  GridStructure(binary, &picture, g, image);
   if (g.rowBands.GetCount() < 2 && g.columnBands.GetCount() < 2) {
     if (columns) *columns = 0;
     if (rows) *rows = 0;
@@ -475,11 +499,42 @@ void LocateGridPoints(TMatrix& result, const TImg& picture, int threshold, int* 
 
 int CountGridLines(const TImg& picture, int* rows, int* columns, TImage* image) {
   TGridStructure g;
-  GridStructure(picture, g, image);
+  GridStructure(picture, nullptr, g, image);
   if (rows) *rows = g.rowBands.GetCount() / 2;
   if (columns) *columns = g.columnBands.GetCount() / 2;
   return 1;
 }
+
+namespace {
+// The centre of a dark object from the grey picture: the moment of how far
+// each pixel of its box (and two pixels round it) lies below the ground,
+// the ground being the median of the frame round the box. The binary
+// centroid is only as good as the pixels its edge happens to cut.
+void GreyCentroid(const TImg& picture, const TRect& box, double& cx, double& cy) {
+  const int w = picture.GetWidth(), h = picture.GetHeight();
+  const int x0 = std::max(0, box.Left - 2), y0 = std::max(0, box.Top - 2);
+  const int x1 = std::min(w - 1, box.Right + 2), y1 = std::min(h - 1, box.Bottom + 2);
+  if (x0 >= x1 || y0 >= y1) return;
+  unsigned char** rows = picture.Rows();
+  std::vector<unsigned char> frame;
+  for (int x = x0; x <= x1; ++x) frame.push_back(rows[y0][x]), frame.push_back(rows[y1][x]);
+  for (int y = y0 + 1; y < y1; ++y) frame.push_back(rows[y][x0]), frame.push_back(rows[y][x1]);
+  std::nth_element(frame.begin(), frame.begin() + frame.size() / 2, frame.end());
+  const double ground = frame[frame.size() / 2];
+  double sw = 0, sx = 0, sy = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const double v = ground - rows[y][x];
+      if (v <= 0) continue;
+      sw += v;
+      sx += v * x;
+      sy += v * y;
+    }
+  if (sw <= 0) return;
+  cx = sx / sw;
+  cy = sy / sw;
+}
+}  // namespace
 
 void LocateCircleGridPoints(TMatrix& result, const TImg& picture, int threshold, int* columns,
                             int* rows, TImage* image, int minArea, int maxArea) {
@@ -502,8 +557,10 @@ void LocateCircleGridPoints(TMatrix& result, const TImg& picture, int threshold,
   const int n = static_cast<int>(std::min<long long>(objects.GetCount(), want));
   TMatrix points(n, 2);
   for (int k = 0; k < n; ++k) {
-    points[k][0] = objects.At(k)->GetCentroidX();
-    points[k][1] = objects.At(k)->GetCentroidY();
+    TImgObject* o = objects.At(k);
+    points[k][0] = o->GetCentroidX();
+    points[k][1] = o->GetCentroidY();
+    GreyCentroid(picture, o->GetBounds(), points[k][0], points[k][1]);
   }
   result = std::move(points);
 }

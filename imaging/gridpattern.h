@@ -9,9 +9,10 @@
 // when the progress is cancelled.
 //
 // Sub-pixel centres: the thinning leaves one pixel per run at the run's
-// grey-weighted mean (truncated), and remembers the exact mean beside it;
-// the line fits use the exact means, so a crossing is not pulled half a
-// pixel up or left by the truncation.
+// mean (truncated), and remembers beside it the exact centre of the line
+// there, from the grey picture the binary one was made from; the line fits
+// use the exact centres, so a crossing is neither pulled up or left by the
+// truncation nor quantised to whole pixels by the binarisation.
 #include <vector>
 
 #include "core/arrays.h"
@@ -30,8 +31,13 @@ using TCentreOffsets = std::vector<float>;
 // Along each column (each row for the V form): every run of pixels above
 // level is cleared; a run of at least 3 pixels leaves 255 at its
 // grey-weighted mean. The number of pixels set.
-int ThiningHCenter(TImg& picture, int level, TCentreOffsets* offsets = nullptr);
-int ThinningVCenter(TImg& picture, int level, TCentreOffsets* offsets = nullptr);
+// The exact centres go to offsets when given: the grey moment of the run in
+// grey (the picture the binary one was made from) when given, else the
+// mean of the run.
+int ThiningHCenter(TImg& picture, int level, TCentreOffsets* offsets = nullptr,
+                   const TImg* grey = nullptr);
+int ThinningVCenter(TImg& picture, int level, TCentreOffsets* offsets = nullptr,
+                    const TImg* grey = nullptr);
 // Two passes: pixels near the border or not above level become 0, and so
 // does every pixel with fewer than 2 of its 8 neighbours above level.
 void DeNoise(TImg& picture, int level);
