@@ -480,8 +480,11 @@ TMatrix Adjust(const TImg& picture, int threshold, const TMatrix& points) {
       TProgressOff off;
       FindGridPoints(found, *window, threshold, &c, &r, nullptr);
     }
+    // A window the picture's edge cut short is not centred on its point and
+    // may hold a neighbouring crossing: only a crossing near the point counts.
     if (c == 1 && r == 1 && found.GetRows() == 1 && std::isfinite(found[0][0]) &&
-        std::isfinite(found[0][1])) {
+        std::isfinite(found[0][1]) && std::fabs(found[0][0] + x - points[k][0]) < half / 2.0 &&
+        std::fabs(found[0][1] + y - points[k][1]) < half / 2.0) {
       out[k][0] = found[0][0] + x;
       out[k][1] = found[0][1] + y;
     }
