@@ -685,10 +685,32 @@ namespace {
 // Most pixels a rendered picture may have.
 constexpr long long MaxRenderPixels = 1LL << 27;
 
-// One table's world -> pixel map along one row of a rendering.
+// One table's world -> pixel map along one row of a rendering, with what
+// the per-pixel test needs of the table at hand.
 struct TRowMap {
   TFunTable::TRowPoly px, py;
   bool ok = false;
+  float offsetX = 0;
+  mTRect range;
+  bool fitted = false;
+  int width = 0, height = 0;
+  TRGBPixel** rows = nullptr;
+
+  // The colour at world x on this row; false when the table does not
+  // answer there. The same test and rounding as ColourAt.
+  bool At(float wx, float wy, bool single, TRGBPixel& colour) const {
+    if (!ok) return false;
+    if (!single && !(fitted && range.left <= wx && wx <= range.right && range.top <= wy &&
+                     wy <= range.bottom))
+      return false;
+    const float x = wx - offsetX;
+    const float fx = static_cast<float>(px.At(x));
+    const float fy = static_cast<float>(py.At(x));
+    const int ix = static_cast<int>(fx + 0.5f), iy = static_cast<int>(fy + 0.5f);
+    if (!(ix > 0 && iy > 0 && ix < width && iy < height)) return false;  // the picture's inside test
+    colour = rows[iy][ix];
+    return true;
+  }
 };
 }  // namespace
 
@@ -704,34 +726,40 @@ TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool 
     return out;
   }
   const int n = GetCount();
+  const bool single = n == 1;
   std::vector<TRowMap> maps(static_cast<size_t>(n));
+  for (int t = 0; t < n; ++t) {
+    TImgCalTab* tab = Table(t);
+    maps[t].offsetX = tab->OffsetX;
+    maps[t].range = tab->WorldRect;
+    maps[t].fitted = tab->WorldToPixel.IsFitted();
+    maps[t].width = tab->Picture.GetWidth();
+    maps[t].height = tab->Picture.GetHeight();
+    maps[t].rows = maps[t].width > 0 && maps[t].height > 0 ? tab->Picture.Rows() : nullptr;
+  }
   int& last = ColourIndex();
+  if (last < 0 || last >= n) last = 0;
   TRGBPixel** rows = out->Rows();
   for (int i = 0; i < h; ++i) {
     const float wy = y0 + res * i;
     for (int t = 0; t < n; ++t) {
       TImgCalTab* tab = Table(t);
-      maps[t].ok = tab->WorldToPixel.RowPolys(wy - tab->OffsetY, maps[t].px, maps[t].py);
+      maps[t].ok = maps[t].rows &&
+                   tab->WorldToPixel.RowPolys(wy - tab->OffsetY, maps[t].px, maps[t].py);
     }
     TRGBPixel* row = rows[h - 1 - i];
     for (int j = 0; j < w; ++j) {
       const float wx = x0 + res * j;
-      if (last < 0 || last >= n) last = 0;
       TRGBPixel colour(0, 0, 0);
-      for (int k = 0; k < n; ++k) {
-        int t = last + k;
-        if (t >= n) t -= n;
-        if (t < 0 || t >= n) break;
-        TImgCalTab* tab = Table(t);
-        if (!maps[t].ok || !(n == 1 || tab->Contains(wx, wy))) continue;
-        const float x = wx - tab->OffsetX;
-        const float fx = static_cast<float>(maps[t].px.At(x));
-        const float fy = static_cast<float>(maps[t].py.At(x));
-        const int px = static_cast<int>(fx + 0.5f), py = static_cast<int>(fy + 0.5f);
-        if (!tab->Picture.IsInside(px, py)) continue;
-        colour = tab->Picture.Rows()[py][px];
-        last = t;
-        break;
+      if (!maps[last].At(wx, wy, single, colour)) {
+        for (int k = 1; k < n; ++k) {
+          int t = last + k;
+          if (t >= n) t -= n;
+          if (maps[t].At(wx, wy, single, colour)) {
+            last = t;
+            break;
+          }
+        }
       }
       row[j] = colour;
     }
