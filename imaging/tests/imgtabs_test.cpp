@@ -751,3 +751,33 @@ TEST(ScnFile, TablesOfFewPointsLoadAtTheirOrder) {
   EXPECT_NEAR(px, 30, 1e-3);
   EXPECT_NEAR(py, 25, 1e-3);
 }
+
+// Bytes changed anywhere: the reader either refuses the file (and keeps
+// what it held) or reads a whole, consistent list; it never reads outside
+// what it was given (the sanitizer build runs this too).
+TEST(ScnFile, ChangedBytesAreReadWholeOrRefused) {
+  const std::string golden = GoldenFile();
+  synthetic_detail::TNoise rng(5);
+  TImgTabs held;
+  HoldTwoTables(held);
+  int refused = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string s = golden;
+    const int changes = 1 + trial % 4;
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = static_cast<size_t>(std::fabs(rng.Next()) * 1e6) % s.size();
+      s[at] = static_cast<char>(static_cast<int>(std::fabs(rng.Next()) * 1e6) & 255);
+    }
+    const THeld before = THeld::Of(held);
+    std::istringstream is(s);
+    if (held.LoadTable(is)) {
+      ASSERT_EQ(held.GetCount(), 1);
+      EXPECT_GT(held.Threshold, 0);
+      HoldTwoTables(held = TImgTabs());
+    } else {
+      ++refused;
+      ASSERT_TRUE(THeld::Of(held) == before);
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
