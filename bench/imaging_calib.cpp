@@ -32,7 +32,7 @@ void BM_FitTable400Points(benchmark::State& state) {
   TMatrix pixel, world;
   DistortedGrid(20, 60, pixel, world);
   for (auto _ : state) {
-    TImgCalTab t;
+    TImgTab t;
     t.ChooseMapOrder(pixel.GetRows());
     benchmark::DoNotOptimize(t.SetTables(pixel, world));
   }
@@ -72,7 +72,7 @@ struct TRenderSetup {
   mTRect range;
   float res = 0;
   TRenderSetup() {
-    TImgCalTab* t = tabs.AddTable();
+    TImgTab* t = tabs.AddTable();
     t->Picture = TBmp24(1280, 960, 0);
     for (int y = 0; y < 960; ++y)
       for (int x = 0; x < 1280; ++x) t->Picture.Rows()[y][x] = TRGBPixel(x & 255, y & 255, 128);
@@ -98,7 +98,7 @@ BENCHMARK(BM_RenderWorld1280x960Order4)->Unit(benchmark::kMillisecond);
 // The same picture through a map of source offsets computed beforehand.
 void BM_PrecomputedMapLookup1280x960(benchmark::State& state) {
   TRenderSetup s;
-  TImgCalTab* t = s.tabs.Table(0);
+  TImgTab* t = s.tabs.Table(0);
   std::vector<int> map(1280 * 960, -1);
   for (int i = 0; i < 960; ++i)
     for (int j = 0; j < 1280; ++j) {
@@ -126,7 +126,7 @@ BENCHMARK(BM_PrecomputedMapLookup1280x960)->Unit(benchmark::kMillisecond);
 // The evaluation of one point, for scale.
 void BM_EvaluateOrder4(benchmark::State& state) {
   TRenderSetup s;
-  TImgCalTab* t = s.tabs.Table(0);
+  TImgTab* t = s.tabs.Table(0);
   float x = 3.1f, px = 0, py = 0;
   for (auto _ : state) {
     t->T2DToScr(x, 4.2f, px, py);

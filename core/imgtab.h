@@ -4,9 +4,9 @@
 // library complete this class; the core only borrows a table for a drawing
 // pass or for the life of a pick map and never owns one.
 
-class TImgTab {
+class TImgTabSeam {
  public:
-  virtual ~TImgTab() = default;
+  virtual ~TImgTabSeam() = default;
 
   // World (wx, wy) to the pixel position (px, py) of the table's picture,
   // not rounded. Returns the map's success flag; the world canvas and the
@@ -16,7 +16,7 @@ class TImgTab {
 
 // A table for tests: px = Ax*wx + Bx*wy + Cx, py = Ay*wx + By*wy + Cy.
 // Counts its calls so a test can tell the table was asked.
-class TAffineImgTab : public TImgTab {
+class TAffineImgTab : public TImgTabSeam {
  public:
   TAffineImgTab(float ax, float bx, float cx, float ay, float by, float cy, int result = 1)
       : Ax(ax), Bx(bx), Cx(cx), Ay(ay), By(by), Cy(cy), Result(result) {}

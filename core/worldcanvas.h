@@ -29,7 +29,7 @@ class TWorldCanvas {
   // The canvas of another context, on a view.
   TWorldCanvas(const TWorldCanvas& other, TG3DMat* view)
       : Canvas(other.Canvas), View(view), Table(nullptr) {}
-  TWorldCanvas(TCanvas* canvas, TImgTab* table) : Canvas(canvas), View(nullptr), Table(table) {}
+  TWorldCanvas(TCanvas* canvas, TImgTabSeam* table) : Canvas(canvas), View(nullptr), Table(table) {}
 
   TWorldCanvas& SetCanvas(TCanvas* canvas) {
     Canvas = canvas;
@@ -94,5 +94,5 @@ class TWorldCanvas {
 
   TCanvas* Canvas;  // borrowed
   TG3DMat* View;    // borrowed, may be null
-  TImgTab* Table;   // borrowed, used only when View is null
+  TImgTabSeam* Table;   // borrowed, used only when View is null
 };

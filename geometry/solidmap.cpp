@@ -26,7 +26,7 @@ TSolidMap::TSolidMap(int rows, int columns, TG3DMat* view)
   LiveMaps().push_back(this);
 }
 
-TSolidMap::TSolidMap(int rows, int columns, TImgTab* table)
+TSolidMap::TSolidMap(int rows, int columns, TImgTabSeam* table)
     : TMapTab<TSolid*>(rows, columns), View(nullptr), Table(table) {
   LiveMaps().push_back(this);
 }

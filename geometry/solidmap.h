@@ -10,13 +10,13 @@
 #include "platform/raster/types.h"
 
 class TG3DMat;
-class TImgTab;
+class TImgTabSeam;
 class TWorldCanvas;
 
 class TSolidMap : public TMapTab<TSolid*> {
  public:
   TSolidMap(int rows, int columns, TG3DMat* view);
-  TSolidMap(int rows, int columns, TImgTab* table);
+  TSolidMap(int rows, int columns, TImgTabSeam* table);
   ~TSolidMap();
   TSolidMap(const TSolidMap&) = delete;
   TSolidMap& operator=(const TSolidMap&) = delete;
@@ -42,7 +42,7 @@ class TSolidMap : public TMapTab<TSolid*> {
   void Forget(const std::function<bool(const TSolid*)>& gone);
 
   TG3DMat* View;
-  TImgTab* Table;
+  TImgTabSeam* Table;
 };
 
 // Every live pick map forgets the features the predicate names.

@@ -181,12 +181,12 @@ bool TTabPoses::FindCorners(TTabPoses& out) {
 
 // ---- one table ------------------------------------------------------------
 
-TImgCalTab::TImgCalTab() {}
+TImgTab::TImgTab() {}
 
-int TImgCalTab::LoadPicture(TPicture* picture) { return Picture.LoadPicture(picture); }
-int TImgCalTab::LoadCanvas(TCanvas* canvas) { return Picture.LoadCanvas(canvas); }
+int TImgTab::LoadPicture(TPicture* picture) { return Picture.LoadPicture(picture); }
+int TImgTab::LoadCanvas(TCanvas* canvas) { return Picture.LoadCanvas(canvas); }
 
-int TImgCalTab::SetResolution(float rx, float ry) {
+int TImgTab::SetResolution(float rx, float ry) {
   const int w = Picture.GetWidth(), h = Picture.GetHeight();
   if (w < 6 || h < 6 || rx == 0 || ry == 0 || !std::isfinite(rx) || !std::isfinite(ry)) return 0;
   const int sx = static_cast<int>((w - 1) * 0.2), sy = static_cast<int>((h - 1) * 0.2);
@@ -220,7 +220,7 @@ int TImgCalTab::SetResolution(float rx, float ry) {
   return 1;
 }
 
-int TImgCalTab::SetUnitScale(float sx, float sy) {
+int TImgTab::SetUnitScale(float sx, float sy) {
   if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy)) return 0;
   const TMatrix& src = WorldToPixel.GetSources();
   const TMatrix& pixel = WorldToPixel.GetTargets();
@@ -236,7 +236,7 @@ int TImgCalTab::SetUnitScale(float sx, float sy) {
   return 1;
 }
 
-int TImgCalTab::SetAxis(const TMatrix& axis) {
+int TImgTab::SetAxis(const TMatrix& axis) {
   if (!WorldToPixel.IsFitted()) return 0;
   TFunTable w2p(WorldToPixel), p2w(PixelToWorld);
   if (!w2p.ChangeAxis(axis) || !w2p.IsFitted()) return 0;
@@ -250,7 +250,7 @@ int TImgCalTab::SetAxis(const TMatrix& axis) {
   return 1;
 }
 
-int TImgCalTab::TScrTo2D(float px, float py, float& wx, float& wy) {
+int TImgTab::TScrTo2D(float px, float py, float& wx, float& wy) {
   const int r = PixelToWorld.Evaluate(px, py, wx, wy);
   if (r) {
     wx = wx + OffsetX;
@@ -259,11 +259,11 @@ int TImgCalTab::TScrTo2D(float px, float py, float& wx, float& wy) {
   return r;
 }
 
-int TImgCalTab::T2DToScr(float wx, float wy, float& px, float& py) {
+int TImgTab::T2DToScr(float wx, float wy, float& px, float& py) {
   return WorldToPixel.Evaluate(wx - OffsetX, wy - OffsetY, px, py);
 }
 
-int TImgCalTab::T2DToScr(float wx, float wy, int& px, int& py) {
+int TImgTab::T2DToScr(float wx, float wy, int& px, int& py) {
   float fx = 0, fy = 0;
   const int r = T2DToScr(wx, wy, fx, fy);
   px = static_cast<int>(fx + 0.5f);
@@ -271,9 +271,9 @@ int TImgCalTab::T2DToScr(float wx, float wy, int& px, int& py) {
   return r;
 }
 
-int TImgCalTab::WriteReports(const char* path) { return TMapFun::WriteReports(path); }
+int TImgTab::WriteReports(const char* path) { return TMapFun::WriteReports(path); }
 
-int TImgCalTab::SetTables(const TMatrix& pixel, const TMatrix& world) {
+int TImgTab::SetTables(const TMatrix& pixel, const TMatrix& world) {
   TMapFun trial(static_cast<const TMapFun&>(*this));
   if (!trial.SetTables(pixel, world)) return 0;
   static_cast<TMapFun&>(*this) = trial;
@@ -283,14 +283,14 @@ int TImgCalTab::SetTables(const TMatrix& pixel, const TMatrix& world) {
   return 1;
 }
 
-int TImgCalTab::ChooseMapOrder(int n) {
+int TImgTab::ChooseMapOrder(int n) {
   if (n < 9) return 0;
   const int order = n <= 24 ? 2 : n <= 35 ? 3 : 5;
   SetOrder(order);
   return WorldToPixel.GetOrder();
 }
 
-int TImgCalTab::CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize) {
+int TImgTab::CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize) {
   const int n = points.GetRows();
   if (n <= 3 || cellSize == 0 || !std::isfinite(cellSize)) return 0;
   if (static_cast<long long>(columns) * rows != n || rows < 2) return 0;
@@ -339,7 +339,7 @@ void MarkPoints(TBmp24& picture, const TMatrix& points, TImage* image, Label lab
 }
 }  // namespace
 
-int TImgCalTab::CountGridTable(float cellSize, short threshold, TImage* image, int invert) {
+int TImgTab::CountGridTable(float cellSize, short threshold, TImage* image, int invert) {
   TProgressOff off;
   const TImg grey = RgbToGray(Picture);
   TMatrix points;
@@ -351,7 +351,7 @@ int TImgCalTab::CountGridTable(float cellSize, short threshold, TImage* image, i
   return r;
 }
 
-int TImgCalTab::CountGridTableCircle(float cellSize, short threshold, TImage* image) {
+int TImgTab::CountGridTableCircle(float cellSize, short threshold, TImage* image) {
   TProgressOff off;
   const TImg grey = RgbToGray(Picture);
   TMatrix points;
@@ -367,7 +367,7 @@ int TImgCalTab::CountGridTableCircle(float cellSize, short threshold, TImage* im
   return r;
 }
 
-int TImgCalTab::CountTable(TTabPoses& positions) {
+int TImgTab::CountTable(TTabPoses& positions) {
   const int n = positions.GetCount();
   ChooseMapOrder(n);
   RangeValid = 0;
@@ -398,12 +398,12 @@ int TImgCalTab::CountTable(TTabPoses& positions) {
   return SetTables(pixel, world);
 }
 
-bool TImgCalTab::Contains(float wx, float wy) const {
+bool TImgTab::Contains(float wx, float wy) const {
   return WorldToPixel.IsFitted() && WorldRect.left <= wx && wx <= WorldRect.right &&
          WorldRect.top <= wy && wy <= WorldRect.bottom;
 }
 
-int TImgCalTab::SetMapPos(float px, float py, float wx, float wy) {
+int TImgTab::SetMapPos(float px, float py, float wx, float wy) {
   if (px == RefPixelX && py == RefPixelY && wx == RefWorldX && wy == RefWorldY) return 1;
   RefPixelX = px;
   RefPixelY = py;
@@ -419,7 +419,7 @@ int TImgCalTab::SetMapPos(float px, float py, float wx, float wy) {
   return r;
 }
 
-int TImgCalTab::ClearMapPos() {
+int TImgTab::ClearMapPos() {
   float qx = 0, qy = 0;
   const int r = WorldToPixel.Evaluate(0, 0, qx, qy);
   if (r) {
@@ -432,7 +432,7 @@ int TImgCalTab::ClearMapPos() {
   return r;
 }
 
-bool TImgCalTab::GetPixelAtWorld(float wx, float wy, TRGBPixel& colour) {
+bool TImgTab::GetPixelAtWorld(float wx, float wy, TRGBPixel& colour) {
   int px = 0, py = 0;
   if (!T2DToScr(wx, wy, px, py)) return false;
   if (!Picture.IsInside(px, py)) return false;
@@ -440,7 +440,7 @@ bool TImgCalTab::GetPixelAtWorld(float wx, float wy, TRGBPixel& colour) {
   return true;
 }
 
-bool TImgCalTab::WorldRange(mTRect& r) {
+bool TImgTab::WorldRange(mTRect& r) {
   if (!WorldToPixel.IsFitted()) return false;
   mTRect own;
   const int w = Picture.GetWidth(), h = Picture.GetHeight();
@@ -462,7 +462,7 @@ bool TImgCalTab::WorldRange(mTRect& r) {
   return true;
 }
 
-bool TImgCalTab::Write(std::ostream& os) const {
+bool TImgTab::Write(std::ostream& os) const {
   WriteRgbImage(os, Picture);
   const bool fitted = WorldToPixel.IsFitted() && WorldToPixel.GetSources().GetRows() > 0;
   os.put(fitted ? 1 : 0);
@@ -475,7 +475,7 @@ bool TImgCalTab::Write(std::ostream& os) const {
   return !os.fail();
 }
 
-bool TImgCalTab::Read(std::istream& is) {
+bool TImgTab::Read(std::istream& is) {
   if (!ReadRgbImage(is, Picture)) return false;
   int fitted = 0;
   if (!GetU8(is, fitted)) return false;
@@ -509,7 +509,7 @@ TImgTabs& TImgTabs::operator=(const TImgTabs& src) {
   LengthUnit = src.LengthUnit;
   Background = src.Background;
   for (int i = 0; i < src.GetCount(); ++i) {
-    TImgCalTab* t = src.Table(i)->Clone();
+    TImgTab* t = src.Table(i)->Clone();
     if (!Add(t)) delete t;
   }
   return *this;
@@ -517,13 +517,13 @@ TImgTabs& TImgTabs::operator=(const TImgTabs& src) {
 
 int TImgTabs::Delete(int i) {
   if (i < 0 || i >= GetCount()) return -1;
-  return TPMapArr<TImgCalTab*>::Delete(i);
+  return TPMapArr<TImgTab*>::Delete(i);
 }
 
 void TImgTabs::Flush() { DeleteAll(); }
 
-TImgCalTab* TImgTabs::AddTable() {
-  TImgCalTab* t = new TImgCalTab();
+TImgTab* TImgTabs::AddTable() {
+  TImgTab* t = new TImgTab();
   if (!Add(t)) {
     delete t;
     return nullptr;
@@ -671,7 +671,7 @@ TRGBPixel TImgTabs::ColourAt(float wx, float wy) {
   for (int k = 0; k < n; ++k) {
     int i = last + k;
     if (i >= n) i -= n;
-    TImgCalTab* t = Table(i);
+    TImgTab* t = Table(i);
     TRGBPixel c;
     if ((n == 1 || t->Contains(wx, wy)) && t->GetPixelAtWorld(wx, wy, c)) {
       last = i;
@@ -729,7 +729,7 @@ TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool 
   const bool single = n == 1;
   std::vector<TRowMap> maps(static_cast<size_t>(n));
   for (int t = 0; t < n; ++t) {
-    TImgCalTab* tab = Table(t);
+    TImgTab* tab = Table(t);
     maps[t].offsetX = tab->OffsetX;
     maps[t].range = tab->WorldRect;
     maps[t].fitted = tab->WorldToPixel.IsFitted();
@@ -743,7 +743,7 @@ TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool 
   for (int i = 0; i < h; ++i) {
     const float wy = y0 + res * i;
     for (int t = 0; t < n; ++t) {
-      TImgCalTab* tab = Table(t);
+      TImgTab* tab = Table(t);
       maps[t].ok = maps[t].rows &&
                    tab->WorldToPixel.RowPolys(wy - tab->OffsetY, maps[t].px, maps[t].py);
     }
@@ -876,7 +876,7 @@ int TImgTabs::LoadTable(std::istream& is) {
     TProgressLoop progress("Load ImgTab", n);
     for (int i = 0; i < n; ++i) {
       if (!progress.Step(i)) return 0;  // cancelled: nothing changes
-      TImgCalTab* t = fresh.AddTable();
+      TImgTab* t = fresh.AddTable();
       if (!t || !t->Read(is)) return 0;
     }
   }

@@ -54,15 +54,15 @@ struct TGridRecord {
   float X0 = 0, Y0 = 0;  // first point
 };
 
-// One calibration table. It completes the world-to-pixel seam TImgTab of
+// One calibration table. It completes the world-to-pixel seam TImgTabSeam of
 // the core, so the world canvas and the pick map draw through it.
-class TImgCalTab : public TGridRecord, public TMapFun {
+class TImgTab : public TGridRecord, public TMapFun {
  public:
-  TImgCalTab();
-  TImgCalTab(const TImgCalTab&) = default;
-  TImgCalTab& operator=(const TImgCalTab&) = default;
-  ~TImgCalTab() override = default;
-  virtual TImgCalTab* Clone() const { return new TImgCalTab(*this); }
+  TImgTab();
+  TImgTab(const TImgTab&) = default;
+  TImgTab& operator=(const TImgTab&) = default;
+  ~TImgTab() override = default;
+  virtual TImgTab* Clone() const { return new TImgTab(*this); }
 
   virtual int LoadPicture(TPicture* picture);
   virtual int LoadCanvas(TCanvas* canvas);
@@ -130,9 +130,9 @@ class TImgCalTab : public TGridRecord, public TMapFun {
   int CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize);
 };
 
-class TImgTabs : public TPMapArr<TImgCalTab*> {
+class TImgTabs : public TPMapArr<TImgTab*> {
  public:
-  TImgTabs() : TPMapArr<TImgCalTab*>(250, 0, 250, false, true) {}
+  TImgTabs() : TPMapArr<TImgTab*>(250, 0, 250, false, true) {}
   TImgTabs(const TImgTabs& src) : TImgTabs() { *this = src; }
   // Flush, then the settings and a deep copy of every table.
   TImgTabs& operator=(const TImgTabs& src);
@@ -148,9 +148,9 @@ class TImgTabs : public TPMapArr<TImgCalTab*> {
   virtual int SetUnitScale(float sx, float sy);
   virtual unsigned char SetLengthUnit(unsigned char unit);
 
-  TImgCalTab* Table(int i) const { return (i >= 0 && i < GetCount()) ? GetItems()[i] : nullptr; }
+  TImgTab* Table(int i) const { return (i >= 0 && i < GetCount()) ? GetItems()[i] : nullptr; }
   // Appends a new empty table; it is owned by the list.
-  TImgCalTab* AddTable();
+  TImgTab* AddTable();
 
   mTRect WorldRange();
   const mTRect& GetWorldRect() const { return FWorldRect; }

@@ -158,7 +158,7 @@ class TFunTable : public TMapTable {
 // 0 .. n-1 are skipped.
 bool ReadMapTableCsv(const char* path, TMatrix& coef, TPoint3D& centre, TPoint3D& scale);
 
-class TMapFun : public TImgTab {
+class TMapFun : public TImgTabSeam {
  public:
   TMapFun() = default;
   TMapFun(const TMapFun&) = default;

@@ -58,8 +58,8 @@ TBmp24 FromGrey(const TImg& g) {
   return c;
 }
 
-TImgCalTab* AddLinear(TImgTabs& tabs, int w, int h, float rx, float ry) {
-  TImgCalTab* t = tabs.AddTable();
+TImgTab* AddLinear(TImgTabs& tabs, int w, int h, float rx, float ry) {
+  TImgTab* t = tabs.AddTable();
   t->Picture = Pattern(w, h);
   EXPECT_EQ(t->SetResolution(rx, ry), 1);
   return t;
@@ -122,7 +122,7 @@ struct TProgressHooks {
 
 TEST(ImgCalTab, LinearTableOfAPicture) {
   TImgTabs tabs;
-  TImgCalTab* t = AddLinear(tabs, 640, 480, 0.05f, 0.04f);
+  TImgTab* t = AddLinear(tabs, 640, 480, 0.05f, 0.04f);
   EXPECT_EQ(t->Columns, 6);
   EXPECT_EQ(t->Rows, 6);
   EXPECT_EQ(t->Dx, 127);
@@ -142,7 +142,7 @@ TEST(ImgCalTab, LinearTableOfAPicture) {
     float rx, ry;
   } refused[] = {{5, 100, 1, 1}, {100, 5, 1, 1}, {100, 100, 0, 1}, {100, 100, 1, 0}};
   for (const auto& r : refused) {
-    TImgCalTab u;
+    TImgTab u;
     u.Picture = Pattern(r.w, r.h);
     EXPECT_EQ(u.SetResolution(r.rx, r.ry), 0);
     EXPECT_FALSE(u.WorldToPixel.IsFitted());
@@ -158,7 +158,7 @@ TEST(ImgCalTab, MapOrderFromThePointCount) {
     int n, result, order;
   } cases[] = {{8, 0, 5}, {9, 2, 2}, {24, 2, 2}, {25, 3, 3}, {35, 3, 3}, {36, 5, 5}, {500, 5, 5}};
   for (const auto& c : cases) {
-    TImgCalTab t;
+    TImgTab t;
     EXPECT_EQ(t.ChooseMapOrder(c.n), c.result) << c.n;
     EXPECT_EQ(t.GetOrder(), c.order) << c.n;
     EXPECT_EQ(t.PixelToWorld.GetOrder(), c.order) << c.n;
@@ -167,7 +167,7 @@ TEST(ImgCalTab, MapOrderFromThePointCount) {
 
 TEST(ImgCalTab, MapPositionMovesTheTableInTheWorld) {
   TImgTabs tabs;
-  TImgCalTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
+  TImgTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
   ASSERT_EQ(t->SetMapPos(50, 40, 100, -30), 1);
   float wx = 0, wy = 0, px = 0, py = 0;
   t->TScrTo2D(50, 40, wx, wy);
@@ -177,7 +177,7 @@ TEST(ImgCalTab, MapPositionMovesTheTableInTheWorld) {
   EXPECT_NEAR(px, 55, 1e-3);
   EXPECT_NEAR(py, 40, 1e-3);
   // The table as the core's seam (world canvas, pick map) moves with it.
-  TImgTab* seam = t;
+  TImgTabSeam* seam = t;
   seam->T2DToScr(100, -30, px, py);
   EXPECT_NEAR(px, 50, 1e-3);
   // Cleared: back where the fit put the world origin.
@@ -190,7 +190,7 @@ TEST(ImgCalTab, MapPositionMovesTheTableInTheWorld) {
 
 TEST(ImgCalTab, FailedFitsKeepThePreviousTable) {
   TImgTabs tabs;
-  TImgCalTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
+  TImgTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
   float bx = 0, by = 0;
   t->TScrTo2D(77, 33, bx, by);
   TMatrix pixel(30, 2), world(30, 2);  // every point on one line
@@ -206,7 +206,7 @@ TEST(ImgCalTab, FailedFitsKeepThePreviousTable) {
 
 TEST(ImgCalTab, AxisAndUnitScaleReexpressTheWorld) {
   TImgTabs tabs;
-  TImgCalTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
+  TImgTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
   float wx = 0, wy = 0;
   t->TScrTo2D(150, 20, wx, wy);  // (15, 7.9)
   // A coordinate system turned by 90 degrees and moved by (1, 2).
@@ -232,7 +232,7 @@ TEST(ImgCalTab, AxisAndUnitScaleReexpressTheWorld) {
   EXPECT_NEAR(iy, ny / 25.4, 1e-4);
   EXPECT_NEAR(t->ResolutionX, 0.1 / 25.4, 1e-7);
 
-  TImgCalTab fresh;
+  TImgTab fresh;
   EXPECT_EQ(fresh.SetAxis(a), 0);  // not fitted
 }
 
@@ -243,7 +243,7 @@ namespace {
 // pixel -> world report's largest residual and back within the world ->
 // pixel one; pixels between the grid points go to the world and back to
 // where they were.
-void ExpectCountedTable(TImgCalTab& t, float cell) {
+void ExpectCountedTable(TImgTab& t, float cell) {
   const int n = t.Columns * t.Rows;
   ASSERT_GT(n, 3);
   ASSERT_EQ(t.PixelPoints.GetRows(), n);
@@ -286,7 +286,7 @@ TEST(ImgCalTab, TableCountedFromALineGrid) {
   g.cx = 203.3;
   g.cy = 148.6;
   TImgTabs tabs;
-  TImgCalTab* t = tabs.AddTable();
+  TImgTab* t = tabs.AddTable();
   t->Picture = FromGrey(LineGridPicture(g));
   TScriptedDialogsScope dialogs;
   dialogs->OnUnexpected = [](const std::string& w) { ADD_FAILURE() << w; };
@@ -311,7 +311,7 @@ TEST(ImgCalTab, TableCountedFromACircleGrid) {
   g.columns = 8;
   g.rows = 6;
   TImgTabs tabs;
-  TImgCalTab* t = tabs.AddTable();
+  TImgTab* t = tabs.AddTable();
   t->Picture = FromGrey(CircleGridPicture(g));
   ASSERT_EQ(t->CountGridTableCircle(5.0f, 125, nullptr), 1);
   EXPECT_EQ(t->Columns, 8);
@@ -322,7 +322,7 @@ TEST(ImgCalTab, TableCountedFromACircleGrid) {
 
 TEST(ImgCalTab, GridOfThreePointsOrFewerLeavesTheTable) {
   TImgTabs tabs;
-  TImgCalTab* t = AddLinear(tabs, 100, 80, 1, 1);
+  TImgTab* t = AddLinear(tabs, 100, 80, 1, 1);
   TImg cross(100, 80, 0);  // one crossing only
   for (int x = 5; x < 95; ++x) cross.Rows()[40][x] = cross.Rows()[41][x] = cross.Rows()[39][x] = 255;
   for (int y = 5; y < 75; ++y) cross.Rows()[y][50] = cross.Rows()[y][51] = cross.Rows()[y][49] = 255;
@@ -354,7 +354,7 @@ TEST(ImgCalTab, TableFromCollectedPositions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
     TImgTabs tabs;
-    TImgCalTab* t = tabs.AddTable();
+    TImgTab* t = tabs.AddTable();
     t->Picture = Pattern(640, 480);
     TTabPoses p = positions(c.n);
     ASSERT_EQ(tabs.CountTable(p), 1);
@@ -402,8 +402,8 @@ TEST(TabPoses, CornersAndBilinearPose) {
 TEST(ImgTabs, ColoursAndRenderingAcrossTables) {
   ResetColourAtIndex();
   TImgTabs tabs;
-  TImgCalTab* a = AddLinear(tabs, 40, 30, 1, 1);
-  TImgCalTab* b = AddLinear(tabs, 40, 30, 1, 1);
+  TImgTab* a = AddLinear(tabs, 40, 30, 1, 1);
+  TImgTab* b = AddLinear(tabs, 40, 30, 1, 1);
   b->SetMapPos(0, 29, 100, 0);  // b's bottom-left pixel at world (100, 0)
   tabs.WorldRange();
   EXPECT_NEAR(tabs.GetWorldRect().right, 139, 1e-3);
@@ -412,7 +412,7 @@ TEST(ImgTabs, ColoursAndRenderingAcrossTables) {
   EXPECT_EQ(tabs.ColourAt(110, 5), b->Picture.Rows()[24][10]);
   // A single table answers wherever its picture reaches, range or not.
   TImgTabs one;
-  TImgCalTab* c = AddLinear(one, 40, 30, 1, 1);
+  TImgTab* c = AddLinear(one, 40, 30, 1, 1);
   c->WorldRect = mTRect();
   EXPECT_EQ(one.ColourAt(10, 5), c->Picture.Rows()[24][10]);
 
@@ -583,7 +583,7 @@ TEST(ScnFile, GoldenBytesAndRoundTrip) {
   EXPECT_EQ(loaded.Threshold, 123);
   EXPECT_EQ(loaded.GridCellSize, 2.5f);
   EXPECT_EQ(loaded.LengthUnit, unUM);
-  TImgCalTab* t = loaded.Table(0);
+  TImgTab* t = loaded.Table(0);
   EXPECT_EQ(t->Picture.Rows()[4][5], Pattern(6, 6).Rows()[4][5]);
   // The picture centre is placed at the stored reference point, whatever
   // pixel held it before saving.
@@ -732,7 +732,7 @@ TEST(ScnFile, FailedOrCancelledSavesAndLoadsChangeNothing) {
 // 2) is saved without its order; it loads at the order its points carry.
 TEST(ScnFile, TablesOfFewPointsLoadAtTheirOrder) {
   TImgTabs tabs;
-  TImgCalTab* t = tabs.AddTable();
+  TImgTab* t = tabs.AddTable();
   t->Picture = Pattern(64, 48);
   TTabPoses p;
   for (int k = 0; k < 9; ++k) {
