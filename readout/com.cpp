@@ -532,3 +532,10 @@ void TCOM::ClearInput() {
   FSkipLine = false;
   FOverrunReported = false;
 }
+
+char TCOM::TakeChar() {
+  if (FWaiting == 0) return 0;
+  char c;
+  RingTake(&c, 1);
+  return c;
+}

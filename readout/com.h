@@ -20,10 +20,23 @@ class TInputDevice {
   virtual ~TInputDevice() = default;
   virtual char ReadChar() { return 0; }
   virtual int ReadBlock(char* /*buf*/, int /*count*/, bool /*wait*/) { return 0; }
+  // Reads until the wanted character, the read-cancel flag or the operator
+  // ends it (Escape, or the no-answer box after timeout_ms without a
+  // character). True when the last character read is the wanted one.
+  virtual bool ReadUntilChar(char wanted, unsigned timeout_ms);
+  // One line up to a carriage return (10000 ms without a character ends
+  // it), scanned with the format; true when the carriage return came.
+  virtual bool ScanfFromDevice(const char* format, ...);
   virtual int GetState() { return 0; }
   virtual int SetState(int /*v*/) { return 0; }
 
  protected:
+  // What ReadUntilChar and ScanfFromDevice need of a device: open, the
+  // characters waiting, take one (also while reading), let events run.
+  virtual bool DeviceOpen() { return false; }
+  virtual int Waiting() { return 0; }
+  virtual char TakeChar() { return 0; }
+  virtual void PumpFor(int /*ms*/) {}
   int FReading = 0;
 };
 
@@ -32,7 +45,14 @@ class TOutputDevice {
   virtual ~TOutputDevice() = default;
   virtual char SendChar(char /*c*/, bool /*wait*/, int /*timeout_ms*/) { return 0; }
   virtual int SendString(const char* /*text*/, bool /*wait*/, int /*timeout_ms*/) { return 0; }
+  // Formats into 800 characters at most and sends them without waiting.
+  virtual bool PrintfToDevice(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual bool IsDeviceOpen() { return false; }
 };
+
+// The program-wide read-cancel flag of ReadUntilChar.
+bool IsReadCancelled();
+void SetReadCancelled(bool on);
 
 class TIODevice : public TInputDevice, public TOutputDevice {
  public:
@@ -64,6 +84,7 @@ class TCOM : public TIODevice {
 
   bool IsOpen() const;
   int GetState() override { return IsOpen(); }
+  bool IsDeviceOpen() override { return IsOpen(); }
   // Throws EComPort when the device cannot be opened (the port stays closed).
   bool Open() override;
   bool Close() override;
@@ -123,6 +144,12 @@ class TCOM : public TIODevice {
   // The rings, as the monitor saves them.
   const char* ReceiveRing() const { return FRing; }
   const char* TransmitRing() const { return FTxRing; }
+
+ protected:
+  bool DeviceOpen() override { return IsOpen(); }
+  int Waiting() override { return FWaiting; }
+  char TakeChar() override;
+  void PumpFor(int ms) override { Pump(ms); }
 
  private:
   void Receive(int count);

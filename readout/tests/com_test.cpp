@@ -10,6 +10,7 @@
 
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
+#include "platform/ui/dialogs.h"
 #include "readout/com.h"
 #include "readout/tests/ptypeer.h"
 
@@ -360,6 +361,48 @@ TEST_F(ComTest, AnUnpluggedDeviceIsReportedAndClosed) {
   char buf[16];
   EXPECT_EQ(com.ReadReply(buf, sizeof buf, "\r", 1, 100), 0);
   EXPECT_EQ(com.SendString("x", false, 100), 0);
+}
+
+TEST_F(ComTest, LineReadsAndTheFormattedSend) {
+  TScriptedDialogsScope script;
+  OpenWith(9600, 0, 1, 0, 8);
+  Feed("abc\nrest", 8);
+  EXPECT_TRUE(com.ReadUntilChar('\n', 1000));
+  EXPECT_EQ(com.GetCount(), 4);
+  com.ClearInput();
+
+  // No answer: the operator is asked; Ignore cancels reads from then on.
+  script->ExpectMessageBox(IDIGNORE);
+  EXPECT_FALSE(com.ReadUntilChar('\n', 50));
+  EXPECT_EQ(script->LastCall().Caption, "錯誤");
+  EXPECT_TRUE(IsReadCancelled());
+  EXPECT_FALSE(com.ReadUntilChar('\n', 50));  // at once, no box
+  SetReadCancelled(false);
+  // Abort clears the state word; Retry waits again for the character.
+  com.SetState(5);
+  script->ExpectMessageBox(IDABORT);
+  EXPECT_FALSE(com.ReadUntilChar('\n', 50));
+  EXPECT_EQ(com.SetState(0), 0);
+  script->ExpectMessageBox(IDRETRY);
+  std::thread device([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    peer.Send("x\n");
+  });
+  EXPECT_TRUE(com.ReadUntilChar('\n', 100));
+  device.join();
+  EXPECT_TRUE(script->AllAnswersUsed());
+
+  Feed("12 3.5\r", 7);
+  int i = 0;
+  float f = 0;
+  EXPECT_TRUE(com.ScanfFromDevice("%d %f", &i, &f));
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(f, 3.5f);
+  EXPECT_TRUE(com.PrintfToDevice("X%d\r", 5));
+  EXPECT_EQ(peer.Receive(3), "X5\r");
+  com.Close();
+  EXPECT_FALSE(com.PrintfToDevice("X"));
+  EXPECT_FALSE(com.ReadUntilChar('\n', 10));
 }
 
 }  // namespace
