@@ -83,6 +83,9 @@ class TPollMark {
 
 }  // namespace
 
+// The state is made first, so it outlives the module object at the end.
+TComModule::TComModule() { S().LengthUnit = nullptr; }
+
 TComModule::~TComModule() {
   S().MainPort.reset();
   S().FootPort.reset();

@@ -75,6 +75,6 @@ void ResetMachineModule();
 // Deletes the ports when the program ends.
 class TComModule {
  public:
-  TComModule() = default;
+  TComModule();
   ~TComModule();
 };
