@@ -130,11 +130,13 @@ void TComPort::Open() {
   struct stat st;
   if (::stat(device.c_str(), &st) != 0) {
     const int err = errno;
-    throw EComPort(DescribeOpenFailure(name, device, err, reason), device, reason);
+    const std::string text = DescribeOpenFailure(name, device, err, reason);
+    throw EComPort(text, device, reason);
   }
   if (::access(device.c_str(), R_OK | W_OK) != 0) {
     const int err = errno;
-    throw EComPort(DescribeOpenFailure(name, device, err, reason), device, reason);
+    const std::string text = DescribeOpenFailure(name, device, err, reason);
+    throw EComPort(text, device, reason);
   }
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(QString::fromStdString(device));

@@ -310,7 +310,11 @@ TEST_F(MachineTest, EveryCarriageReturnOfTheFootSwitchTakesOnePoint) {
   for (const auto& c : cases) {
     ClearInputPoints();
     foot.Send(c.bytes);
-    PollFor(150);
+    PumpUntil([&] {
+      PollMachine();
+      return GetInputPointCount() >= c.points && GetFootSwitchPort()->GetCount() == 0;
+    });
+    PollFor(50);
     EXPECT_EQ(GetInputPointCount(), c.points) << c.bytes.size();
     float p[3];
     Position(p);
@@ -319,7 +323,10 @@ TEST_F(MachineTest, EveryCarriageReturnOfTheFootSwitchTakesOnePoint) {
   float x, y, z;
   ClearInputPoints();
   foot.Send("\r");
-  PollFor(100);
+  PumpUntil([] {
+    PollMachine();
+    return GetInputPointCount() == 1;
+  });
   ASSERT_EQ(PopInputPoint(&x, &y, &z), 1);
   EXPECT_EQ(x, 1.5f);
 }
@@ -442,7 +449,10 @@ TEST_F(MachineTest, AnUnpluggedReadoutIsReportedAndRecoversOnReconnect) {
   readout->MapTo(0);
   ASSERT_TRUE(SetMachineConnected(true));
   foot.Send("\r");
-  PollFor(100);
+  PumpUntil([] {
+    PollMachine();
+    return GetInputPointCount() == 1;
+  });
   EXPECT_EQ(GetInputPointCount(), 1);
   readout->Send("ok\r");
   ASSERT_TRUE(PumpUntil([] { return GetMainPort()->GetCount() >= 3; }));
