@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "platform/diag/diagnostics.h"
@@ -156,6 +158,34 @@ TEST_F(ComTest, OverLongLinesNeverOverrunTheReadersBuffer) {
   // A complete reply longer than the buffer is dropped whole.
   Feed("0123456789\rOK\r", 14);
   EXPECT_EQ(Reply("\r", 1, 0, 8), "OK\r");
+}
+
+TEST_F(ComTest, RandomTrafficKeepsEveryReplyInsideItsBuffer) {
+  TDiagCapture diag;
+  OpenWith(115200, 0, 1, 0, 8);
+  std::mt19937 rng(18);
+  const char* terms[] = {"\r", "\r\n", "\n", "\x02"};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(rng() % 700, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % 4 == 0 ? "\r\n\x02"[rng() % 3] : rng() % 256);
+    if (!bytes.empty()) peer.Send(bytes);
+    PumpUntil([&] { return com.GetCount() >= std::min<int>(TCOM::kRingSize, static_cast<int>(bytes.size())); },
+              500);
+    const int size = 1 + static_cast<int>(rng() % 300);
+    const char* t = terms[rng() % 4];
+    const int n = static_cast<int>(std::strlen(t));
+    std::vector<char> buf(static_cast<std::size_t>(size) + 16, '#');
+    for (int k = 0; k < 50; ++k) {
+      const int got = com.ReadReply(buf.data(), size, t, n, 0);
+      ASSERT_GE(got, 0);
+      ASSERT_LT(got, size);
+      ASSERT_EQ(buf[static_cast<std::size_t>(got)], 0);
+      for (std::size_t g = static_cast<std::size_t>(size); g < buf.size(); ++g) ASSERT_EQ(buf[g], '#');
+      if (got == 0) break;
+      ASSERT_NE(std::memchr(t, buf[static_cast<std::size_t>(got) - 1], static_cast<std::size_t>(n)), nullptr);
+    }
+    ASSERT_LE(com.GetCount(), TCOM::kRingSize);
+  }
 }
 
 TEST_F(ComTest, AFullRingDropsAndCountsWhatDoesNotFit) {
