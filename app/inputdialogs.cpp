@@ -191,7 +191,11 @@ std::string InputAngleText(float radians) {
   for (int digits = 1; digits <= 15; ++digits) {
     std::snprintf(buf, sizeof buf, "%.*g", digits, degrees);
     double back = 0;
-    if (TextToFloat(buf, back) && static_cast<float>(back / 180 * Pi) == radians) return buf;
+    if (!TextToFloat(buf, back) || static_cast<float>(back / 180 * Pi) != radians) continue;
+    // Shown in the general form of the class library: no exponent below
+    // 15 digits.
+    std::snprintf(buf, sizeof buf, "%.15g", back);
+    return buf;
   }
   std::snprintf(buf, sizeof buf, "%.15g", degrees);
   return buf;
