@@ -197,6 +197,9 @@ class TfmtAngel : public QDialog, public TComponent {
 
   QLabel* Image1;
 
+  // Escape closes the window the same way, asking first.
+  void reject() override { close(); }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

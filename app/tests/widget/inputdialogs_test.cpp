@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -231,6 +232,19 @@ TEST_F(InputDialogs, ClosingTheHintWindow) {
     EXPECT_EQ(controller.Cancelled, c.cancelled);
     FreeInputDialogs();  // before the controller that owns it
   }
+  // Escape asks too, rather than hiding the window behind the calibration's back.
+  TFakeController controller;
+  TfmtAngel* hint = fmtAngel(&controller);
+  hint->ShowHint(0);
+  script->ExpectMessageBox(IDNO);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(hint, &escape);
+  EXPECT_TRUE(hint->isVisible());
+  script->ExpectMessageBox(IDYES);
+  QApplication::sendEvent(hint, &escape);
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_EQ(controller.Cancelled, 1);
+  FreeInputDialogs();
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
+
+#include "platform/ui/dialogs.h"
 
 namespace {
 
@@ -79,6 +82,46 @@ TEST(PrgListBox, TheLinkIsClearedWhenTheProgramGoes) {
     relinked->SetPrgVcl(&kept);
     relinked->SetPrgVcl(nullptr);
   }
+}
+
+
+// The main window's road: open a file into the list, delete the last step,
+// record one, save, and open what was saved.
+TEST(PrgListBox, AProgramIsOpenedListedEditedAndSaved) {
+  TScriptedDialogsScope script;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.path().toStdString() + "/job.aut";
+  {
+    TPrgVcl recorded(nullptr);
+    recorded.Add(new TPrgCode(pcInputData, short(7), 0));
+    recorded.Add(new TPrgCode(pcForceInput));
+    recorded.Add(new TPrgCode(pcCancelInput));
+    ASSERT_EQ(recorded.SaveAs(path.c_str()), 1);
+  }
+  TPrgVcl prg(nullptr);
+  TPrgListBox list;
+  list.SetPrgVcl(&prg);
+  ASSERT_EQ(prg.OpenReplacing(path.c_str()), 1);
+  list.RefreshList();
+  EXPECT_EQ(Lines(list), (QStringList{"資料設定  線 [H] ", "請輸入一點 ", "取消輸入 "}));
+
+  prg.Detach(prg.GetItemNo() - 1);
+  list.RemoveLastLine();
+  auto* step = new TPrgCode(pcLeastNo, 5, short(7));
+  prg.Add(step);
+  list.AddLine(step->GetText());
+  EXPECT_EQ(list.GetItemIndex(), 2);
+  ASSERT_EQ(prg.SaveAs(nullptr), 1);
+
+  TPrgVcl reopened(nullptr);
+  list.SetPrgVcl(&reopened);
+  ASSERT_EQ(reopened.OpenReplacing(path.c_str()), 1);
+  const QStringList shown = Lines(list);
+  list.RefreshList();
+  EXPECT_EQ(Lines(list), shown);
+  EXPECT_EQ(Lines(list).last(), "回歸點數 5 線 ");
+  EXPECT_TRUE(script->Calls().empty());
 }
 
 }  // namespace
