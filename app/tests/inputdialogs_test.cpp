@@ -232,7 +232,9 @@ TEST_F(InputDialogModels, HintPictureByCalibrationKind) {
     if (c.listIndex >= 0) {
       EXPECT_EQ(s.Picture, list[c.listIndex]);
     } else if (c.listIndex == -2) {
-      EXPECT_TRUE(Painted(s.Picture, qRgb(255, 255, 255)) == QRect(0, 0, 64, 64));
+      QImage blank(64, 64, QImage::Format_RGB32);
+      blank.fill(Qt::white);
+      EXPECT_EQ(s.Picture, blank);
     } else {
       // Blue text from (5, 25), nothing else on white.
       const QRect blue = Painted(s.Picture, qRgb(0, 0, 255));
