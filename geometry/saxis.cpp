@@ -6,7 +6,7 @@
 #include "geometry/pointqueue.h"
 #include "geometry/posbuf.h"
 #include "geometry/primitives.h"
-#include "geometry/solidobj.h"
+#include "geometry/solidfactory.h"
 #include "platform/strings/strings.h"
 
 int AxisLineKind = 0;

@@ -73,4 +73,10 @@ class TSLine : public TSolid {
   bool ReadRecord(std::istream& is, TSolid& header, TMapArr<TSPoint>& points);
 };
 
+// The (n+1)-th line in the feature memory (derived classes included),
+// removed from it when remove is set; null when there is none.
+TSLine* FindSolidMemoryLine(int n, bool remove);
+
+// Registers the line class and the number placement of lines (at the
+// midpoint).
 void RegisterSLineSolids();

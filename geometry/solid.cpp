@@ -19,11 +19,6 @@
 
 #include "core/matrix.h"
 #include "geometry/pointqueue.h"
-#include "geometry/solidmap.h"
-#include "geometry/scircle.h"
-#include "geometry/skeycircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
@@ -309,15 +304,6 @@ int ClearSolidMemory() {
   return 1;
 }
 
-TSPoint* FindSolidMemoryPoint(int n, bool remove) { return FindSolidMemory<TSPoint>(n, remove); }
-TSCircle* FindSolidMemoryCircle(int n, bool remove) {
-  return FindSolidMemory<TSCircle>(n, remove);
-}
-TSLine* FindSolidMemoryLine(int n, bool remove) { return FindSolidMemory<TSLine>(n, remove); }
-TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove) {
-  return FindSolidMemory<TSLeastCircle>(n, remove);
-}
-
 bool SolidContains(TSolid* solid, const void* p) {
   if (!solid || !p) return false;
   return static_cast<const void*>(solid) == p || solid->IndexOfChild(p) > 0;
@@ -352,12 +338,26 @@ class TGoneSet {
   std::unordered_map<const void*, bool> FJudged;
 };
 
+namespace {
+// Never destroyed: documents that die during the exit still call out.
+std::vector<TSolidsGoneListener>& GoneListeners() {
+  static auto* listeners = new std::vector<TSolidsGoneListener>;
+  return *listeners;
+}
+}  // namespace
+
+void AddSolidsGoneListener(TSolidsGoneListener listener) {
+  if (listener) GoneListeners().push_back(listener);
+}
+
 void ForgetSolids(const std::vector<TSolid*>& gone, bool maps) {
   if (gone.empty()) return;
   TGoneSet set(gone);
   for (int k = SolidMemory.GetCount() - 1; k >= 0; --k)
     if (set.Holds(SolidMemory.GetItems()[k])) SolidMemory.Detach(SolidMemory.GetBase() + k);
-  if (maps) ForgetSolidsInMaps([&set](const TSolid* p) { return set.Holds(p); });
+  if (!maps) return;
+  const TSolidsGonePredicate holds = [&set](const TSolid* p) { return set.Holds(p); };
+  for (TSolidsGoneListener listener : GoneListeners()) listener(holds);
 }
 
 // ---- records -------------------------------------------------------------------

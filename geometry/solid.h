@@ -15,10 +15,6 @@
 class TMatrix;
 class TWorldCanvas;
 class TSolidMap;
-class TSPoint;
-class TSCircle;
-class TSLine;
-class TSLeastCircle;
 
 // Length units; units per inch by code: 1, 25.4, 1000, 25400.
 enum tagLengthUnit : int8_t { unINCH = 0, unMM = 1, unMIL = 2, unUM = 3, unMax = 4 };
@@ -201,13 +197,10 @@ int AddToSolidMemory(TSolid* solid);
 int AddPointToSolidMemory(float x, float y, float z, TSolid* solid);
 int ClearSolidMemory();
 
-TSPoint* FindSolidMemoryPoint(int n, bool remove);
-TSCircle* FindSolidMemoryCircle(int n, bool remove);
-TSLine* FindSolidMemoryLine(int n, bool remove);
-TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove);
-
 // The (n+1)-th element of SolidMemory whose dynamic type is T or derives
-// from it; removed from the memory when remove is set.
+// from it; removed from the memory when remove is set. Each feature family
+// offers its own finder beside its class (FindSolidMemoryPoint in spoint.h,
+// FindSolidMemoryLine in sline.h, ...).
 template <class T>
 T* FindSolidMemory(int n, bool remove) {
   int seen = 0;
@@ -227,6 +220,13 @@ bool SolidContains(TSolid* solid, const void* p);
 // Called just before features are deleted: the feature memory and (with
 // maps set) every live pick map drop every pointer to them or into them.
 void ForgetSolids(const std::vector<TSolid*>& gone, bool maps = true);
+
+// Holders of feature pointers above this file (the pick maps) hear of the
+// features ForgetSolids is told of: the predicate is true for a pointer to
+// one of them or into one. Registered once, never removed; main thread only.
+using TSolidsGonePredicate = std::function<bool(const TSolid*)>;
+using TSolidsGoneListener = void (*)(const TSolidsGonePredicate& gone);
+void AddSolidsGoneListener(TSolidsGoneListener listener);
 
 // ---- records ---------------------------------------------------------------
 

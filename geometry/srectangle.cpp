@@ -11,8 +11,8 @@
 #include "core/worldcanvas.h"
 #include "geometry/construction.h"
 #include "geometry/primitives.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 using namespace construction;
