@@ -188,14 +188,7 @@ int TSAxisRotate::TakeLine(bool& recalled) {
   recalled = line != nullptr;
   if (!recalled) return TSLine::Calculate();
   // The geometry only; unit, display and tolerance stay the feature's own.
-  Start = line->Start;
-  End = line->End;
-  Points = line->Points;
-  Length = line->Length;
-  ProjLength = line->ProjLength;
-  A = line->A;
-  B = line->B;
-  C = line->C;
+  AssignGeometry(*line);
   return 1;
 }
 

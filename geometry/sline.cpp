@@ -299,6 +299,17 @@ int TSLine::AddPoint(TSPoint p) {
   return Points.Add(p);
 }
 
+void TSLine::AssignGeometry(const TSLine& from) {
+  Start = from.Start;
+  End = from.End;
+  Points = from.Points;
+  Length = from.Length;
+  ProjLength = from.ProjLength;
+  A = from.A;
+  B = from.B;
+  C = from.C;
+}
+
 TSLine* FindSolidMemoryLine(int n, bool remove) { return FindSolidMemory<TSLine>(n, remove); }
 
 void RegisterSLineSolids() {

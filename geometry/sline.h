@@ -58,6 +58,11 @@ class TSLine : public TSolid {
   // the memory cleared, the form unchanged) when they coincide.
   int UpdateForm();
 
+  // Everything a line holds besides its feature header (end points, the
+  // point list, lengths and form) copied from another line; unit, display
+  // and tolerance stay this feature's own.
+  void AssignGeometry(const TSLine& from);
+
   TSPoint Start;
   TSPoint End;
   TMapArr<TSPoint> Points;  // every point the line was built from, start and end first

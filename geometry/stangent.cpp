@@ -104,14 +104,7 @@ int TSPointCir::Tangent(bool report) {
   for (int k = 0; k < found.GetCount(); ++k) TakeLineState(found.GetItems()[k], *this);
   Tangents = found;
   const TSLine& first = Tangents.GetItems()[0];
-  Start = first.Start;
-  End = first.End;
-  Points = first.Points;
-  Length = first.Length;
-  ProjLength = first.ProjLength;
-  A = first.A;
-  B = first.B;
-  C = first.C;
+  AssignGeometry(first);
   return 1;
 }
 
@@ -164,14 +157,7 @@ int TSPointCir::Load(std::istream& is) {
   TSPoint point;
   TSLeastCircle circle(3);
   if (!LoadParts(is, line, point, circle)) return 0;
-  Start = line.Start;
-  End = line.End;
-  Points = line.Points;
-  Length = line.Length;
-  ProjLength = line.ProjLength;
-  A = line.A;
-  B = line.B;
-  C = line.C;
+  AssignGeometry(line);
   LengthUnit = line.LengthUnit;
   DecimalDegrees = line.DecimalDegrees;
   Point = point;
