@@ -66,20 +66,14 @@ void TPoints3DBuf::Compact() {
   FHead = 0;
 }
 
-TPoints3DBuf InputPoints;
+TPoints3DBuf& InputPoints = PointQueueState().Points;
 
 namespace {
-// Main-thread flags; atomics so that a stray reader elsewhere is still defined.
-std::atomic<int> SoundEcho{1};
-std::atomic<bool> PointAwaited{false};
-std::atomic<bool> PointArrived{false};
-
-std::mutex CallbackGuard;  // guards only the copy in and out of the closure
-TPointInputClosure PointInputCallback;
+TPointQueueState& Q() { return PointQueueState(); }
 
 TPointInputClosure CurrentCallback() {
-  std::lock_guard<std::mutex> hold(CallbackGuard);
-  return PointInputCallback;
+  std::lock_guard<std::mutex> hold(Q().CallbackGuard);
+  return Q().PointInputCallback;
 }
 }  // namespace
 
@@ -88,12 +82,12 @@ int GetInputPointCount() { return InputPoints.GetCount(); }
 void ClearInputPoints() { InputPoints.Clear(); }
 
 bool PushInputPoint(float x, float y, float z) {
-  if (SoundEcho.load() != 0) {
+  if (Q().SoundEcho.load() != 0) {
     if (!MessageBeep(0)) MessageBeep(0xFFFFFFFFu);
   }
   InputPoints.Push(TPoint3D(x, y, z));
-  const bool awaited = PointAwaited.load();
-  if (awaited) PointArrived.store(true);
+  const bool awaited = Q().PointAwaited.load();
+  if (awaited) Q().PointArrived.store(true);
   return awaited;
 }
 
@@ -110,19 +104,19 @@ int PopInputPoint(float* x, float* y, float* z) {
 
 void CancelLastInputPoint() { InputPoints.DeleteLast(); }
 
-int GetSoundEcho() { return SoundEcho.load(); }
+int GetSoundEcho() { return Q().SoundEcho.load(); }
 
-int SetSoundEcho(int on) { return SoundEcho.exchange(on); }
+int SetSoundEcho(int on) { return Q().SoundEcho.exchange(on); }
 
 bool SetWaitingForPoint(bool awaited) {
-  const bool old = PointAwaited.exchange(awaited);
-  PointArrived.store(!awaited);
+  const bool old = Q().PointAwaited.exchange(awaited);
+  Q().PointArrived.store(!awaited);
   return old;
 }
 
-bool IsWaitingForPoint() { return PointAwaited.load(); }
+bool IsWaitingForPoint() { return Q().PointAwaited.load(); }
 
-bool IsInputPointArrived() { return PointArrived.load(); }
+bool IsInputPointArrived() { return Q().PointArrived.load(); }
 
 bool SetPointInputCallback(TPointInputMethod method, void* object) {
   if (!method) return SetPointInputCallback(TPointInputClosure());
@@ -130,8 +124,8 @@ bool SetPointInputCallback(TPointInputMethod method, void* object) {
 }
 
 bool SetPointInputCallback(TPointInputClosure closure) {
-  std::lock_guard<std::mutex> hold(CallbackGuard);
-  PointInputCallback = std::move(closure);
+  std::lock_guard<std::mutex> hold(Q().CallbackGuard);
+  Q().PointInputCallback = std::move(closure);
   return true;
 }
 
@@ -149,8 +143,8 @@ void TakeMachinePoint() {
 
 void ResetInputPointState() {
   ClearInputPoints();
-  SoundEcho.store(1);
-  PointAwaited.store(false);
-  PointArrived.store(false);
+  Q().SoundEcho.store(1);
+  Q().PointAwaited.store(false);
+  Q().PointArrived.store(false);
   SetPointInputCallback(TPointInputClosure());
 }

@@ -3,6 +3,7 @@
 // readout, reaches the features through InputPoints, first in first out.
 // Beside it live the echo beep, the point-input callback and the two flags
 // with which macro replay waits for one point.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,11 +43,24 @@ class TPoints3DBuf {
   int FHead = 0;
 };
 
-extern TPoints3DBuf InputPoints;
+extern TPoints3DBuf& InputPoints;  // in the measuring session
 
 // Called after each machine point is queued, with its object.
 using TPointInputMethod = void (*)(void* object);
 using TPointInputClosure = std::function<void()>;
+
+// The state of the queue, one part of the measuring session
+// (geometry/session.h), which makes it anew on reset.
+struct TPointQueueState {
+  TPoints3DBuf Points;
+  // Flags that a worker's push may read; atomics for that.
+  std::atomic<int> SoundEcho{1};
+  std::atomic<bool> PointAwaited{false};
+  std::atomic<bool> PointArrived{false};
+  std::mutex CallbackGuard;  // guards only the copy in and out of the closure
+  TPointInputClosure PointInputCallback;
+};
+TPointQueueState& PointQueueState();
 
 int GetInputPointCount();
 void ClearInputPoints();

@@ -9,8 +9,6 @@
 #include "geometry/solidfactory.h"
 #include "platform/strings/strings.h"
 
-int AxisLineKind = 0;
-
 using namespace construction;
 
 namespace {

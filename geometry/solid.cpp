@@ -154,7 +154,7 @@ std::string TSolid::ToleranceVerdict(long double q) const {
 
 // ---- length units ---------------------------------------------------------
 
-tagLengthUnit DefaultLengthUnit = unMM;
+tagLengthUnit& DefaultLengthUnit = SolidState().DefaultUnit;
 
 long double UnitFactor(tagLengthUnit from, tagLengthUnit to) {
   static const long double perInch[unMax] = {1.0L, 25.4L, 1000.0L, 25400.0L};
@@ -171,10 +171,7 @@ tagLengthUnit SetDefaultLengthUnit(tagLengthUnit unit) {
 // ---- value texts ------------------------------------------------------------
 
 namespace {
-std::string& ValueFormatText() {
-  static std::string text = "%.3f";
-  return text;
-}
+std::string& ValueFormatText() { return SolidState().ValueFormat; }
 }  // namespace
 
 const std::string& SharedValueFormat() { return ValueFormatText(); }
@@ -204,7 +201,7 @@ std::string FormatSolidText(TSolid* solid) {
 
 // ---- minimum point counts ----------------------------------------------------
 
-int SolidMinInputs[5] = {3, 3, 3, 4, 3};
+int (&SolidMinInputs)[5] = SolidState().MinInputs;
 
 void ResetSolidMinInputs() {
   SolidMinInputs[smiCircle] = 3;
@@ -217,28 +214,20 @@ void ResetSolidMinInputs() {
 // ---- error boxes, hooks, keyed-in angle --------------------------------------
 
 namespace {
-bool CoreErrorsOn = true;
-float InputAngle = 0.0f;
-TAskTextHook& AskTextHookRef() {
-  static TAskTextHook hook;
-  return hook;
-}
-TAskToleranceHook& AskToleranceHookRef() {
-  static TAskToleranceHook hook;
-  return hook;
-}
+TAskTextHook& AskTextHookRef() { return SolidState().AskText; }
+TAskToleranceHook& AskToleranceHookRef() { return SolidState().AskTolerance; }
 }  // namespace
 
 bool EnableCoreErrors(bool on) {
-  const bool old = CoreErrorsOn;
-  CoreErrorsOn = on;
+  const bool old = SolidState().CoreErrors;
+  SolidState().CoreErrors = on;
   return old;
 }
 
-bool CoreErrorsEnabled() { return CoreErrorsOn; }
+bool CoreErrorsEnabled() { return SolidState().CoreErrors; }
 
 int ShowCoreError(const char* caption, const char* text) {
-  if (!CoreErrorsOn) return 1;
+  if (!SolidState().CoreErrors) return 1;
   return MessageBox(GetFocus(), text ? text : "", caption ? caption : "", MB_ICONERROR);
 }
 
@@ -277,13 +266,13 @@ int PromptNumber(float* value, const char* caption) {
   return r;
 }
 
-float GetInputAngle() { return InputAngle; }
+float GetInputAngle() { return SolidState().InputAngle; }
 
-void SetInputAngle(float radians) { InputAngle = radians; }
+void SetInputAngle(float radians) { SolidState().InputAngle = radians; }
 
 // ---- the feature memory -----------------------------------------------------
 
-TSolidGroup SolidMemory(100, 0, 100, false);
+TSolidGroup& SolidMemory = SolidState().Memory;
 
 int GetSolidMemoryCount() { return SolidMemory.GetCount(); }
 

@@ -124,7 +124,7 @@ class TSolid {
 // ---- length units -------------------------------------------------------
 
 long double UnitFactor(tagLengthUnit from, tagLengthUnit to);
-extern tagLengthUnit DefaultLengthUnit;
+extern tagLengthUnit& DefaultLengthUnit;  // in the measuring session
 tagLengthUnit SetDefaultLengthUnit(tagLengthUnit unit);
 
 // Gives new features (and the constituents they build) a unit for the life
@@ -155,7 +155,7 @@ std::string FormatSolidText(TSolid* solid);
 // ---- minimum point counts of the fitted families ------------------------
 
 enum { smiCircle = 0, smiArc = 1, smiLine = 2, smiSphere = 3, smiPlane = 4 };
-extern int SolidMinInputs[5];
+extern int (&SolidMinInputs)[5];  // in the measuring session
 void ResetSolidMinInputs();  // back to 3, 3, 3, 4, 3
 
 // ---- error boxes, hooks, keyed-in angle ---------------------------------
@@ -190,7 +190,7 @@ class TSolidGroup : public TPMapArr<TSolid*> {
   TSolid* CloneItem(TSolid* const& p) override { return p ? p->Clone() : nullptr; }
 };
 
-extern TSolidGroup SolidMemory;
+extern TSolidGroup& SolidMemory;  // in the measuring session
 
 int GetSolidMemoryCount();
 int AddToSolidMemory(TSolid* solid);
@@ -227,6 +227,22 @@ void ForgetSolids(const std::vector<TSolid*>& gone, bool maps = true);
 using TSolidsGonePredicate = std::function<bool(const TSolid*)>;
 using TSolidsGoneListener = void (*)(const TSolidsGonePredicate& gone);
 void AddSolidsGoneListener(TSolidsGoneListener listener);
+
+// ---- the state of this file, one part of the measuring session -------------
+
+// Held by the session (geometry/session.h), which makes it anew on reset;
+// the names above refer into it.
+struct TSolidState {
+  TSolidGroup Memory{100, 0, 100, false};
+  tagLengthUnit DefaultUnit = unMM;
+  int MinInputs[5] = {3, 3, 3, 4, 3};
+  std::string ValueFormat = "%.3f";  // the shared format of length values
+  bool CoreErrors = true;            // EnableCoreErrors
+  float InputAngle = 0.0f;           // radians
+  TAskTextHook AskText;              // empty: declines
+  TAskToleranceHook AskTolerance;    // empty: declines
+};
+TSolidState& SolidState();
 
 // ---- records ---------------------------------------------------------------
 

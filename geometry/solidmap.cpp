@@ -137,8 +137,6 @@ void ForgetSolidsInMaps(const std::function<bool(const TSolid*)>& gone) {
 
 // ---- feature numbers ---------------------------------------------------------
 
-int ShowNumbersSwitch = 1;
-
 void SetSolidDrawText(int on) { ShowNumbersSwitch = on; }
 
 int GetSolidDrawText() { return ShowNumbersSwitch; }

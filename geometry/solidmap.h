@@ -49,7 +49,7 @@ class TSolidMap : public TMapTab<TSolid*> {
 void ForgetSolidsInMaps(const std::function<bool(const TSolid*)>& gone);
 
 // Feature numbers in the views: on at start.
-extern int ShowNumbersSwitch;
+extern int& ShowNumbersSwitch;  // in the measuring session
 void SetSolidDrawText(int on);
 int GetSolidDrawText();
 // Writes number beside the feature with the canvas's TextOut, where the
