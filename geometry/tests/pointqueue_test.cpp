@@ -8,20 +8,15 @@
 #include <vector>
 
 #include "geometry/posbuf.h"
+#include "geometry/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
 
 class PointQueue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetInputPointState();
-    ResetPositionBuffer();
-  }
-  void TearDown() override {
-    ResetInputPointState();
-    ResetPositionBuffer();
-  }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
   int Beeps() {
     int n = 0;
     for (const auto& c : script->Calls())

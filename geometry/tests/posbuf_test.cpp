@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/transform.h"
+#include "geometry/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -47,8 +48,8 @@ TPos Machine() {
 
 class PositionBuffer : public ::testing::Test {
  protected:
-  void SetUp() override { ResetPositionBuffer(); }
-  void TearDown() override { ResetPositionBuffer(); }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
   // X table: readings (0, 10, 20) -> true values (0, 10.1, 20.3).
   void InstallXTable() {
     InstallCompensationTables(Rows(1, 3, {0, 10, 20}), Rows(1, 3, {0, 10.1, 20.3}));
