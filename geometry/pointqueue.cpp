@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "geometry/posbuf.h"
+#include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 
 TPoints3DBuf::TPoints3DBuf() : FPoints(new TMapArr<TPoint3D>(200, 0, 200, false)) {}
@@ -71,6 +72,22 @@ TPoints3DBuf& InputPoints = PointQueueState().Points;
 namespace {
 TPointQueueState& Q() { return PointQueueState(); }
 
+void EchoBeep() {
+  if (!MessageBeep(0)) MessageBeep(0xFFFFFFFFu);
+}
+
+// The dialog service and the callbacks belong to the main thread: a call
+// from a worker is queued to it. Without an application object there is no
+// loop to queue to; the beep is then left out and the callback runs in the
+// calling thread, as it must not be lost.
+void OnMainThread(std::function<void()> call, bool runHereWithoutLoop) {
+  if (IsMainThread()) {
+    call();
+    return;
+  }
+  if (!QueueToMainThread(call) && runHereWithoutLoop) call();
+}
+
 TPointInputClosure CurrentCallback() {
   std::lock_guard<std::mutex> hold(Q().CallbackGuard);
   return Q().PointInputCallback;
@@ -82,9 +99,7 @@ int GetInputPointCount() { return InputPoints.GetCount(); }
 void ClearInputPoints() { InputPoints.Clear(); }
 
 bool PushInputPoint(float x, float y, float z) {
-  if (Q().SoundEcho.load() != 0) {
-    if (!MessageBeep(0)) MessageBeep(0xFFFFFFFFu);
-  }
+  if (Q().SoundEcho.load() != 0) OnMainThread(EchoBeep, false);
   InputPoints.Push(TPoint3D(x, y, z));
   const bool awaited = Q().PointAwaited.load();
   if (awaited) Q().PointArrived.store(true);
@@ -138,7 +153,7 @@ void PushMachinePoint() {
 void TakeMachinePoint() {
   PushMachinePoint();
   // A copy: the callback may replace or clear itself while it runs.
-  if (TPointInputClosure callback = CurrentCallback()) callback();
+  if (TPointInputClosure callback = CurrentCallback()) OnMainThread(std::move(callback), true);
 }
 
 void ResetInputPointState() {

@@ -64,7 +64,8 @@ TPointQueueState& PointQueueState();
 
 int GetInputPointCount();
 void ClearInputPoints();
-// Returns the point-awaited flag.
+// Returns the point-awaited flag. Any thread; the echo beep is given on the
+// main thread (queued there when a worker pushes).
 bool PushInputPoint(float x, float y, float z);
 // 1 and the oldest point, or 2 (outputs unchanged) when the queue is empty.
 int PopInputPoint(float* x, float* y, float* z);
@@ -85,7 +86,8 @@ bool SetPointInputCallback(TPointInputClosure closure);
 // Queues the current workpiece position.
 void PushMachinePoint();
 // PushMachinePoint, then the callback (outside the queue's lock, so the
-// callback may use the queue).
+// callback may use the queue). Any thread: the callback runs on the main
+// thread, at once there and queued to it from a worker.
 void TakeMachinePoint();
 
 // Back to the start-up state: empty queue, echo on, no callback, nothing

@@ -248,4 +248,36 @@ TEST(PositionBufferThreads, ReadersNeverSeeAHalfDoneTransform) {
   ResetPositionBuffer();
 }
 
+// The readout thread applies readings while the main thread zeroes axes,
+// changes scales and installs tables.
+TEST(PositionBufferThreads, ReadingsFromAWorkerMeetMainThreadSettings) {
+  ResetSession();
+  std::atomic<bool> stop{false};
+  std::thread readout([&] {
+    for (int i = 0; !stop; ++i) SetAxisRawValue(i % 3, float(i % 100));
+  });
+  const TMatrix readings = Rows(3, 2, {0, 100, 0, 100, 0, 100});
+  const TMatrix corrected = Rows(3, 2, {0, 100.5, 0, 100.5, 0, 100.5});
+  for (int i = 0; i < 300; ++i) {
+    ZeroAxisHere(i % 3);
+    SetAxisSigns(TPoint3D(i % 2 ? -1.0f : 1.0f, 1, 1));
+    if (i % 50 == 0) InstallCompensationTables(readings, corrected);
+    if (i % 50 == 25) SetCompensationTables(TMatrix(), TMatrix());
+    float x, y, z;
+    GetWorkpiecePosition(&x, &y, &z);
+    (void)GetAxisRawValue(i % 3);
+  }
+  stop = true;
+  readout.join();
+  // Whatever the interleaving, zeroing an axis here makes it read 0.
+  SetAxisSigns(TPoint3D(1, 1, 1));
+  for (int a = 0; a < 3; ++a) ZeroAxisHere(a);
+  float x, y, z;
+  GetWorkpiecePosition(&x, &y, &z);
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(y, 0.0f);
+  EXPECT_EQ(z, 0.0f);
+  ResetSession();
+}
+
 }  // namespace
