@@ -1,8 +1,10 @@
 #pragma once
 // TSolid: the base of every measured or constructed feature, of every
 // coordinate system and of the measurement document. Beside it live the
-// length units, the feature memory SolidMemory with its finders, the shared
-// value format and the small process-wide services the features use.
+// length units, the feature memory SolidMemory with its generic finder (each
+// family's own finder lives with its class), the shared value format and the
+// small services the features use; their state is one part of the measuring
+// session (geometry/session.h).
 #include <cstdint>
 #include <functional>
 #include <iosfwd>

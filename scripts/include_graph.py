@@ -102,7 +102,7 @@ def find_cycles(edges, members):
     for start in sorted(members):
         if start in index:
             continue
-        work = [(start, iter(sorted(edges.get(start, ()) & members)))]
+        work = [(start, iter(sorted(edges.get(start, set()) & members)))]
         index[start] = low[start] = counter
         counter += 1
         stack.append(start)
@@ -116,7 +116,7 @@ def find_cycles(edges, members):
                     counter += 1
                     stack.append(nxt)
                     on_stack.add(nxt)
-                    work.append((nxt, iter(sorted(edges.get(nxt, ()) & members))))
+                    work.append((nxt, iter(sorted(edges.get(nxt, set()) & members))))
                     advanced = True
                     break
                 if nxt in on_stack:
@@ -149,7 +149,7 @@ def one_cycle(edges, scc):
     queue = [start]
     while queue:
         node = queue.pop(0)
-        for nxt in sorted(edges.get(node, ()) & members):
+        for nxt in sorted(edges.get(node, set()) & members):
             if nxt == start:
                 path = [node]
                 while prev[path[-1]] is not None:
