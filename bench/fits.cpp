@@ -1,11 +1,28 @@
 // Least-squares fits of circles, spheres and planes: the time per call must
-// grow linearly with the number of points.
+// grow linearly with the number of points. The contour case (a circle fit
+// per contour of about 200 points, as the image tools run it on every
+// frame) also counts the heap allocations of a fit, which should be none.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 
 #include "core/fits.h"
+
+namespace {
+std::atomic<long long> Allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,6 +92,31 @@ void BM_FitPlane(benchmark::State& state) {
           [&](const TMapArr<TPoint3D>& p) { return FitPlaneLeastSquares(p, a, b, c, d); });
 }
 
+// The edge points of a round hole of radius 32 px in a 640x480 frame, as
+// contour sampling gives them: 200 points on pixel centres.
+TMapArr<TPoint3D> ContourPoints() {
+  TMapArr<TPoint3D> a(200, 0, 200, false);
+  for (int i = 0; i < 200; ++i) {
+    const double t = 6.283185307179586 * i / 200;
+    a.Add(TPoint3D(float(std::floor(321.3 + 32 * std::cos(t)) + 0.5),
+                   float(std::floor(240.7 + 32 * std::sin(t)) + 0.5), 0.f));
+  }
+  return a;
+}
+
+void BM_FitContourCircle(benchmark::State& state) {
+  const TMapArr<TPoint3D> pts = ContourPoints();
+  float cx, cy, r;
+  const long long before = Allocations.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FitCircleLeastSquares(pts, cx, cy, r));
+    benchmark::ClobberMemory();
+  }
+  state.counters["allocs/fit"] =
+      double(Allocations.load() - before) / double(std::max<int64_t>(state.iterations(), 1));
+  state.SetItemsProcessed(state.iterations());
+}
+
 // 1,000 and 100,000 points, with sizes between to show the growth.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : {1000, 3000, 10000, 30000, 100000}) b->Arg(n);
@@ -83,6 +125,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
+BENCHMARK(BM_FitContourCircle);
 BENCHMARK(BM_FitCircle)->Apply(Sizes);
 BENCHMARK(BM_FitSphere)->Apply(Sizes);
 BENCHMARK(BM_FitPlane)->Apply(Sizes);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+
 using bmpimg_detail::GrayOf;
 
 namespace {

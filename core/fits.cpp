@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/matrix.h"
 
 namespace {
 
@@ -11,8 +10,6 @@ struct TBox {
   double xmin = 1e20, ymin = 1e20, zmin = 1e20;
   double xmax = -1e20, ymax = -1e20, zmax = -1e20;
 };
-
-const TPoint3D* PointsOf(const TMapArr<TPoint3D>& points) { return points.GetItems(); }
 
 TBox BoundingBox(const TPoint3D* p, int n) {
   TBox b;
@@ -71,10 +68,40 @@ TPowerSums SumPowers(const TPoint3D* p, int n, const TBox& b, double s) {
   return m;
 }
 
-// X = A^-1 B; false when A cannot be inverted.
-bool SolveNormalEquations(const TMatrix& A, const TMatrix& B, TMatrix& X) {
-  if (IsSingular(A)) return false;
-  X = (1.0 / A) * B;
+// Solves A x = b (N unknowns) by elimination with partial pivoting, on the
+// stack: the fits run per contour in the image loops, where allocating
+// matrices and inverting them twice cost more than the sums. A pivot that
+// is not above a small fraction of A's largest entry counts as singular:
+// an absolute threshold lets equations that are singular but for rounding
+// pass, whatever their scale.
+template <int N>
+bool SolveNormalEquations(double (&A)[N][N], double (&b)[N], double (&x)[N]) {
+  double scale = 0;
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) scale = std::max(scale, std::fabs(A[i][j]));
+  if (!(scale > 0) || !std::isfinite(scale)) return false;
+  const double tiny = scale * 1e-12;
+  for (int c = 0; c < N; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < N; ++r)
+      if (std::fabs(A[r][c]) > std::fabs(A[pivot][c])) pivot = r;
+    if (!(std::fabs(A[pivot][c]) > tiny)) return false;
+    if (pivot != c) {
+      for (int j = 0; j < N; ++j) std::swap(A[c][j], A[pivot][j]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (int r = c + 1; r < N; ++r) {
+      const double f = A[r][c] / A[c][c];
+      for (int j = c; j < N; ++j) A[r][j] -= f * A[c][j];
+      b[r] -= f * b[c];
+    }
+  }
+  for (int i = N - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int j = i + 1; j < N; ++j) s -= A[i][j] * x[j];
+    x[i] = s / A[i][i];
+    if (!std::isfinite(x[i])) return false;
+  }
   return true;
 }
 
@@ -116,36 +143,36 @@ void SymmetricEigen3(double a[3][3], double v[3][3]) {
 }  // namespace
 
 int FitCircleLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy, float& r) {
-  const int n = points.GetCount();
-  if (n < 3) return 0;
-  const TPoint3D* p = PointsOf(points);
-  if (!p) return 0;
+  return FitCircleLeastSquares(points.GetItems(), points.GetCount(), cx, cy, r);
+}
+
+int FitCircleLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float& r) {
+  if (n < 3 || !p) return 0;
   const TBox b = BoundingBox(p, n);
   if (std::fabs(b.xmax - b.xmin) < 1e-10 || std::fabs(b.ymax - b.ymin) < 1e-10) return 0;
   const double s = std::max(b.xmax - b.xmin, b.ymax - b.ymin);
 
   const TPowerSums m = SumPowers<false, true>(p, n, b, s);
-  TMatrix A(3, 3), B(3, 1), X;
-  A[0][0] = m.Suu; A[0][1] = m.Suv; A[0][2] = m.Su;
-  A[1][0] = m.Suv; A[1][1] = m.Svv; A[1][2] = m.Sv;
-  A[2][0] = m.Su;  A[2][1] = m.Sv;  A[2][2] = n;
-  B[0][0] = -(m.Suuu + m.Suvv);
-  B[1][0] = -(m.Suuv + m.Svvv);
-  B[2][0] = -(m.Suu + m.Svv);
+  double A[3][3] = {{m.Suu, m.Suv, m.Su}, {m.Suv, m.Svv, m.Sv}, {m.Su, m.Sv, double(n)}};
+  double B[3] = {-(m.Suuu + m.Suvv), -(m.Suuv + m.Svvv), -(m.Suu + m.Svv)};
+  double X[3];
   if (!SolveNormalEquations(A, B, X)) return 0;
-  const double D = X[0][0], E = X[1][0], F = X[2][0];
+  const double D = X[0], E = X[1], F = X[2];
+  const double rr = D * D * 0.25 + E * E * 0.25 - F;
+  if (!(rr >= 0)) return 0;
   cx = float(b.xmin - D * 0.5 * s);
   cy = float(b.ymin - E * 0.5 * s);
-  r = float(std::sqrt(D * D * 0.25 + E * E * 0.25 - F) * s);
+  r = float(std::sqrt(rr) * s);
   return 1;
 }
 
 int FitSphereLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy, float& cz,
                           float& r) {
-  const int n = points.GetCount();
-  if (n < 3) return 0;
-  const TPoint3D* p = PointsOf(points);
-  if (!p) return 0;
+  return FitSphereLeastSquares(points.GetItems(), points.GetCount(), cx, cy, cz, r);
+}
+
+int FitSphereLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float& cz, float& r) {
+  if (n < 3 || !p) return 0;
   const TBox b = BoundingBox(p, n);
   if (std::fabs(b.xmax - b.xmin) < 1e-10 || std::fabs(b.ymax - b.ymin) < 1e-10 ||
       std::fabs(b.zmax - b.zmin) < 1e-10)
@@ -153,21 +180,21 @@ int FitSphereLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy,
   const double s = std::max(std::max(b.xmax - b.xmin, b.ymax - b.ymin), b.zmax - b.zmin);
 
   const TPowerSums m = SumPowers<true, true>(p, n, b, s);
-  TMatrix A(4, 4), B(4, 1), X;
-  A[0][0] = m.Suu; A[0][1] = m.Suv; A[0][2] = m.Suw; A[0][3] = m.Su;
-  A[1][0] = m.Suv; A[1][1] = m.Svv; A[1][2] = m.Svw; A[1][3] = m.Sv;
-  A[2][0] = m.Suw; A[2][1] = m.Svw; A[2][2] = m.Sww; A[2][3] = m.Sw;
-  A[3][0] = m.Su;  A[3][1] = m.Sv;  A[3][2] = m.Sw;  A[3][3] = n;
-  B[0][0] = -(m.Suuu + m.Suvv + m.Suww);
-  B[1][0] = -(m.Suuv + m.Svvv + m.Svww);
-  B[2][0] = -(m.Suuw + m.Svvw + m.Swww);
-  B[3][0] = -(m.Suu + m.Svv + m.Sww);
+  double A[4][4] = {{m.Suu, m.Suv, m.Suw, m.Su},
+                    {m.Suv, m.Svv, m.Svw, m.Sv},
+                    {m.Suw, m.Svw, m.Sww, m.Sw},
+                    {m.Su, m.Sv, m.Sw, double(n)}};
+  double B[4] = {-(m.Suuu + m.Suvv + m.Suww), -(m.Suuv + m.Svvv + m.Svww),
+                 -(m.Suuw + m.Svvw + m.Swww), -(m.Suu + m.Svv + m.Sww)};
+  double X[4];
   if (!SolveNormalEquations(A, B, X)) return 0;
-  const double D = X[0][0], E = X[1][0], F = X[2][0], G = X[3][0];
+  const double D = X[0], E = X[1], F = X[2], G = X[3];
+  const double rr = D * D * 0.25 + E * E * 0.25 + F * F * 0.25 - G;
+  if (!(rr >= 0)) return 0;
   cx = float(b.xmin - D * 0.5 * s);
   cy = float(b.ymin - E * 0.5 * s);
   cz = float(b.zmin - F * 0.5 * s);
-  r = float(std::sqrt(D * D * 0.25 + E * E * 0.25 + F * F * 0.25 - G) * s);
+  r = float(std::sqrt(rr) * s);
   return 1;
 }
 
@@ -180,10 +207,11 @@ int FitSphereLeastSquares(const TMapArr<TPoint3D>& points, float& cx, float& cy,
 // least spread of the points), which holds for any plane that is not a line.
 int FitPlaneLeastSquares(const TMapArr<TPoint3D>& points, float& a, float& b, float& c,
                          float& d) {
-  const int n = points.GetCount();
-  if (n < 3) return 0;
-  const TPoint3D* p = PointsOf(points);
-  if (!p) return 0;
+  return FitPlaneLeastSquares(points.GetItems(), points.GetCount(), a, b, c, d);
+}
+
+int FitPlaneLeastSquares(const TPoint3D* p, int n, float& a, float& b, float& c, float& d) {
+  if (n < 3 || !p) return 0;
   const TBox bb = BoundingBox(p, n);
   const double dx = bb.xmax - bb.xmin, dy = bb.ymax - bb.ymin, dz = bb.zmax - bb.zmin;
   if (dz < 1e-6) {
@@ -218,21 +246,19 @@ int FitPlaneLeastSquares(const TMapArr<TPoint3D>& points, float& a, float& b, fl
   // no plane is determined.
   if (!(std::sqrt(std::max(ev[order[1]], 0.0)) >= 1e-6)) return 0;
 
-  TMatrix A(3, 3), B(3, 1), X;
-  A[0][0] = m.Suu; A[0][1] = m.Suv; A[0][2] = m.Suw;
-  A[1][0] = m.Suv; A[1][1] = m.Svv; A[1][2] = m.Svw;
-  A[2][0] = m.Suw; A[2][1] = m.Svw; A[2][2] = m.Sww;
-  B[0][0] = m.Su;
-  B[1][0] = m.Sv;
-  B[2][0] = m.Sw;
+  double A[3][3] = {{m.Suu, m.Suv, m.Suw}, {m.Suv, m.Svv, m.Svw}, {m.Suw, m.Svw, m.Sww}};
+  double B[3] = {m.Su, m.Sv, m.Sw};
+  double X[3];
   if (SolveNormalEquations(A, B, X)) {
-    const double Ap = X[0][0], Bp = X[1][0], Cp = X[2][0];
+    const double Ap = X[0], Bp = X[1], Cp = X[2];
     const double len = std::sqrt(Ap * Ap + Bp * Bp + Cp * Cp);
     // delta: the plane's distance from the corner; the mean squared residual
     // of the normal equations is (1 - X.m) delta^2, so rms / delta = sqrt(1 - X.m).
+    // That residual cannot be negative: a negative one is rounding noise of
+    // equations that are singular in all but name, so its size is tested.
     const double delta = 1.0 / len;
     const double relResidual = 1.0 - (Ap * mu + Bp * mv + Cp * mw);
-    if (std::isfinite(len) && delta >= 1e-3 && relResidual <= 0.01) {
+    if (std::isfinite(len) && delta >= 1e-3 && std::fabs(relResidual) <= 0.01) {
       const double F = Ap * bb.xmin + Bp * bb.ymin + Cp * bb.zmin + s;
       if (std::fabs(F) >= 0.00001) {
         a = float(Ap / F), b = float(Bp / F), c = float(Cp / F), d = 1;

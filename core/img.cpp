@@ -10,6 +10,7 @@
 #include "core/imgops.h"
 #include "core/morphology.h"
 #include "platform/diag/diagnostics.h"
+#include "platform/gdi/gdi.h"
 #include "platform/text/sametext.h"
 #include "platform/vcl/graphics.h"
 

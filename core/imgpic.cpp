@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/jpeg.h"
 

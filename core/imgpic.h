@@ -14,7 +14,7 @@
 #include "core/arrays.h"
 #include "core/pointlist.h"
 #include "core/rgbpixel.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 #include "platform/win32/dib.h"
 
 class TBitmap;

@@ -12,7 +12,7 @@
 // Main thread only: entry 19 is changed during a drawing.
 #include "core/point.h"
 #include "platform/vcl/canvas.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 
 class mTPen {
  public:

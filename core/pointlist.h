@@ -37,6 +37,23 @@ class TRGBObject : public TRGBPoints {
   TRGBObject& operator=(const TRGBObject&) = default;
   ~TRGBObject() override {}
   TRGBObject* Clone() const override { return new TRGBObject(*this); }
+
+  // Keeps, in order, the points with marginX <= x < width - marginX and
+  // marginY <= y < height - marginY; gives the new count.
+  int DropBorderPoints(int width, int height, int marginX, int marginY) {
+    const long long xEnd = static_cast<long long>(width) - marginX;
+    const long long yEnd = static_cast<long long>(height) - marginY;
+    int kept = 0;
+    for (int i = 0; i < this->FCount; ++i) {
+      const TRGBPoint& p = this->FItems[i];
+      if (p.x >= marginX && p.x < xEnd && p.y >= marginY && p.y < yEnd) {
+        if (kept != i) this->FItems[kept] = p;
+        ++kept;
+      }
+    }
+    this->FCount = kept;
+    return kept;
+  }
 };
 
 class TRGBObjects : public TMapArr<TRGBObject> {

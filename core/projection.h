@@ -12,7 +12,7 @@
 
 #include "core/matrix.h"
 #include "core/point.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 
 // Largest pixel coordinate a conversion gives: the 28-bit coordinate space
 // of GDI, far enough out for any picture, with room left for the sums and

@@ -16,7 +16,7 @@
 #include "core/arrays.h"
 #include "core/point.h"
 #include "core/ptrarray.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 
 #include "core/img.h"
 

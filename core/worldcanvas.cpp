@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/transform.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win32/dib.h"
 
 namespace {

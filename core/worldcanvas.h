@@ -13,7 +13,7 @@
 #include "core/point.h"
 #include "core/projection.h"
 #include "platform/vcl/canvas.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 
 // A brush colour and style, used when charts are printed.
 class TBrushSpec {

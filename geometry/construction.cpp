@@ -4,17 +4,21 @@
 #include <ostream>
 
 #include "geometry/pointqueue.h"
-#include "platform/strings/strings.h"
 
 namespace construction {
 
 int FailConstruction(int textId, bool recalled) {
-  ShowCoreError("ERROR", LoadStr(textId).c_str());
+  ShowQuietResult(TQuietResult::Failed(textId));
   if (recalled)
     ClearInputPoints();
   else
     ClearSolidMemory();
   return 2;
+}
+
+int ShowConstructionResult(const TQuietResult& r, bool recalled) {
+  if (!r.Ok() && r.TextId != 0) return FailConstruction(r.TextId, recalled);
+  return r.Status;
 }
 
 void ToUnitOf(TSolid& part, const TSolid& owner) {

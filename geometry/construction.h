@@ -7,6 +7,7 @@
 
 #include "core/arrays.h"
 #include "core/transform.h"
+#include "geometry/quietresult.h"
 #include "geometry/solid.h"
 
 namespace construction {
@@ -16,6 +17,12 @@ namespace construction {
 // that the operator keeps what was picked; inputs measured from the queue
 // take the memory with them, as any geometric failure does. Returns 2.
 int FailConstruction(int textId, bool recalled);
+
+// The loud form of a construction's quiet result: a failure with a message
+// is what FailConstruction does with it (box, then emptying); returns the
+// status. The quiet forms themselves show nothing and empty nothing: a
+// caller running them in a loop decides.
+int ShowConstructionResult(const TQuietResult& r, bool recalled);
 
 // A part read from a record takes the unit of the feature that holds it,
 // so that converting the feature converts every part once.

@@ -27,10 +27,46 @@ inline void Put(float* out, int j, float x, float y, float z) {
   out[3 * j + 2] = z;
 }
 
-// Step of a sampled variable from lo to hi in m samples: computed in
-// extended precision, added as a float.
-inline float SampleStep(long double span, int m) {
-  return static_cast<float>(span / static_cast<long double>(m - 1));
+// Sample j of m of a variable running from lo to hi, computed from the
+// start and the index in double: a float step added m times drifts by
+// micrometres over a metre, and the last sample is hi itself.
+inline float SampleAt(double lo, double hi, int j, int m) {
+  if (m <= 1 || j <= 0) return static_cast<float>(lo);
+  if (j >= m - 1) return static_cast<float>(hi);
+  return static_cast<float>(lo + (hi - lo) * j / (m - 1));
+}
+
+// Solves the square system a x = b of r unknowns (row-major a) in double by
+// elimination with partial pivoting; false when a pivot is not above
+// 1e-14 of the largest entry.
+bool SolveDense(int r, std::vector<double>& a, std::vector<double>& b, std::vector<double>& x) {
+  auto at = [&a, r](int i, int j) -> double& { return a[static_cast<size_t>(i) * r + j]; };
+  double scale = 0;
+  for (double v : a) scale = std::max(scale, std::fabs(v));
+  if (!(scale > 0) || !std::isfinite(scale)) return false;
+  for (int c = 0; c < r; ++c) {
+    int p = c;
+    for (int i = c + 1; i < r; ++i)
+      if (std::fabs(at(i, c)) > std::fabs(at(p, c))) p = i;
+    if (!(std::fabs(at(p, c)) > scale * 1e-14)) return false;
+    if (p != c) {
+      for (int j = 0; j < r; ++j) std::swap(at(c, j), at(p, j));
+      std::swap(b[c], b[p]);
+    }
+    for (int i = c + 1; i < r; ++i) {
+      const double f = at(i, c) / at(c, c);
+      for (int j = c; j < r; ++j) at(i, j) -= f * at(c, j);
+      b[i] -= f * b[c];
+    }
+  }
+  x.assign(r, 0.0);
+  for (int i = r - 1; i >= 0; --i) {
+    double v = b[i];
+    for (int j = i + 1; j < r; ++j) v -= at(i, j) * x[j];
+    x[i] = v / at(i, i);
+    if (!std::isfinite(x[i])) return false;
+  }
+  return true;
 }
 
 // Bezier weights of n points: the binomial coefficients as the factorial
@@ -314,38 +350,60 @@ int CubicAt(float x, int n, const float* in, const std::vector<float>& inner, fl
   return 1;
 }
 
-int PolyFitAt(float x0, int n, const float* in, int d, std::vector<float>& coeffs,
-              TPoint3D& value) {
+double TPolyFit::At(double x) const {
+  const double t = (x - Centre) / Scale;
+  double y = 0;
+  for (size_t i = Coeffs.size(); i-- > 0;) y = y * t + Coeffs[i];
+  return y;
+}
+
+int PolyFit(int n, const float* in, int d, TPolyFit& fit) {
   if (d < 0 || d >= n) return 0;
-  const int rows = d + 1, cols = d + 2;
-  // Power sums of x up to 2d, and of x^i * y up to d.
-  std::vector<double> sx(2 * static_cast<size_t>(d) + 1, 0.0), sxy(rows, 0.0);
+  // The refusal of the original form: its power sums of x up to 2d had to
+  // stay in the float range.
+  std::vector<double> raw(2 * static_cast<size_t>(d) + 1, 0.0);
+  double lo = X(in, 0), hi = X(in, 0);
   for (int k = 0; k < n; ++k) {
     double p = 1.0;
     for (int q = 0; q <= 2 * d; ++q) {
-      sx[q] += p;
-      if (q <= d) sxy[q] += p * Y(in, k);
+      raw[q] += p;
       p *= X(in, k);
     }
+    lo = std::min(lo, static_cast<double>(X(in, k)));
+    hi = std::max(hi, static_cast<double>(X(in, k)));
   }
-  std::vector<float> a(static_cast<size_t>(rows) * cols);
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < rows; ++j) {
-      const double s = sx[i + j];
-      if (!(std::fabs(s) < 3.4028235e38)) return 0;
-      a[static_cast<size_t>(i) * cols + j] = static_cast<float>(s);
+  for (double s : raw)
+    if (!(std::fabs(s) < 3.4028235e38)) return 0;
+  // The normal equations in t = (x - centre) / half-span, in double: formed
+  // from raw powers of x a metre from the origin they lose every digit of
+  // the slope.
+  // A polynomial has no more freedom than there are distinct x: above
+  // that degree the least-squares solutions are many, and the one of the
+  // lowest degree is taken.
+  std::vector<float> xs(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) xs[k] = X(in, k);
+  std::sort(xs.begin(), xs.end());
+  const int distinct = static_cast<int>(std::unique(xs.begin(), xs.end()) - xs.begin());
+  d = std::min(d, distinct - 1);
+  const int rows = d + 1;
+  TPolyFit f;
+  f.Centre = 0.5 * (lo + hi);
+  f.Scale = hi > lo ? 0.5 * (hi - lo) : 1.0;
+  std::vector<double> st(2 * static_cast<size_t>(d) + 1, 0.0), sty(rows, 0.0);
+  for (int k = 0; k < n; ++k) {
+    const double t = (X(in, k) - f.Centre) / f.Scale, y = Y(in, k);
+    double p = 1.0;
+    for (int q = 0; q <= 2 * d; ++q) {
+      st[q] += p;
+      if (q <= d) sty[q] += p * y;
+      p *= t;
     }
-    a[static_cast<size_t>(i) * cols + d + 1] = static_cast<float>(sxy[i]);
   }
-  if (!SolveGaussJordan(rows, cols, a.data())) return 0;
-  coeffs.assign(rows, 0.0f);
-  for (int i = 0; i < rows; ++i) coeffs[i] = a[static_cast<size_t>(i) * cols + d + 1];
-  float y = 0, p = 1;
-  for (int i = 0; i < rows; ++i) {
-    y += coeffs[i] * p;
-    p *= x0;
-  }
-  value = TPoint3D(x0, y, Z(in, 0));
+  std::vector<double> a(static_cast<size_t>(rows) * rows);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < rows; ++j) a[static_cast<size_t>(i) * rows + j] = st[i + j];
+  if (!SolveDense(rows, a, sty, f.Coeffs)) return 0;
+  fit = std::move(f);
   return 1;
 }
 
@@ -366,30 +424,32 @@ int BSplineAt(float t, int n, const float* in, int k, float* out) {
   int s = whole + k - 1;
   if (whole == last) --s;
   // Cox-de Boor, triangular scheme: the k basis functions that do not
-  // vanish on the span s.
-  std::vector<float> basis(k), left(k), right(k);
-  basis[0] = 1.0f;
+  // vanish on the span s. In double, with the point summed in double: the
+  // weights of a high order and coordinates a metre from the origin would
+  // carry float rounding into every curve point.
+  std::vector<double> basis(k), left(k), right(k);
+  basis[0] = 1.0;
   for (int j = 1; j < k; ++j) {
-    left[j] = t - Knot(s + 1 - j, n, k);
-    right[j] = Knot(s + j, n, k) - t;
-    float saved = 0.0f;
+    left[j] = static_cast<double>(t) - Knot(s + 1 - j, n, k);
+    right[j] = Knot(s + j, n, k) - static_cast<double>(t);
+    double saved = 0.0;
     for (int r = 0; r < j; ++r) {
-      const float temp = basis[r] / (right[r + 1] + left[j - r]);
+      const double temp = basis[r] / (right[r + 1] + left[j - r]);
       basis[r] = saved + right[r + 1] * temp;
       saved = left[j - r] * temp;
     }
     basis[j] = saved;
   }
-  float px = 0, py = 0, pz = 0;
+  double px = 0, py = 0, pz = 0;
   for (int j = 0; j < k; ++j) {
     const int i = s - k + 1 + j;
     px += basis[j] * X(in, i);
     py += basis[j] * Y(in, i);
     pz += basis[j] * Z(in, i);
   }
-  out[0] = px;
-  out[1] = py;
-  out[2] = pz;
+  out[0] = static_cast<float>(px);
+  out[1] = static_cast<float>(py);
+  out[2] = static_cast<float>(pz);
   return 1;
 }
 
@@ -425,9 +485,8 @@ int CurveLagrange(int n, const float* in, int m, float* out) {
   for (int i = 0; i < n; ++i) w[i] = sign[i] * std::exp(logw[i] - top);
   TPoint3D hi, lo;
   CurveBounds(n, in, hi, lo);
-  const float step = SampleStep(static_cast<long double>(hi.x) - lo.x, m);
-  float x = lo.x;
   for (int j = 0; j < m; ++j) {
+    const float x = SampleAt(lo.x, hi.x, j, m);
     int node = -1;
     double sum = 0, logl = top;
     int lsign = 1;
@@ -449,7 +508,6 @@ int CurveLagrange(int n, const float* in, int m, float* out) {
     else
       y = static_cast<float>((sum < 0 ? -lsign : lsign) * std::exp(logl + std::log(std::fabs(sum))));
     Put(out, j, x, y, Z(in, 0));
-    x += step;
   }
   return m;
 }
@@ -460,16 +518,11 @@ int CurveCubic(int n, const float* in, int m, float* out) {
   if (!CubicSecondDerivatives(n, in, inner)) return 0;
   TPoint3D hi, lo;
   CurveBounds(n, in, hi, lo);
-  const float step = m > 1 ? SampleStep(static_cast<long double>(hi.x) - lo.x, m) : 0.0f;
-  float x = lo.x;
   for (int j = 0; j < m; ++j) {
-    // The accumulated step may carry the last samples past the largest x
-    // by more than the interval tolerance: they are taken at that x.
-    const float at = std::min(x, hi.x);
+    const float at = std::min(SampleAt(lo.x, hi.x, j, m), hi.x);
     float y = 0;
     if (!CubicAt(at, n, in, inner, y)) return 0;
     Put(out, j, at, y, Z(in, 0));
-    x += step;
   }
   return m;
 }
@@ -491,18 +544,11 @@ int CurveLeast(int n, const float* in, int m, float* out) {
     for (int j = 0; j < m; ++j) std::swap(out[3 * j], out[3 * j + 1]);
     return 1;
   }
-  std::vector<float> c;
-  TPoint3D first;
-  if (!PolyFitAt(lo.x, n, in, d, c, first)) return 0;
-  float x = lo.x;
+  TPolyFit fit;
+  if (!PolyFit(n, in, d, fit)) return 0;
   for (int j = 0; j < m; ++j) {
-    float y = 0, p = 1;
-    for (int i = 0; i <= d; ++i) {
-      y += c[i] * p;
-      p *= x;
-    }
-    Put(out, j, x, y, Z(in, 0));
-    x += sx;
+    const float x = SampleAt(lo.x, hi.x, j, m);
+    Put(out, j, x, static_cast<float>(fit.At(x)), Z(in, 0));
   }
   return m;
 }
@@ -511,11 +557,9 @@ int CurveGauss(int n, const float* in, int m, float* out) {
   if (n < 5 || m < 1) return 0;
   TPoint3D hi, lo;
   CurveBounds(n, in, hi, lo);
-  const float step = m > 1 ? SampleStep(static_cast<long double>(hi.x) - lo.x, m) : 0.0f;
-  float x = lo.x;
   for (int j = 0; j < m; ++j) {
+    const float x = SampleAt(lo.x, hi.x, j, m);
     Put(out, j, x, GaussAt(x, n, in), Z(in, 0));
-    x += step;
   }
   return m;
 }
@@ -524,23 +568,14 @@ int CurveBSpline(int n, const float* in, int m, float* out) {
   if (n < 2 || m < 1) return 0;
   const int k = static_cast<int>(GetSplineSmooth() * 0.01 * (n - 2) + 2);
   if (k < 2 || k > n) return 0;
-  const float step = m > 1 ? static_cast<float>(n - k + 1) / static_cast<float>(m - 1) : 0.0f;
-  float t = 0.0f;
-  for (int j = 0; j < m; ++j) {
-    if (!BSplineAt(t, n, in, k, out + 3 * j)) return 0;
-    t += step;
-  }
+  for (int j = 0; j < m; ++j)
+    if (!BSplineAt(SampleAt(0, n - k + 1, j, m), n, in, k, out + 3 * j)) return 0;
   return m;
 }
 
 int CurveBernstein(int n, const float* in, int m, float* out) {
   if (n < 1 || m < 1) return 0;
   TBernsteinWeights weights(n);
-  const float step = m > 1 ? 1.0f / static_cast<float>(m - 1) : 0.0f;
-  float t = 0.0f;
-  for (int j = 0; j < m; ++j) {
-    weights.At(t, in, out + 3 * j);
-    t += step;
-  }
+  for (int j = 0; j < m; ++j) weights.At(SampleAt(0, 1, j, m), in, out + 3 * j);
   return m;
 }

@@ -6,11 +6,11 @@
 // Point arrays are plain runs of float triples (x, y, z). A method returns 0
 // on failure and a non-zero value on success; nothing here shows anything.
 // The methods "Lagrange", "Cubic" and "Gauss" sample x from the smallest to
-// the largest x of the input (the step computed in extended precision and
-// added as a 32-bit float) and give (x, y, z of the first point); "B-Spline"
-// and "Bernstein" sample their curve parameter the same way and give all
-// three coordinates; "Least" fits y(x), or x(y) when the points spread more
-// in y.
+// the largest x of the input (each sample computed from the start and its
+// index in double, the last one the largest x itself) and give (x, y, z of
+// the first point); "B-Spline" and "Bernstein" sample their curve parameter
+// the same way and give all three coordinates; "Least" fits y(x), or x(y)
+// when the points spread more in y.
 #include <vector>
 
 #include "core/arrays.h"
@@ -148,11 +148,19 @@ bool CubicSecondDerivatives(int n, const float* in, std::vector<float>& m);
 // 0 when x lies in no interval or an interval is shorter than 1e-10.
 int CubicAt(float x, int n, const float* in, const std::vector<float>& inner, float& y);
 
-// Least-squares polynomial of degree d (0 <= d < n) through the normal
-// equations: the d + 1 coefficients into coeffs and the point at x0 into
-// value; 0 when a sum reaches the float range or the solve fails.
-int PolyFitAt(float x0, int n, const float* in, int d, std::vector<float>& coeffs,
-              TPoint3D& value);
+// Least-squares polynomial of degree d (0 <= d < n) in the centred and
+// scaled variable t = (x - Centre) / Scale (the middle and half-span of the
+// points' x), fitted in double through the normal equations. 0 when a power
+// sum of the raw x up to 2d reaches the float range (the limit of the
+// original form) or the equations are singular. With fewer distinct x than
+// d + 1 the degree is lowered to what they determine.
+struct TPolyFit {
+  double Centre = 0;
+  double Scale = 1;
+  std::vector<double> Coeffs;  // of t^0 .. t^d
+  double At(double x) const;
+};
+int PolyFit(int n, const float* in, int d, TPolyFit& fit);
 
 // The centre formula at x (n >= 5).
 float GaussAt(float x, int n, const float* in);

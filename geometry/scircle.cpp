@@ -19,9 +19,6 @@
 namespace {
 constexpr int MaxRecordPoints = 32767;  // what the 16-bit count holds
 
-const char* const CircleFitError = "資料有誤 !!!\n無法找出此圓 !!!";
-const char* const SphereFitError = "資料有誤 !!!\n無法找出此球 !!!";
-
 TMapArr<TPoint3D> CoordsOf(const TMapArr<TSPoint>& points) {
   TMapArr<TPoint3D> out(3, 0, 3);
   const TSPoint* items = points.GetItems();
@@ -62,11 +59,15 @@ int TSLeastCircle::CountedPoints() const {
   return std::clamp(static_cast<int>(Count), 0, Points.GetCount());
 }
 
-int TSLeastCircle::Fit() {
+int TSLeastCircle::Fit() { return ShowQuietResult(FitQuiet()); }
+
+TQuietResult TSLeastCircle::FitQuiet() {
   TMapArr<TPoint3D> pts = CoordsOf(Points);
   const int n = pts.GetCount();
   TPoint3D* p = pts.GetItems();
-  float zsum = 0;
+  // The centre's height is a mean over every point: summed in double, as a
+  // float running total drifts by micrometres over a thousand points.
+  double zsum = 0;
   for (int k = 0; k < n; ++k) zsum += p[k].z;
 
   // Everything goes into locals first: a failed fit changes nothing.
@@ -77,8 +78,15 @@ int TSLeastCircle::Fit() {
   if (FitPlaneLeastSquares(pts, a, b, c, d)) {
     normal = Normalize(TPoint3D(a, b, c));
     if (PointsDiffer(normal, TPoint3D(0, 0, 1))) {
-      TPoint3D axis(0, 0, 1);
-      const float angle = SignedAngle(normal, TPoint3D(0, 0, 1), &axis);
+      // The angle to +Z from its sine and cosine in double: the arc cosine
+      // of a float dot product is 0 for every tilt below about 3.5e-4 rad.
+      const double nx = normal.x, ny = normal.y, nz = normal.z;
+      const double sine = std::sqrt(nx * nx + ny * ny);
+      const float angle = static_cast<float>(std::atan2(sine, nz));
+      // The axis Z x normal, or any horizontal one for a normal along -Z.
+      const TPoint3D axis = sine > 0 ? TPoint3D(static_cast<float>(-ny / sine),
+                                                static_cast<float>(nx / sine), 0)
+                                     : TPoint3D(1, 0, 0);
       turn = MatrixRotateAxis(axis, -angle);  // the normal onto +Z
       zsum = 0;
       for (int k = 0; k < n; ++k) {
@@ -90,20 +98,17 @@ int TSLeastCircle::Fit() {
   }
   float cx = 0, cy = 0, r = 0;
   bool ok = FitCircleLeastSquares(pts, cx, cy, r) == 1;
-  TPoint3D centre(cx, cy, n > 0 ? zsum / static_cast<float>(n) : 0.0f);
+  TPoint3D centre(cx, cy, n > 0 ? static_cast<float>(zsum / n) : 0.0f);
   if (ok && turned) {
     const TMatrix back = InverseOf(turn, &ok);
     centre = TransformPoint(centre, back);
   }
-  if (!ok) {
-    ShowCoreError("錯誤", CircleFitError);
-    return 2;
-  }
+  if (!ok) return TQuietResult::Failed(qtCircleFit);
   Normal = normal;
   Centre = centre;
   Radius = r;
   CalcRadiusRange();
-  return UpdateForm();
+  return TQuietResult{UpdateForm(), 0};
 }
 
 int TSLeastCircle::TakePoints() { return TakeQueuedPoints(Points, Count, *this); }
@@ -308,17 +313,16 @@ TSolid* TSCircleP3::Clone() { return new TSCircleP3(*this); }
 
 // ---- TSSphere -----------------------------------------------------------------
 
-int TSSphere::Fit() {
+int TSSphere::Fit() { return ShowQuietResult(FitQuiet()); }
+
+TQuietResult TSSphere::FitQuiet() {
   const TMapArr<TPoint3D> pts = CoordsOf(Points);
   float cx = 0, cy = 0, cz = 0, r = 0;
-  if (FitSphereLeastSquares(pts, cx, cy, cz, r) != 1) {
-    ShowCoreError("錯誤", SphereFitError);
-    return 2;
-  }
+  if (FitSphereLeastSquares(pts, cx, cy, cz, r) != 1) return TQuietResult::Failed(qtSphereFit);
   Centre = TPoint3D(cx, cy, cz);
   Radius = r;
   CalcRadiusRange();
-  return UpdateForm();
+  return TQuietResult{UpdateForm(), 0};
 }
 
 int TSSphere::GetType() { return siSPHERE; }

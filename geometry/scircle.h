@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "geometry/quietresult.h"
 #include "geometry/skeycircle.h"
 
 // Fit settings shared by the fitted features; the circles use Count only.
@@ -35,6 +36,9 @@ class TSLeastCircle : public TSCircle, public TSLeast {
   // Fits centre and radius to Points: 1, or 2 with the error box. A failed
   // fit leaves the circle exactly as it was (centre, radius, plane, ranges).
   int Fit();
+  // The same fit without the box: the status Fit returns and, on failure,
+  // qtCircleFit.
+  TQuietResult FitQuiet();
 
   int GetType() override;
   // Takes Count points from the queue, then fits.
@@ -101,6 +105,8 @@ class TSSphere : public TSLeastCircle {
   // Fits the sphere's centre and radius to Points: 1, or 2 with the error
   // box and the sphere as it was.
   int Fit();
+  // Without the box: on failure qtSphereFit.
+  TQuietResult FitQuiet();
 
   int GetType() override;
   int Calculate() override;

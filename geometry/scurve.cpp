@@ -26,16 +26,25 @@ short ClampCount(int n) { return static_cast<short>(std::clamp(n, 0, MaxRecordPo
 int FactoryCount(int n) { return n > 0 ? std::min(n, MaxRecordPoints) : 5; }
 
 // V of the point-to-line construction: the distance in the XY plane from p
-// to its foot on the line through s and e.
-float FootDistance(const TPoint3D& p, const TPoint3D& s, const TPoint3D& e) {
-  const TPoint3D v = e - s;
-  const TPoint3D w = p - s;
-  const long double vv = DotProduct(v, v);
-  const float t = vv > 0 ? static_cast<float>(DotProduct(v, w) / vv) : 0.0f;
-  const TPoint3D f = s + t * v;
-  const long double dx = static_cast<long double>(p.x) - f.x;
-  const long double dy = static_cast<long double>(p.y) - f.y;
-  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+// to its foot on the line through s and e. In double throughout: a foot
+// rounded to float a metre from the origin is off by tens of nanometres,
+// as much as the straightness being measured.
+double FootDistance(const TPoint3D& p, const TPoint3D& s, const TPoint3D& e) {
+  const double vx = double(e.x) - s.x, vy = double(e.y) - s.y, vz = double(e.z) - s.z;
+  const double wx = double(p.x) - s.x, wy = double(p.y) - s.y, wz = double(p.z) - s.z;
+  const double vv = vx * vx + vy * vy + vz * vz;
+  const double t = vv > 0 ? (vx * wx + vy * wy + vz * wz) / vv : 0.0;
+  const double dx = wx - t * vx, dy = wy - t * vy;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// The side of p seen along the chord from s to e (from +z): the sign of its
+// signed distance, positive to the right. The angle between chord and point
+// cannot tell: it rounds to 0 for points close to a long chord.
+bool RightOfChord(const TPoint3D& p, const TPoint3D& s, const TPoint3D& e) {
+  const double vx = double(e.x) - s.x, vy = double(e.y) - s.y;
+  const double wx = double(p.x) - s.x, wy = double(p.y) - s.y;
+  return wx * vy - wy * vx >= 0;
 }
 }  // namespace
 
@@ -78,14 +87,16 @@ void TSBSpline::EndsForm() {
   }
 }
 
-int TSBSpline::Fit() {
+int TSBSpline::Fit() { return ShowLineResult(FitQuiet()); }
+
+TQuietResult TSBSpline::FitQuiet() {
   const int n = Points.GetCount();
-  if (n <= 1) return 2;
+  if (n <= 1) return TQuietResult::Failed(0);
   const TSPoint* items = Points.GetItems();
   if (n == 2) {
     Start = items[0];
     End = items[1];
-    return UpdateForm();
+    return UpdateFormQuiet();
   }
   CurvePoints.Clear();
   int r;
@@ -94,7 +105,7 @@ int TSBSpline::Fit() {
     r = InterpolatePoints(Points, Segments + 1, CurvePoints);
   }
   const int m = CurvePoints.GetCount();
-  if (r == 0 || m == 0) return 2;
+  if (r == 0 || m == 0) return TQuietResult::Failed(0);
   const TPoint3D* c = CurvePoints.GetItems();
   Start = OwnPoint(c[0]);
   long double length = 0;
@@ -105,7 +116,7 @@ int TSBSpline::Fit() {
   Length = static_cast<float>(length);
   CalcArea();
   if (IsStraight()) CalcOffsets();
-  return 1;
+  return TQuietResult::Done();
 }
 
 int TSBSpline::TakePoints() { return TakeQueuedPoints(Points, Count, *this); }
@@ -439,13 +450,11 @@ void TSBSpline::CalcOffsets() {
   MinOffset = 1e20f;
   const int n = Points.GetCount();
   if (n <= 2) return;
-  const TPoint3D chord = End.Coords() - Start.Coords();
   const TSPoint* items = Points.GetItems();
   for (int k = 0; k < n; ++k) {
     const TPoint3D& p = items[k].Coords();
-    const float d = FootDistance(p, Start.Coords(), End.Coords());
-    const float s = SignedAngle(chord, p - Start.Coords(), nullptr);
-    if (s >= 0)
+    const float d = static_cast<float>(FootDistance(p, Start.Coords(), End.Coords()));
+    if (RightOfChord(p, Start.Coords(), End.Coords()))
       PosOffset = std::max(PosOffset, d);
     else
       NegOffset = std::max(NegOffset, d);

@@ -29,6 +29,9 @@ class TSBSpline : public TSLine, public TSLeast {
   // Computes the curve from the measured points: 1, or 2 (fewer than two
   // points, a failed method, or two coincident points of a plain line).
   int Fit();
+  // The same without the box and without emptying the memory: on failure
+  // the text 9610 for two coincident points, 0 otherwise.
+  TQuietResult FitQuiet();
 
   int GetType() override;
   // Takes Count queued points, then fits.

@@ -32,14 +32,14 @@ TSPoint* SecondSolution(TMapArr<TSPoint>& list) {
   return list.GetCount() >= 2 ? &list.GetItems()[1] : nullptr;
 }
 
-// The solutions found, in the feature's unit and angle display: 1; 2 when
-// there are none, after the error box when asked to report.
-int TakeSolutions(TMapArr<TSPoint>& list, const TMapArr<TSPoint>& found, const TSolid& owner,
-                  int textId, bool report, bool recalled) {
+// The solutions found, in the feature's unit and angle display: done, or
+// failed with textId when there are none.
+TQuietResult TakeSolutions(TMapArr<TSPoint>& list, const TMapArr<TSPoint>& found,
+                           const TSolid& owner, int textId) {
   list = found;
-  if (list.GetCount() == 0) return report ? FailConstruction(textId, recalled) : 2;
+  if (list.GetCount() == 0) return TQuietResult::Failed(textId);
   TakeState(list, owner);
-  return 1;
+  return TQuietResult::Done();
 }
 
 // The inputs when constituents are drawn, the point, then the second
@@ -130,10 +130,14 @@ int TSLinLin::Calculate() {
 int TSLinLin::GetInputCount() { return 4; }
 
 bool TSLinLin::SetInputs(const TSLine& first, const TSLine& second) {
+  return ShowConstructionResult(SetInputsQuiet(first, second), FRecalled) == 1;
+}
+
+TQuietResult TSLinLin::SetInputsQuiet(const TSLine& first, const TSLine& second) {
   First = first;
   Second = second;
   FRecalled = false;
-  return CalcIntersection() == 1;
+  return CalcIntersectionQuiet();
 }
 
 float TSLinLin::ProjectedAngle() const {
@@ -141,11 +145,15 @@ float TSLinLin::ProjectedAngle() const {
 }
 
 int TSLinLin::CalcIntersection() {
+  return ShowConstructionResult(CalcIntersectionQuiet(), FRecalled);
+}
+
+TQuietResult TSLinLin::CalcIntersectionQuiet() {
   const TMapArr<TSPoint> hit = IntersectLines(First, Second);
-  if (hit.GetCount() == 0) return FailConstruction(9611, FRecalled);
+  if (hit.GetCount() == 0) return TQuietResult::Failed(9611);
   TPoint3D::operator=(hit.GetItems()[0]);
   Angle.SetValue(ProjectedAngle());
-  return 1;
+  return TQuietResult::Done();
 }
 
 std::string TSLinLin::GetValueText(int i) {
@@ -275,20 +283,32 @@ int TSLinCir::Calculate() {
 int TSLinCir::GetInputCount() { return 5; }
 
 bool TSLinCir::SetInputs(const TSLine& line, const TSCircle& circle) {
+  return ShowConstructionResult(SetInputsQuiet(line, circle), FRecalled) == 1;
+}
+
+TQuietResult TSLinCir::SetInputsQuiet(const TSLine& line, const TSCircle& circle) {
   Line = line;
   static_cast<TSCircle&>(Circle) = circle;
   FRecalled = false;
-  return CalcIntersection() == 1;
+  return CalcIntersectionQuiet();
 }
 
 int TSLinCir::Intersect(bool report) {
-  return TakeSolutions(Intersections, IntersectLineCircle(Line, Circle), *this, 9613, report,
-                       FRecalled);
+  const TQuietResult r = IntersectQuiet();
+  return report ? ShowConstructionResult(r, FRecalled) : r.Status;
+}
+
+TQuietResult TSLinCir::IntersectQuiet() {
+  return TakeSolutions(Intersections, IntersectLineCircle(Line, Circle), *this, 9613);
 }
 
 int TSLinCir::CalcIntersection() {
-  const int r = Intersect(true);
-  if (r == 1) TPoint3D::operator=(Intersections.GetItems()[0]);
+  return ShowConstructionResult(CalcIntersectionQuiet(), FRecalled);
+}
+
+TQuietResult TSLinCir::CalcIntersectionQuiet() {
+  const TQuietResult r = IntersectQuiet();
+  if (r.Ok()) TPoint3D::operator=(Intersections.GetItems()[0]);
   return r;
 }
 
@@ -391,20 +411,32 @@ int TSCirCir::Calculate() {
 int TSCirCir::GetInputCount() { return 6; }
 
 bool TSCirCir::SetInputs(const TSCircle& first, const TSCircle& second) {
+  return ShowConstructionResult(SetInputsQuiet(first, second), FRecalled) == 1;
+}
+
+TQuietResult TSCirCir::SetInputsQuiet(const TSCircle& first, const TSCircle& second) {
   static_cast<TSCircle&>(First) = first;
   static_cast<TSCircle&>(Second) = second;
   FRecalled = false;
-  return CalcIntersection() == 1;
+  return CalcIntersectionQuiet();
 }
 
 int TSCirCir::Intersect(bool report) {
-  return TakeSolutions(Intersections, IntersectCircles(First, Second), *this, 9614, report,
-                       FRecalled);
+  const TQuietResult r = IntersectQuiet();
+  return report ? ShowConstructionResult(r, FRecalled) : r.Status;
+}
+
+TQuietResult TSCirCir::IntersectQuiet() {
+  return TakeSolutions(Intersections, IntersectCircles(First, Second), *this, 9614);
 }
 
 int TSCirCir::CalcIntersection() {
-  const int r = Intersect(true);
-  if (r == 1) TPoint3D::operator=(Intersections.GetItems()[0]);
+  return ShowConstructionResult(CalcIntersectionQuiet(), FRecalled);
+}
+
+TQuietResult TSCirCir::CalcIntersectionQuiet() {
+  const TQuietResult r = IntersectQuiet();
+  if (r.Ok()) TPoint3D::operator=(Intersections.GetItems()[0]);
   return r;
 }
 

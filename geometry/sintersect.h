@@ -56,6 +56,9 @@ class TSLinLin : public TSPoint {
   // From the two lines: 1; 2 with "兩線無交點" when they do not meet (the
   // point keeps its coordinates).
   int CalcIntersection();
+  // The quiet forms (no box, nothing emptied): on failure the text 9611.
+  TQuietResult SetInputsQuiet(const TSLine& first, const TSLine& second);
+  TQuietResult CalcIntersectionQuiet();
 
   TSLine First;
   TSLine Second;
@@ -103,6 +106,9 @@ class TSLinCir : public TSPoint {
   // Both solutions into Intersections, the point = the one farther along
   // the line: 1; 2 with "線圓無交點 !!!".
   int CalcIntersection();
+  // The quiet forms (no box, nothing emptied): on failure the text 9613.
+  TQuietResult SetInputsQuiet(const TSLine& line, const TSCircle& circle);
+  TQuietResult CalcIntersectionQuiet();
 
   TSLine Line;
   TSLeastCircle Circle;
@@ -110,6 +116,7 @@ class TSLinCir : public TSPoint {
 
  protected:
   int Intersect(bool report);
+  TQuietResult IntersectQuiet();
 
   bool FRecalled = false;
 };
@@ -146,6 +153,9 @@ class TSCirCir : public TSPoint {
   // Both solutions, the point = the one to the left of the direction from
   // the first centre to the second: 1; 2 with "兩圓無交點 !!!".
   int CalcIntersection();
+  // The quiet forms (no box, nothing emptied): on failure the text 9614.
+  TQuietResult SetInputsQuiet(const TSCircle& first, const TSCircle& second);
+  TQuietResult CalcIntersectionQuiet();
 
   TSLeastCircle First;
   TSLeastCircle Second;
@@ -153,6 +163,7 @@ class TSCirCir : public TSPoint {
 
  protected:
   int Intersect(bool report);
+  TQuietResult IntersectQuiet();
 
   bool FRecalled = false;
 };

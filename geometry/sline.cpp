@@ -64,19 +64,27 @@ void TSLine::ComputeForm() {
                          static_cast<long double>(Start.y) * B);
 }
 
-int TSLine::UpdateForm() {
+int ShowLineResult(const TQuietResult& r) {
+  if (!r.Ok() && r.TextId != 0) {
+    ShowQuietResult(r);
+    ClearSolidMemory();
+  }
+  return r.Status;
+}
+
+int TSLine::UpdateForm() { return ShowLineResult(UpdateFormQuiet()); }
+
+TQuietResult TSLine::UpdateFormQuiet() {
   const float length = (End.Coords() - Start.Coords()).Length();
   if (!(length >= 1e-10f)) {
     Length = length;
     const long double dx = static_cast<long double>(End.x) - Start.x;
     const long double dy = static_cast<long double>(End.y) - Start.y;
     ProjLength = static_cast<float>(std::sqrt(dx * dx + dy * dy));
-    ShowCoreError("ERROR", LoadStr(9610).c_str());
-    ClearSolidMemory();
-    return 2;
+    return TQuietResult::Failed(9610);
   }
   ComputeForm();
-  return 1;
+  return TQuietResult::Done();
 }
 
 int TSLine::GetType() { return siLINE; }

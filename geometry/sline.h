@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "geometry/quietresult.h"
 #include "geometry/spoint.h"
 
 class TSLine : public TSolid {
@@ -57,6 +58,9 @@ class TSLine : public TSolid {
   // Lengths and the form from start and end: 1; 2 (with the error box and
   // the memory cleared, the form unchanged) when they coincide.
   int UpdateForm();
+  // The same without the box and without emptying the memory: on failure
+  // the text 9610.
+  TQuietResult UpdateFormQuiet();
 
   // Everything a line holds besides its feature header (end points, the
   // point list, lengths and form) copied from another line; unit, display
@@ -77,6 +81,11 @@ class TSLine : public TSolid {
   // count and the points into locals; false when anything is wrong.
   bool ReadRecord(std::istream& is, TSolid& header, TMapArr<TSPoint>& points);
 };
+
+// The loud form of a line's failure with a message: the box, then the
+// feature memory emptied, as every geometric failure of a line does.
+// Returns the status.
+int ShowLineResult(const TQuietResult& r);
 
 // The (n+1)-th line in the feature memory (derived classes included),
 // removed from it when remove is set; null when there is none.

@@ -7,7 +7,7 @@
 
 #include "core/matrix.h"
 #include "geometry/solid.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 
 class TG3DMat;
 class TImgTab;

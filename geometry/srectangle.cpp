@@ -11,6 +11,7 @@
 #include "core/worldcanvas.h"
 #include "geometry/construction.h"
 #include "geometry/primitives.h"
+#include "geometry/quietresult.h"
 #include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
 #include "platform/strings/strings.h"
@@ -79,7 +80,7 @@ int TSRectangle::Calculate() {
     if (r == 1) Inputs.Add(p);
   }
   if (r == 1) r = CalcRectangle();
-  if (r != 1) ShowCoreError("錯誤", "資料有誤 !!!\n無法找出此點 !!!");
+  if (r != 1) ShowQuietResult(TQuietResult::Failed(qtPointFit));
   return r;
 }
 

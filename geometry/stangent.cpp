@@ -77,15 +77,24 @@ int TSPointCir::GetInputCount() { return 4; }
 
 bool TSPointCir::SetInputs(TSPoint* point, TSLeastCircle* circle) {
   if (!point || !circle) return false;
-  Point = *point;
+  return ShowConstructionResult(SetInputsQuiet(*point, *circle), FRecalled) == 1;
+}
+
+TQuietResult TSPointCir::SetInputsQuiet(const TSPoint& point, const TSCircle& circle) {
+  Point = point;
   // The circle's centre, radius and plane; its measured points are not
   // taken.
-  static_cast<TSCircle&>(Circle) = *circle;
+  static_cast<TSCircle&>(Circle) = circle;
   FRecalled = false;
-  return CalcTangent() == 1;
+  return CalcTangentQuiet();
 }
 
 int TSPointCir::Tangent(bool report) {
+  const TQuietResult r = CalcTangentQuiet();
+  return report ? ShowConstructionResult(r, FRecalled) : r.Status;
+}
+
+TQuietResult TSPointCir::CalcTangentQuiet() {
   TMapArr<TSLine> found(2, 0, 2);
   {
     TDefaultUnitScope scope(LengthUnit);
@@ -100,12 +109,12 @@ int TSPointCir::Tangent(bool report) {
       t = TSLine(t.Start, to);
     }
   }
-  if (found.GetCount() == 0) return report ? FailConstruction(9612, FRecalled) : 2;
+  if (found.GetCount() == 0) return TQuietResult::Failed(9612);
   for (int k = 0; k < found.GetCount(); ++k) TakeLineState(found.GetItems()[k], *this);
   Tangents = found;
   const TSLine& first = Tangents.GetItems()[0];
   AssignGeometry(first);
-  return 1;
+  return TQuietResult::Done();
 }
 
 int TSPointCir::CalcTangent() { return Tangent(true); }

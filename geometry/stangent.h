@@ -55,6 +55,9 @@ class TSPointCir : public TSLine {
   // Both tangents from the point and the circle; the line becomes the
   // first: 1, or 2 with the error box.
   int CalcTangent();
+  // The quiet forms (no box, nothing emptied): on failure the text 9612.
+  TQuietResult SetInputsQuiet(const TSPoint& point, const TSCircle& circle);
+  TQuietResult CalcTangentQuiet();
 
   TSPoint Point;
   TSLeastCircle Circle;

@@ -144,16 +144,22 @@ int TSSum::AddSample(TSolid* f) {
   ++Count;
   if (!(Max >= v)) Max = v;
   if (Min > v) Min = v;
-  Sum += v;
-  Mean = Sum / Count;
-  double dev = 0.0;
+  // Sum, mean and spread over every sample in double: a float running
+  // total carries the rounding of every addition into the mean.
   const float* s = Samples.GetItems();
-  for (int k = 0; k < Samples.GetCount(); ++k) {
-    const double d = static_cast<double>(s[k]) - Mean;
+  const int n = Samples.GetCount();
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) sum += s[k];
+  const double mean = sum / n;
+  Sum = static_cast<float>(sum);
+  Mean = static_cast<float>(mean);
+  double dev = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double d = static_cast<double>(s[k]) - mean;
     dev += d * d;
   }
   SquaredDev = static_cast<float>(dev);
-  if (SquaredDev != 0.0f) StdDev = static_cast<float>(std::sqrt(dev / Count));
+  if (SquaredDev != 0.0f) StdDev = static_cast<float>(std::sqrt(dev / n));
   return 1;
 }
 

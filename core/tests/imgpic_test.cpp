@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bmpimg.h"
+#include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tests/unit_view.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win32/dib.h"
 
 namespace {

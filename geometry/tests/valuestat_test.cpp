@@ -223,6 +223,28 @@ TEST_F(ValueStat, DamagedRecordsAreRefusedAndTheFeatureStays) {
   }
 }
 
+TEST_F(ValueStat, ManySamplesAMetreLongAverageAsInDouble) {
+  // Three thousand lengths near 1 m: a float running total of them holds
+  // about 3e6 in steps of 0.25, so its mean drifts by far more than the
+  // lengths' own rounding.
+  TSSum sum;
+  sum.SampleType = siLINE;
+  double total = 0;
+  for (int k = 0; k < 3000; ++k) {
+    TSLine line = LineOfLength(999.9f + 0.0137f * static_cast<float>(k % 97));
+    ASSERT_EQ(sum.AddSample(&line), 1);
+    total += line.Length;
+  }
+  const double mean = total / 3000;
+  double dev = 0;
+  for (int k = 0; k < sum.Samples.GetCount(); ++k)
+    dev += (sum.Samples.GetItems()[k] - mean) * (sum.Samples.GetItems()[k] - mean);
+  const double ulp = std::nextafter(1000.0f, 2000.0f) - 1000.0f;
+  EXPECT_LE(std::fabs(sum.Mean - mean), ulp);
+  EXPECT_LE(std::fabs(sum.Sum - total), std::nextafter(3e6f, 4e6f) - 3e6f);
+  EXPECT_NEAR(sum.StdDev, std::sqrt(dev / 3000), 1e-6 * std::sqrt(dev / 3000));
+}
+
 TEST_F(ValueStat, FullSampleListTakesNoMore) {
   TRecordBytes r;
   for (int k = 0; k < MaxSumSamples; ++k) r.F32(1.0f + static_cast<float>(k % 7));

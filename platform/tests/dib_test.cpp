@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/vcl/canvas.h"
 #include "platform/win32/dib.h"
 

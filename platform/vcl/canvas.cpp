@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "platform/vcl/graphics.h"
-#include "platform/vcl/raster.h"
+#include "platform/raster/raster.h"
 
 TColor ColorToRGB(TColor color) {
   // Windows 2000 classic scheme, indexed by COLOR_ number.

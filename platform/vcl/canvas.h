@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 #include "platform/win32/dib.h"
 
 class QImage;

@@ -5,7 +5,7 @@
 
 #include "platform/vcl/fileio.h"
 #include "platform/vcl/jpeg.h"
-#include "platform/vcl/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/win32/bmpfile.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/component/component.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/errors.h"
-#include "platform/vcl/types.h"
+#include "platform/raster/types.h"
 #include "platform/win32/dib.h"
 
 class TGraphic {

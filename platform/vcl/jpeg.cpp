@@ -11,7 +11,7 @@
 // clang-format on
 
 #include "platform/vcl/fileio.h"
-#include "platform/vcl/raster.h"
+#include "platform/raster/raster.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/vcl/raster.h"
+#include "platform/raster/raster.h"
 
 namespace {
 

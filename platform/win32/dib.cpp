@@ -4,19 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/vcl/canvas.h"
-#include "platform/vcl/raster.h"
-
-bool IsGreyColorTable(const RGBQUAD* colors) {
-  for (int i = 0; i < 256; ++i)
-    if (colors[i].rgbBlue != i || colors[i].rgbGreen != i || colors[i].rgbRed != i) return false;
-  return true;
-}
-
-void FillGreyColorTable(RGBQUAD* colors) {
-  for (int i = 0; i < 256; ++i)
-    colors[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
-}
+#include "platform/raster/raster.h"
 
 namespace {
 
@@ -115,14 +103,6 @@ HBITMAP CopyDib(HBITMAP source) {
   return copy;
 }
 
-HDC GetDC(QWidget*) { return new TDeviceContext; }
-
-int ReleaseDC(QWidget*, HDC dc) {
-  if (!dc || dc->Canvas) return 0;
-  delete dc;
-  return 1;
-}
-
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, unsigned usage, void** bits, void* section,
                          std::uint32_t offset) {
   if (bits) *bits = nullptr;
@@ -169,34 +149,6 @@ int GetDIBits(HDC, HBITMAP bitmap, unsigned start, unsigned lines, void* bits, B
   return n;
 }
 
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  unsigned usage, std::uint32_t rop) {
-  if (!dc || !dc->Canvas || !bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (!SupportedHeader(h, nullptr)) return 0;
-  const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  const std::ptrdiff_t stride = std::ptrdiff_t(DibRowBytes(h.biWidth, h.biBitCount));
-  std::array<RGBQUAD, 256> colors{};
-  TRasterView src;
-  src.Width = h.biWidth;
-  src.Height = rows;
-  src.BitCount = h.biBitCount;
-  // The view only reads through Bits.
-  auto* base = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(bits));
-  const bool bottomUp = h.biHeight > 0;
-  src.Bits = bottomUp ? base + (rows - 1) * stride : base;
-  src.Step = bottomUp ? -stride : stride;
-  if (src.BitCount == 8) {
-    std::memcpy(colors.data(), info->bmiColors, std::size_t(ColorCount(h)) * sizeof(RGBQUAD));
-    src.Colors = colors.data();
-    src.GreyColors = IsGreyColorTable(src.Colors);
-  }
-  const int sy = bottomUp ? rows - ySrc - srcHeight : ySrc;
-  dc->Canvas->DrawRaster(xDest, yDest, destWidth, destHeight, src, xSrc, sy, srcWidth, srcHeight);
-  return srcHeight < 0 ? -srcHeight : srcHeight;
-}
-
 int GetObject(HGDIOBJ object, int size, void* out) {
   if (!object || !out || size <= 0) return 0;
   BITMAP bm{};
@@ -218,19 +170,26 @@ bool DeleteObject(HGDIOBJ object) {
   return true;
 }
 
-unsigned SetTextAlign(HDC dc, unsigned align) {
-  if (!dc) return GDI_ERROR;
-  const unsigned old = dc->TextAlign;
-  dc->TextAlign = align;
-  return old;
-}
-
-unsigned GetTextAlign(HDC dc) { return dc ? dc->TextAlign : GDI_ERROR; }
-
-std::uint32_t TabbedTextOut(HDC dc, int x, int y, const char* text, int count, int tabCount,
-                            const int* tabStops, int tabOrigin) {
-  if (!dc || !dc->Canvas || !text) return 0;
-  const std::string s = count < 0 ? std::string(text) : std::string(text, std::size_t(count));
-  const TPoint size = dc->Canvas->TabbedText(x, y, s, tabCount, tabStops, tabOrigin, true);
-  return (std::uint32_t(size.y & 0xFFFF) << 16) | std::uint32_t(size.x & 0xFFFF);
+TRasterView DibBitsView(const BITMAPINFO* info, const void* bits, std::array<RGBQUAD, 256>& colors) {
+  TRasterView v;
+  if (!info || !bits) return v;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (!SupportedHeader(h, nullptr)) return v;
+  const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const std::ptrdiff_t stride = std::ptrdiff_t(DibRowBytes(h.biWidth, h.biBitCount));
+  v.Width = h.biWidth;
+  v.Height = rows;
+  v.BitCount = h.biBitCount;
+  // The view only reads through Bits.
+  auto* base = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(bits));
+  const bool bottomUp = h.biHeight > 0;
+  v.Bits = bottomUp ? base + (rows - 1) * stride : base;
+  v.Step = bottomUp ? -stride : stride;
+  if (v.BitCount == 8) {
+    colors.fill(RGBQUAD{});
+    std::memcpy(colors.data(), info->bmiColors, std::size_t(ColorCount(h)) * sizeof(RGBQUAD));
+    v.Colors = colors.data();
+    v.GreyColors = IsGreyColorTable(v.Colors);
+  }
+  return v;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Device-independent bitmaps and the few GDI calls the system makes on them.
+// Device-independent bitmaps: the DIB object and the GDI calls that need no
+// canvas (the ones that draw through one are in platform/gdi/gdi.h).
 // HBITMAP is our DIB object: a bitmap information header, a colour table and
 // rows padded to 4 bytes, stored bottom row first when biHeight > 0 and top
 // row first when biHeight < 0, exactly as GDI lays out a DIB section. HDC is
@@ -7,60 +8,15 @@
 // screen stand-in from GetDC(nullptr) (nothing can be drawn on it).
 //
 // Supported DIB formats: 8-bit with a colour table, 24-bit and 32-bit BI_RGB.
-// Field types are the fixed-width types of the Win32 declarations
-// (DWORD = uint32_t, LONG = int32_t, WORD = uint16_t, BYTE = uint8_t).
 #include <QImage>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/raster/dibformat.h"
 #include "platform/win32/wintypes.h"
 
-class QWidget;
 class TCanvas;
-
-enum : std::uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
-enum : unsigned { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1 };
-enum : std::uint32_t { SRCCOPY = 0x00CC0020 };
-
-// Text alignment flags of SetTextAlign.
-enum : unsigned {
-  TA_NOUPDATECP = 0, TA_LEFT = 0, TA_TOP = 0,
-  TA_RIGHT = 2, TA_CENTER = 6,
-  TA_BOTTOM = 8, TA_BASELINE = 24,
-};
-constexpr unsigned GDI_ERROR = 0xFFFFFFFFu;
-
-struct RGBQUAD {
-  std::uint8_t rgbBlue;
-  std::uint8_t rgbGreen;
-  std::uint8_t rgbRed;
-  std::uint8_t rgbReserved;
-};
-
-struct BITMAPINFOHEADER {
-  std::uint32_t biSize;
-  std::int32_t biWidth;
-  std::int32_t biHeight;
-  std::uint16_t biPlanes;
-  std::uint16_t biBitCount;
-  std::uint32_t biCompression;
-  std::uint32_t biSizeImage;
-  std::int32_t biXPelsPerMeter;
-  std::int32_t biYPelsPerMeter;
-  std::uint32_t biClrUsed;
-  std::uint32_t biClrImportant;
-};
-
-// The header followed by a full colour table: the 1064-byte block of the
-// images can be passed as one.
-struct BITMAPINFO {
-  BITMAPINFOHEADER bmiHeader;
-  RGBQUAD bmiColors[256];
-};
-static_assert(sizeof(RGBQUAD) == 4);
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-static_assert(sizeof(BITMAPINFO) == 1064);
 
 // The GetObject record of a bitmap. The first 24 bytes are the fields every
 // caller reads; the bits pointer follows (8 bytes here, not 4 as on Win32).
@@ -75,34 +31,6 @@ struct BITMAP {
   void* bmBits;
 };
 static_assert(offsetof(BITMAP, bmBits) == 24);
-
-// Bytes of one DIB row: padded to a multiple of 4.
-constexpr std::int64_t DibRowBytes(std::int64_t width, int bitCount) {
-  return ((width * bitCount + 31) / 32) * 4;
-}
-
-// Largest pixel block a DIB may have.
-constexpr std::int64_t MaxDibBytes = std::int64_t(1) << 30;
-
-// A read/write view of raster memory: 'Bits' is the top row, 'Step' the byte
-// distance to the next row down (negative for bottom-up storage).
-struct TRasterView {
-  std::uint8_t* Bits = nullptr;
-  std::ptrdiff_t Step = 0;
-  int Width = 0;
-  int Height = 0;
-  int BitCount = 0;                   // 8, 24 or 32
-  const RGBQUAD* Colors = nullptr;    // 8-bit only: 256 entries
-  bool GreyColors = false;            // 8-bit only: entry i is (i, i, i)
-  std::uint8_t Byte3 = 0;             // 32-bit only: the fourth byte written (0xFF for QImage)
-  bool Valid() const { return Bits != nullptr && Width > 0 && Height > 0; }
-  std::uint8_t* Row(int y) const { return Bits + std::ptrdiff_t(y) * Step; }
-};
-
-// True when the 256 colours are the identity grey ramp.
-bool IsGreyColorTable(const RGBQUAD* colors);
-// Entry i = (i, i, i, 0).
-void FillGreyColorTable(RGBQUAD* colors);
 
 // The DIB object behind an HBITMAP. Pixel memory is a QImage whose rows are
 // the DIB rows in storage order.
@@ -142,6 +70,17 @@ class TDib {
 using HBITMAP = TDib*;
 using HGDIOBJ = TDib*;
 
+// Device-context values the canvas keeps for the GDI calls.
+enum : std::uint32_t { SRCCOPY = 0x00CC0020 };
+
+// Text alignment flags of SetTextAlign.
+enum : unsigned {
+  TA_NOUPDATECP = 0, TA_LEFT = 0, TA_TOP = 0,
+  TA_RIGHT = 2, TA_CENTER = 6,
+  TA_BOTTOM = 8, TA_BASELINE = 24,
+};
+constexpr unsigned GDI_ERROR = 0xFFFFFFFFu;
+
 struct TDeviceContext {
   TCanvas* Canvas = nullptr;   // null for the screen stand-in
   unsigned TextAlign = TA_LEFT | TA_TOP;
@@ -153,10 +92,6 @@ using HDC = TDeviceContext*;
 // a deep copy of a DIB. Both return null when the DIB cannot be made.
 HBITMAP NewDib(int width, int height, int bitCount, const RGBQUAD* colors = nullptr);
 HBITMAP CopyDib(HBITMAP source);
-
-// A screen device context (window ignored); free it with ReleaseDC.
-HDC GetDC(QWidget* window);
-int ReleaseDC(QWidget* window, HDC dc);
 
 // Makes a DIB section: 8, 24 or 32 bits, BI_RGB, width > 0, height != 0,
 // planes 1. The pixels start zeroed; *bits receives their address (null on
@@ -174,13 +109,10 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned usage, void** 
 int GetDIBits(HDC dc, HBITMAP bitmap, unsigned start, unsigned lines, void* bits,
               BITMAPINFO* info, unsigned usage);
 
-// Draws a rectangle of a DIB given by header and bits onto the canvas of dc,
-// stretched by nearest neighbour (negative sizes mirror). For bottom-up bits
-// ySrc counts from the bottom row, as GDI does. Only SRCCOPY. Returns the
-// number of source rows, 0 when nothing could be drawn.
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  unsigned usage, std::uint32_t rop);
+// A read-only view of DIB bits laid out as info describes (only the formats
+// CreateDIBSection accepts); an 8-bit view's colours are copied into
+// 'colors'. An invalid view when the header is not supported.
+TRasterView DibBitsView(const BITMAPINFO* info, const void* bits, std::array<RGBQUAD, 256>& colors);
 
 // Copies up to 'size' bytes of the bitmap's BITMAP record into 'out'; returns
 // the number of bytes copied, 0 for a null bitmap or buffer.
@@ -188,15 +120,3 @@ int GetObject(HGDIOBJ object, int size, void* out);
 // Frees a bitmap; false for null.
 bool DeleteObject(HGDIOBJ object);
 
-// Text alignment of a device context; both return the previous flags
-// (GDI_ERROR for a null dc).
-unsigned SetTextAlign(HDC dc, unsigned align);
-unsigned GetTextAlign(HDC dc);
-
-// Writes text (UTF-8, 'count' bytes, -1 = up to the NUL) with the canvas's
-// font at (x, y) and the dc's text alignment; tabs expand to the given stops
-// or to every 8 average character widths. The pen position is not moved.
-// Returns the text extent: height in the high word, width in the low word
-// (0 on a dc without a canvas).
-std::uint32_t TabbedTextOut(HDC dc, int x, int y, const char* text, int count, int tabCount,
-                            const int* tabStops, int tabOrigin);

@@ -5,8 +5,8 @@
 // StretchDIBits. Bulk loops are specialised per pixel format.
 #include <cstdint>
 
-#include "platform/vcl/types.h"
-#include "platform/win32/dib.h"
+#include "platform/raster/types.h"
+#include "platform/raster/dibformat.h"
 
 class QImage;
 

@@ -1,4 +1,4 @@
-#include "platform/vcl/raster.h"
+#include "platform/raster/raster.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,0 +1,901 @@
+#include "imaging/imgtabs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "core/img.h"
+#include "geometry/solid.h"
+#include "imaging/gridpattern.h"
+#include "imaging/progressloop.h"
+#include "platform/diag/diagnostics.h"
+#include "platform/ini/settingsfolder.h"
+#include "platform/ui/dialogs.h"
+#include "platform/vcl/canvas.h"
+#include "platform/vcl/fileio.h"
+#include "platform/vcl/graphics.h"
+
+namespace {
+
+// ---- little-endian fields ----
+
+void PutI16(std::ostream& os, int v) {
+  const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
+  const char b[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  os.write(b, 2);
+}
+void PutF32(std::ostream& os, float f) {
+  const uint32_t u = std::bit_cast<uint32_t>(f);
+  const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                     static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+  os.write(b, 4);
+}
+bool GetI16(std::istream& is, int& v) {
+  unsigned char b[2];
+  if (!is.read(reinterpret_cast<char*>(b), 2)) return false;
+  v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+  return true;
+}
+bool GetF32(std::istream& is, float& f) {
+  unsigned char b[4];
+  if (!is.read(reinterpret_cast<char*>(b), 4)) return false;
+  f = std::bit_cast<float>(static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                                 (static_cast<uint32_t>(b[3]) << 24)));
+  return true;
+}
+bool GetU8(std::istream& is, int& v) {
+  char c;
+  if (!is.get(c)) return false;
+  v = static_cast<unsigned char>(c);
+  return true;
+}
+
+long long StreamBytesLeft(std::istream& is) {
+  const std::streampos here = is.tellg();
+  if (here == std::streampos(-1)) return -1;
+  is.seekg(0, std::ios::end);
+  const std::streampos end = is.tellg();
+  is.seekg(here);
+  if (end == std::streampos(-1)) return -1;
+  return static_cast<long long>(end - here);
+}
+
+// Most points a table file may give one table.
+constexpr int MaxTablePoints = 1 << 20;
+// Fewest bytes of one table record: an empty picture, the fitted byte and
+// the two floats.
+constexpr int MinTableRecord = 4 + 1 + 8;
+
+bool IsPointMatrix(const TMatrix& m) {
+  if (m.GetRows() < 1 || m.GetRows() > MaxTablePoints || m.GetCols() != 2) return false;
+  for (int i = 0; i < m.GetRows(); ++i)
+    if (!std::isfinite(m[i][0]) || !std::isfinite(m[i][1])) return false;
+  return true;
+}
+
+// "##0.###": at least one integer digit, up to three decimals, no
+// trailing zeros.
+std::string FormatCoordinate(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  std::string s(buf);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+TMatrix Rows2(const TMatrix& m) {
+  TMatrix out(m.GetRows(), 2);
+  for (int i = 0; i < m.GetRows(); ++i) {
+    out[i][0] = m[i][0];
+    out[i][1] = m[i][1];
+  }
+  return out;
+}
+
+// The world points of a table in the identity coordinate system.
+TMatrix IdentityFrame(const TFunTable& worldToPixel) {
+  const TMatrix& src = worldToPixel.GetSources();
+  TMatrix inv(worldToPixel.GetAxisMatrix());
+  if (inv.GetRows() != 4 || !inv.Invert()) return Rows2(src);
+  TMatrix out(src.GetRows(), 2);
+  for (int i = 0; i < src.GetRows(); ++i) {
+    TMatrix row(1, 4);
+    row[0][0] = src[i][0];
+    row[0][1] = src[i][1];
+    row[0][3] = 1.0;
+    const TMatrix r = row * inv;
+    out[i][0] = r[0][0];
+    out[i][1] = r[0][1];
+  }
+  return out;
+}
+
+int& ColourIndex() {
+  static int index = 0;
+  return index;
+}
+
+}  // namespace
+
+// ---- positions ------------------------------------------------------------
+
+TTabPos BilinearPose(float u, float v, const TMapArr<TTabPos>& c) {
+  if (c.GetCount() < 4) return TTabPos();
+  const float a = (1 - u) * (1 - v), b = (1 - u) * v, d = u * (1 - v), e = u * v;
+  auto wx = [](const TTabPos& p) { return p.World.x; };
+  auto wy = [](const TTabPos& p) { return p.World.y; };
+  auto px = [](const TTabPos& p) { return p.Pixel.x; };
+  auto py = [](const TTabPos& p) { return p.Pixel.y; };
+  auto m = [&](auto get) {
+    return a * get(c.At(0)) + b * get(c.At(1)) + d * get(c.At(2)) + e * get(c.At(3));
+  };
+  return TTabPos(m(wx), m(wy), m(px), m(py));
+}
+
+void TTabPoses::Centre() {
+  double s[4] = {0, 0, 0, 0};
+  const int n = GetCount();
+  for (int k = 0; k < n; ++k) {
+    const TTabPos& p = At(k);
+    s[0] += p.World.x;
+    s[1] += p.World.y;
+    s[2] += p.Pixel.x;
+    s[3] += p.Pixel.y;
+  }
+  if (n == 0) {
+    Centroid = TTabPos();
+    return;
+  }
+  Centroid = TTabPos(static_cast<float>(s[0] / n), static_cast<float>(s[1] / n),
+                     static_cast<float>(s[2] / n), static_cast<float>(s[3] / n));
+}
+
+bool TTabPoses::FindCorners(TTabPoses& out) {
+  Centre();
+  if (GetCount() <= 3) return false;
+  out.Clear();
+  for (int q = 0; q < 4; ++q) out.Add(TTabPos());
+  float best[4] = {-1, -1, -1, -1};
+  for (int k = 0; k < GetCount(); ++k) {
+    const TTabPos& p = At(k);
+    const TPoint2D d(p.World.x - Centroid.World.x, p.World.y - Centroid.World.y);
+    const float dist = std::sqrt(d.x * d.x + d.y * d.y);
+    const int q = d.x >= 0 ? (d.y >= 0 ? 0 : 1) : (d.y >= 0 ? 2 : 3);
+    if (dist > best[q]) {
+      best[q] = dist;
+      out.At(q) = p;
+    }
+  }
+  for (float b : best)
+    if (!(b > 0)) return false;
+  return true;
+}
+
+// ---- one table ------------------------------------------------------------
+
+TImgCalTab::TImgCalTab() {}
+
+int TImgCalTab::LoadPicture(TPicture* picture) { return Picture.LoadPicture(picture); }
+int TImgCalTab::LoadCanvas(TCanvas* canvas) { return Picture.LoadCanvas(canvas); }
+
+int TImgCalTab::SetResolution(float rx, float ry) {
+  const int w = Picture.GetWidth(), h = Picture.GetHeight();
+  if (w < 6 || h < 6 || rx == 0 || ry == 0 || !std::isfinite(rx) || !std::isfinite(ry)) return 0;
+  const int sx = static_cast<int>((w - 1) * 0.2), sy = static_cast<int>((h - 1) * 0.2);
+  if (sx <= 0 || sy <= 0) return 0;
+  const int nx = (w - 1) / sx + 1, ny = (h - 1) / sy + 1;
+  if (nx < 2 || ny < 2) return 0;
+  TMatrix pixel(nx * ny, 2), world(nx * ny, 2);
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < ny; ++j) {
+      const int k = i * ny + j;
+      pixel[k][0] = i * sx;
+      pixel[k][1] = j * sy;
+      world[k][0] = static_cast<float>(i * sx * rx);
+      world[k][1] = static_cast<float>((h - 1 - j * sy) * ry);
+    }
+  const float oldRx = ResolutionX, oldRy = ResolutionY;
+  ResolutionX = rx;
+  ResolutionY = ry;
+  if (!SetTables(pixel, world)) {
+    ResolutionX = oldRx;
+    ResolutionY = oldRy;
+    return 0;
+  }
+  Columns = nx;
+  Rows = ny;
+  X0 = static_cast<float>(pixel[0][0]);
+  Y0 = static_cast<float>(pixel[0][1]);
+  Dy = static_cast<float>(pixel[1][1] - pixel[0][1]);
+  Dx = static_cast<float>(pixel[ny][0] - pixel[0][0]);
+  GridOriginX = GridOriginY = 0;
+  return 1;
+}
+
+int TImgCalTab::SetUnitScale(float sx, float sy) {
+  if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy)) return 0;
+  const TMatrix& src = WorldToPixel.GetSources();
+  const TMatrix& pixel = WorldToPixel.GetTargets();
+  if (src.GetRows() == 0 || src.GetRows() != pixel.GetRows()) return 0;
+  TMatrix world = Rows2(src);
+  for (int i = 0; i < world.GetRows(); ++i) {
+    world[i][0] = world[i][0] * sx;
+    world[i][1] = world[i][1] * sy;
+  }
+  if (!SetTables(Rows2(pixel), world)) return 0;
+  ResolutionX = ResolutionX * sx;
+  ResolutionY = ResolutionY * sy;
+  return 1;
+}
+
+int TImgCalTab::SetAxis(const TMatrix& axis) {
+  if (!WorldToPixel.IsFitted()) return 0;
+  TFunTable w2p(WorldToPixel), p2w(PixelToWorld);
+  if (!w2p.ChangeAxis(axis) || !w2p.IsFitted()) return 0;
+  // The pixel -> world map follows: the same pixels to the re-expressed
+  // world points.
+  if (w2p.GetSources().GetRows() > 0 && !p2w.SetPairs(w2p.GetTargets(), w2p.GetSources()))
+    return 0;
+  WorldToPixel = w2p;
+  PixelToWorld = p2w;
+  RangeValid = 0;
+  return 1;
+}
+
+int TImgCalTab::TScrTo2D(float px, float py, float& wx, float& wy) {
+  const int r = PixelToWorld.Evaluate(px, py, wx, wy);
+  if (r) {
+    wx = wx + OffsetX;
+    wy = wy + OffsetY;
+  }
+  return r;
+}
+
+int TImgCalTab::T2DToScr(float wx, float wy, float& px, float& py) {
+  return WorldToPixel.Evaluate(wx - OffsetX, wy - OffsetY, px, py);
+}
+
+int TImgCalTab::T2DToScr(float wx, float wy, int& px, int& py) {
+  float fx = 0, fy = 0;
+  const int r = T2DToScr(wx, wy, fx, fy);
+  px = static_cast<int>(fx + 0.5f);
+  py = static_cast<int>(fy + 0.5f);
+  return r;
+}
+
+int TImgCalTab::WriteReports(const char* path) { return TMapFun::WriteReports(path); }
+
+int TImgCalTab::SetTables(const TMatrix& pixel, const TMatrix& world) {
+  TMapFun trial(static_cast<const TMapFun&>(*this));
+  if (!trial.SetTables(pixel, world)) return 0;
+  static_cast<TMapFun&>(*this) = trial;
+  PixelPoints = pixel;
+  WorldPoints = world;
+  ClearMapPos();
+  return 1;
+}
+
+int TImgCalTab::ChooseMapOrder(int n) {
+  if (n < 9) return 0;
+  const int order = n <= 24 ? 2 : n <= 35 ? 3 : 5;
+  SetOrder(order);
+  return WorldToPixel.GetOrder();
+}
+
+int TImgCalTab::CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize) {
+  const int n = points.GetRows();
+  if (n <= 3 || cellSize == 0 || !std::isfinite(cellSize)) return 0;
+  if (static_cast<long long>(columns) * rows != n || rows < 2) return 0;
+  if (!IsPointMatrix(points)) return 0;
+  const TMatrix world = GridPointsMatrix(columns, rows, 0, 0, cellSize);
+  const TMapFun oldMaps = *this;
+  ChooseMapOrder(n);
+  if (!SetTables(points, world)) {
+    static_cast<TMapFun&>(*this) = oldMaps;  // the order too
+    return 0;
+  }
+  Columns = columns;
+  Rows = rows;
+  X0 = static_cast<float>(points[0][0]);
+  Y0 = static_cast<float>(points[0][1]);
+  Dy = static_cast<float>(points[1][1] - points[0][1]);
+  Dx = static_cast<float>(points[rows < n ? rows : 0][0] - points[0][0]);
+  GridOriginX = GridOriginY = 0;
+  return 1;
+}
+
+namespace {
+// The marks of counted points on the image, then the message "OK".
+template <class Label>
+void MarkPoints(TBmp24& picture, const TMatrix& points, TImage* image, Label label) {
+  if (!image) return;
+  picture.ShowInImage(image);
+  TCanvas* c = image->Canvas();
+  if (!c) return;
+  const TColor brush = c->Brush->Color, font = c->Font->Color, pen = c->Pen->Color;
+  for (int k = 0; k < points.GetRows(); ++k) {
+    const int x = static_cast<int>(points[k][0]), y = static_cast<int>(points[k][1]);
+    c->Brush->Color = TColor(0xFF0000);
+    c->Font->Color = TColor(0x0000FF);
+    c->TextOut(x + 4, y + 4, label(k));
+    c->Pen->Color = TColor(0x0000FF);
+    c->Brush->Color = TColor(0x0000FF);
+    c->Ellipse(static_cast<int>(points[k][0] - 2), static_cast<int>(points[k][1] - 2),
+               static_cast<int>(points[k][0] + 2), static_cast<int>(points[k][1] + 2));
+  }
+  c->Brush->Color = brush;
+  c->Font->Color = font;
+  c->Pen->Color = pen;
+  image->Refresh();
+  ShowMessage("OK");
+}
+}  // namespace
+
+int TImgCalTab::CountGridTable(float cellSize, short threshold, TImage* image, int invert) {
+  TProgressOff off;
+  const TImg grey = RgbToGray(Picture);
+  TMatrix points;
+  int columns = 0, rows = 0;
+  LocateGridPoints(points, grey, threshold, &columns, &rows, true, image, invert != 0);
+  if (points.GetRows() <= 3) return 0;
+  const int r = CountFromPoints(points, columns, rows, cellSize);
+  MarkPoints(Picture, points, image, [](int k) { return std::to_string(k); });
+  return r;
+}
+
+int TImgCalTab::CountGridTableCircle(float cellSize, short threshold, TImage* image) {
+  TProgressOff off;
+  const TImg grey = RgbToGray(Picture);
+  TMatrix points;
+  int columns = 0, rows = 0;
+  LocateCircleGridPoints(points, grey, threshold, &columns, &rows, image, 64, 0x7FFFFFFF);
+  if (points.GetRows() <= 3) return 0;
+  const int r = CountFromPoints(points, columns, rows, cellSize);
+  const TMatrix world = GridPointsMatrix(columns, rows, 0, 0, cellSize);
+  MarkPoints(Picture, points, image, [&](int k) {
+    if (k >= world.GetRows()) return std::string();
+    return "(" + FormatCoordinate(world[k][0]) + "," + FormatCoordinate(world[k][1]) + ")";
+  });
+  return r;
+}
+
+int TImgCalTab::CountTable(TTabPoses& positions) {
+  const int n = positions.GetCount();
+  ChooseMapOrder(n);
+  RangeValid = 0;
+  const int need = std::max(WorldToPixel.GetTerms(), PixelToWorld.GetTerms());
+  if (n >= need && n > 0) {
+    TMatrix pixel(n, 2), world(n, 2);
+    for (int k = 0; k < n; ++k) {
+      const TTabPos& p = positions.At(k);
+      pixel[k][0] = p.Pixel.x;
+      pixel[k][1] = p.Pixel.y;
+      world[k][0] = p.World.x;
+      world[k][1] = p.World.y;
+    }
+    return SetTables(pixel, world);
+  }
+  TTabPoses corners;
+  if (!positions.FindCorners(corners)) return 0;
+  TMatrix pixel(100, 2), world(100, 2);
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) {
+      const TTabPos p = BilinearPose(j / 9.0f, i / 9.0f, corners);
+      const int k = i * 10 + j;
+      pixel[k][0] = p.Pixel.x;
+      pixel[k][1] = p.Pixel.y;
+      world[k][0] = p.World.x;
+      world[k][1] = p.World.y;
+    }
+  return SetTables(pixel, world);
+}
+
+bool TImgCalTab::Contains(float wx, float wy) const {
+  return WorldToPixel.IsFitted() && WorldRect.left <= wx && wx <= WorldRect.right &&
+         WorldRect.top <= wy && wy <= WorldRect.bottom;
+}
+
+int TImgCalTab::SetMapPos(float px, float py, float wx, float wy) {
+  if (px == RefPixelX && py == RefPixelY && wx == RefWorldX && wy == RefWorldY) return 1;
+  RefPixelX = px;
+  RefPixelY = py;
+  RefWorldX = wx;
+  RefWorldY = wy;
+  float ex = 0, ey = 0;
+  const int r = PixelToWorld.Evaluate(px, py, ex, ey);
+  if (r) {
+    OffsetX = wx - ex;
+    OffsetY = wy - ey;
+  }
+  RangeValid = 0;
+  return r;
+}
+
+int TImgCalTab::ClearMapPos() {
+  float qx = 0, qy = 0;
+  const int r = WorldToPixel.Evaluate(0, 0, qx, qy);
+  if (r) {
+    RefPixelX = qx;
+    RefPixelY = qy;
+  }
+  RefWorldX = RefWorldY = 0;
+  OffsetX = OffsetY = 0;
+  RangeValid = 0;
+  return r;
+}
+
+bool TImgCalTab::GetPixelAtWorld(float wx, float wy, TRGBPixel& colour) {
+  int px = 0, py = 0;
+  if (!T2DToScr(wx, wy, px, py)) return false;
+  if (!Picture.IsInside(px, py)) return false;
+  colour = Picture.Rows()[py][px];
+  return true;
+}
+
+bool TImgCalTab::WorldRange(mTRect& r) {
+  if (!WorldToPixel.IsFitted()) return false;
+  mTRect own;
+  const int w = Picture.GetWidth(), h = Picture.GetHeight();
+  auto take = [&](int x, int y) {
+    float wx = 0, wy = 0;
+    if (TScrTo2D(static_cast<float>(x), static_cast<float>(y), wx, wy)) own.Widen(wx, wy);
+  };
+  for (int y = 0; y < h; ++y) {
+    take(0, y);
+    take(w - 1, y);
+  }
+  for (int x = 0; x < w; ++x) {
+    take(x, 0);
+    take(x, h - 1);
+  }
+  WorldRect = own;
+  RangeValid = 1;
+  r.Widen(own);
+  return true;
+}
+
+bool TImgCalTab::Write(std::ostream& os) const {
+  WriteRgbImage(os, Picture);
+  const bool fitted = WorldToPixel.IsFitted() && WorldToPixel.GetSources().GetRows() > 0;
+  os.put(fitted ? 1 : 0);
+  if (fitted) {
+    IdentityFrame(WorldToPixel).Save(os);
+    Rows2(WorldToPixel.GetTargets()).Save(os);
+  }
+  PutF32(os, RefWorldX);
+  PutF32(os, RefWorldY);
+  return !os.fail();
+}
+
+bool TImgCalTab::Read(std::istream& is) {
+  if (!ReadRgbImage(is, Picture)) return false;
+  int fitted = 0;
+  if (!GetU8(is, fitted)) return false;
+  if (fitted) {
+    TMatrix world, pixel;
+    if (!world.Load(is) || !pixel.Load(is)) return false;
+    if (!IsPointMatrix(world) || !IsPointMatrix(pixel) || world.GetRows() != pixel.GetRows())
+      return false;
+    // The order is not stored: the default order first, as tables are
+    // made; when the points cannot carry it, the order their count gives.
+    if (!SetTables(pixel, world)) {
+      if (!ChooseMapOrder(pixel.GetRows()) || !SetTables(pixel, world)) return false;
+    }
+  }
+  float rx = 0, ry = 0;
+  if (!GetF32(is, rx) || !GetF32(is, ry)) return false;
+  if (!std::isfinite(rx) || !std::isfinite(ry)) return false;
+  SetMapPos(static_cast<float>(Picture.GetWidth() / 2), static_cast<float>(Picture.GetHeight() / 2),
+            rx, ry);
+  return true;
+}
+
+// ---- the list -------------------------------------------------------------
+
+TImgTabs& TImgTabs::operator=(const TImgTabs& src) {
+  if (this == &src) return *this;
+  Flush();
+  FWorldRect = src.FWorldRect;
+  GridCellSize = src.GridCellSize;
+  Threshold = src.Threshold;
+  LengthUnit = src.LengthUnit;
+  Background = src.Background;
+  for (int i = 0; i < src.GetCount(); ++i) {
+    TImgCalTab* t = src.Table(i)->Clone();
+    if (!Add(t)) delete t;
+  }
+  return *this;
+}
+
+int TImgTabs::Delete(int i) {
+  if (i < 0 || i >= GetCount()) return -1;
+  return TPMapArr<TImgCalTab*>::Delete(i);
+}
+
+void TImgTabs::Flush() { DeleteAll(); }
+
+TImgCalTab* TImgTabs::AddTable() {
+  TImgCalTab* t = new TImgCalTab();
+  if (!Add(t)) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+int TImgTabs::SetOrder(int order) {
+  int r = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    Table(i)->TMapFun::SetOrder(order);
+    r = Table(i)->GetOrder();
+  }
+  return r;
+}
+
+int TImgTabs::GetOrder() const { return GetCount() ? Table(0)->GetOrder() : 3; }
+
+int TImgTabs::Recount() {
+  int ok = 1;
+  for (int i = 0; i < GetCount(); ++i)
+    if (!Table(i)->Refit()) ok = 0;
+  WorldRange();
+  return ok;
+}
+
+int TImgTabs::SetAxis(const TMatrix& axis) {
+  for (int i = 0; i < GetCount(); ++i) Table(i)->SetAxis(axis);
+  WorldRange();
+  return 1;
+}
+
+int TImgTabs::SetResolution(float rx, float ry, int i) {
+  if (i < 0 || i >= GetCount()) return 0;
+  const int r = Table(i)->SetResolution(rx, ry);
+  WorldRange();
+  return r;
+}
+
+int TImgTabs::SetUnitScale(float sx, float sy) {
+  if (sx == 0 || sy == 0) return 0;
+  for (int i = 0; i < GetCount(); ++i) Table(i)->SetUnitScale(sx, sy);
+  WorldRange();
+  return 1;
+}
+
+unsigned char TImgTabs::SetLengthUnit(unsigned char unit) {
+  const unsigned char old = LengthUnit;
+  if (unit != old && unit < unMax) {
+    LengthUnit = unit;
+    const float f = static_cast<float>(
+        UnitFactor(static_cast<tagLengthUnit>(old), static_cast<tagLengthUnit>(unit)));
+    SetUnitScale(f, f);
+  }
+  return old;
+}
+
+mTRect TImgTabs::WorldRange() {
+  if (GetCount() == 0) {
+    FWorldRect = mTRect(-1, -1, 1, 1);
+    return FWorldRect;
+  }
+  mTRect r;
+  for (int i = 0; i < GetCount(); ++i) Table(i)->WorldRange(r);
+  FWorldRect = r;
+  return r;
+}
+
+int TImgTabs::CountTable(TImage* image, int invert) {
+  if (GetCount() == 0) return 0;
+  int ok = 1;
+  {
+    TProgressLoop progress("CountTab", GetCount());
+    for (int i = 0; i < GetCount(); ++i) {
+      if (!progress.Step(i)) {
+        ok = 0;
+        break;
+      }
+      if (!Table(i)->CountGridTable(GridCellSize, Threshold, image, invert)) ok = 0;
+    }
+  }
+  WorldRange();
+  return ok;
+}
+
+int TImgTabs::CountTableCircle(TImage* image) {
+  if (GetCount() == 0) return 0;
+  int ok = 1;
+  {
+    TProgressLoop progress("CountTabCircle", GetCount());
+    for (int i = 0; i < GetCount(); ++i) {
+      if (!progress.Step(i)) {
+        ok = 0;
+        break;
+      }
+      if (!Table(i)->CountGridTableCircle(GridCellSize, Threshold, image)) ok = 0;
+    }
+  }
+  WorldRange();
+  return ok;
+}
+
+int TImgTabs::CountTable(TTabPoses& positions) {
+  if (GetCount() == 0) return 0;
+  int ok = 1;
+  for (int i = 0; i < GetCount(); ++i)
+    if (!Table(i)->CountTable(positions)) ok = 0;
+  WorldRange();
+  return ok;
+}
+
+int TImgTabs::SetMapPos(float px, float py, float wx, float wy, int i) {
+  if (i >= 0 && i < GetCount()) Table(i)->SetMapPos(px, py, wx, wy);
+  WorldRange();
+  return 1;
+}
+
+int TImgTabs::ClearMapPos(int i) {
+  if (i >= 0 && i < GetCount()) Table(i)->ClearMapPos();
+  WorldRange();
+  return 1;
+}
+
+int TImgTabs::TScrTo2D(float px, float py, float& wx, float& wy, int i) {
+  return (i >= 0 && i < GetCount()) ? Table(i)->TScrTo2D(px, py, wx, wy) : 0;
+}
+
+int TImgTabs::T2DToScr(float wx, float wy, float& px, float& py, int i) {
+  return (i >= 0 && i < GetCount()) ? Table(i)->T2DToScr(wx, wy, px, py) : 0;
+}
+
+int TImgTabs::T2DToScr(float wx, float wy, int& px, int& py, int i) {
+  return (i >= 0 && i < GetCount()) ? Table(i)->T2DToScr(wx, wy, px, py) : 0;
+}
+
+bool TImgTabs::IsFitted() const { return GetCount() > 0 && Table(0)->WorldToPixel.IsFitted(); }
+
+void ResetColourAtIndex() { ColourIndex() = 0; }
+
+TRGBPixel TImgTabs::ColourAt(float wx, float wy) {
+  const int n = GetCount();
+  if (n == 0) return TRGBPixel(0, 0, 0);
+  int& last = ColourIndex();
+  if (last < 0 || last >= n) last = 0;
+  for (int k = 0; k < n; ++k) {
+    int i = last + k;
+    if (i >= n) i -= n;
+    TImgCalTab* t = Table(i);
+    TRGBPixel c;
+    if ((n == 1 || t->Contains(wx, wy)) && t->GetPixelAtWorld(wx, wy, c)) {
+      last = i;
+      return c;
+    }
+  }
+  return TRGBPixel(0, 0, 0);
+}
+
+namespace {
+// Most pixels a rendered picture may have.
+constexpr long long MaxRenderPixels = 1LL << 27;
+
+// One table's world -> pixel map along one row of a rendering, with what
+// the per-pixel test needs of the table at hand.
+struct TRowMap {
+  TFunTable::TRowPoly px, py;
+  bool ok = false;
+  float offsetX = 0;
+  mTRect range;
+  bool fitted = false;
+  int width = 0, height = 0;
+  TRGBPixel** rows = nullptr;
+
+  // The colour at world x on this row; false when the table does not
+  // answer there. The same test and rounding as ColourAt.
+  bool At(float wx, float wy, bool single, TRGBPixel& colour) const {
+    if (!ok) return false;
+    if (!single && !(fitted && range.left <= wx && wx <= range.right && range.top <= wy &&
+                     wy <= range.bottom))
+      return false;
+    const float x = wx - offsetX;
+    const float fx = static_cast<float>(px.At(x));
+    const float fy = static_cast<float>(py.At(x));
+    const int ix = static_cast<int>(fx + 0.5f), iy = static_cast<int>(fy + 0.5f);
+    if (!(ix > 0 && iy > 0 && ix < width && iy < height)) return false;  // the picture's inside test
+    colour = rows[iy][ix];
+    return true;
+  }
+};
+}  // namespace
+
+TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool draw) {
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > MaxRenderPixels) return nullptr;
+  auto* out = new TBmp24(w, h, Background);
+  if (out->GetWidth() != w || out->GetHeight() != h) {
+    delete out;
+    return nullptr;
+  }
+  if (!draw || GetCount() == 0) {
+    if (draw) out->Fill(0);  // no table answers anywhere: black
+    return out;
+  }
+  const int n = GetCount();
+  const bool single = n == 1;
+  std::vector<TRowMap> maps(static_cast<size_t>(n));
+  for (int t = 0; t < n; ++t) {
+    TImgCalTab* tab = Table(t);
+    maps[t].offsetX = tab->OffsetX;
+    maps[t].range = tab->WorldRect;
+    maps[t].fitted = tab->WorldToPixel.IsFitted();
+    maps[t].width = tab->Picture.GetWidth();
+    maps[t].height = tab->Picture.GetHeight();
+    maps[t].rows = maps[t].width > 0 && maps[t].height > 0 ? tab->Picture.Rows() : nullptr;
+  }
+  int& last = ColourIndex();
+  if (last < 0 || last >= n) last = 0;
+  TRGBPixel** rows = out->Rows();
+  for (int i = 0; i < h; ++i) {
+    const float wy = y0 + res * i;
+    for (int t = 0; t < n; ++t) {
+      TImgCalTab* tab = Table(t);
+      maps[t].ok = maps[t].rows &&
+                   tab->WorldToPixel.RowPolys(wy - tab->OffsetY, maps[t].px, maps[t].py);
+    }
+    TRGBPixel* row = rows[h - 1 - i];
+    for (int j = 0; j < w; ++j) {
+      const float wx = x0 + res * j;
+      TRGBPixel colour(0, 0, 0);
+      if (!maps[last].At(wx, wy, single, colour)) {
+        for (int k = 1; k < n; ++k) {
+          int t = last + k;
+          if (t >= n) t -= n;
+          if (maps[t].At(wx, wy, single, colour)) {
+            last = t;
+            break;
+          }
+        }
+      }
+      row[j] = colour;
+    }
+  }
+  return out;
+}
+
+TBmp24* TImgTabs::RenderWorldRect(mTRect& r, int w, int h, bool draw, float* res) {
+  if (w <= 0 && h <= 0) return nullptr;
+  const float width = std::fabs(r.right - r.left), height = std::fabs(r.bottom - r.top);
+  float step;
+  if (w <= 0) {
+    step = height / h;
+    if (!(step > 0) || !std::isfinite(width / step)) return nullptr;
+    const double fw = width / step;
+    if (fw > 1e8) return nullptr;
+    w = static_cast<int>(fw);
+  } else if (h <= 0) {
+    step = width / w;
+    if (!(step > 0) || !std::isfinite(height / step)) return nullptr;
+    const double fh = height / step;
+    if (fh > 1e8) return nullptr;
+    h = static_cast<int>(fh);
+  } else {
+    step = std::max(width / w, height / h);
+  }
+  if (!(step > 0) || !std::isfinite(step) || w <= 0 || h <= 0) return nullptr;
+  const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  r = mTRect(cx - w * step / 2, cy - h * step / 2, cx + w * step / 2, cy + h * step / 2);
+  if (res) *res = step;
+  return RenderWorld(r.left, r.top, step, w, h, draw);
+}
+
+TBmp24* TImgTabs::RenderWorldAtResolution(mTRect& r, float res, bool draw) {
+  if (!(res > 0) || !std::isfinite(res)) return nullptr;
+  const double fw = (r.right - r.left) / res + 0.5, fh = (r.bottom - r.top) / res + 0.5;
+  if (!std::isfinite(fw) || !std::isfinite(fh) || fw > 1e8 || fh > 1e8) return nullptr;
+  const int w = std::max(1, static_cast<int>(fw)), h = std::max(1, static_cast<int>(fh));
+  return RenderWorld(r.left, r.top, res, w, h, draw);
+}
+
+int TImgTabs::PrintReport(const char* path) {
+  int ok = GetCount() > 0 ? 1 : 0;
+  for (int i = 0; i < GetCount(); ++i)
+    if (!Table(i)->WriteReports(path)) ok = 0;
+  return ok;
+}
+
+std::string MapReportPath() {
+  const std::string folder = SettingsFolder();
+  if (folder.empty()) return std::string();
+  return folder + "/Meskora";
+}
+
+// ---- the calibration file -------------------------------------------------
+
+int TImgTabs::SaveTable(std::ostream& os) {
+  const int n = GetCount();
+  if (n > 32767) return 0;
+  std::ostringstream body(std::ios::binary);
+  PutI16(body, n);
+  PutI16(body, Threshold);
+  PutF32(body, GridCellSize);
+  {
+    TProgressLoop progress("Save ImgTab", n);
+    for (int i = 0; i < n; ++i) {
+      if (!progress.Step(i)) return 0;  // nothing written
+      if (!Table(i)->Write(body)) return 0;
+    }
+  }
+  PutI16(body, LengthUnit);
+  PutI16(body, LengthUnit);
+  if (!body) return 0;
+  const std::string bytes = body.str();
+  os.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return os.fail() ? 0 : 1;
+}
+
+int TImgTabs::SaveTable(const char* path) {
+  if (!path || !*path) return 0;
+  std::ostringstream os(std::ios::binary);
+  if (!SaveTable(os)) return 0;
+  const std::string bytes = os.str();
+  try {
+    WriteFileReplacing(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  } catch (const std::exception&) {
+    DiagWrite(std::string("Cannot write the calibration file ") + path);
+    return 0;
+  }
+  return 1;
+}
+
+int TImgTabs::LoadTable(const char* path) {
+  if (!path || !*path) return 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  const int r = LoadTable(in);
+  if (!r) DiagWrite(std::string("Damaged calibration file ") + path);
+  return r;
+}
+
+int TImgTabs::LoadTable(std::istream& is) {
+  int n = 0, threshold = 0;
+  float cell = 0;
+  if (!GetI16(is, n) || !GetI16(is, threshold) || !GetF32(is, cell)) return 0;
+  if (n < 0) return 0;
+  const long long left = StreamBytesLeft(is);
+  if (left >= 0 && left < static_cast<long long>(n) * MinTableRecord + 4) return 0;
+  if (threshold <= 0) threshold = 200;
+  if (!(std::fabs(cell) >= 1e-5f) || !std::isfinite(cell)) cell = 1.0f;
+
+  TImgTabs fresh;
+  {
+    TProgressLoop progress("Load ImgTab", n);
+    for (int i = 0; i < n; ++i) {
+      if (!progress.Step(i)) return 0;  // cancelled: nothing changes
+      TImgCalTab* t = fresh.AddTable();
+      if (!t || !t->Read(is)) return 0;
+    }
+  }
+  int unit1 = 0, unit2 = 0;
+  if (!GetI16(is, unit1) || !GetI16(is, unit2)) return 0;
+  fresh.Threshold = static_cast<short>(threshold);
+  fresh.GridCellSize = cell;
+  fresh.LengthUnit = LengthUnit;
+  fresh.Background = Background;
+  if (unit1 >= 0 && unit1 <= 3) fresh.LengthUnit = static_cast<unsigned char>(unit1);
+  if (unit2 >= 0 && unit2 <= 3) fresh.LengthUnit = static_cast<unsigned char>(unit2);
+  fresh.WorldRange();
+  // Success: the held tables give way to the ones read.
+  Flush();
+  for (int i = 0; i < fresh.GetCount(); ++i) Add(fresh.GetItems()[i]);
+  fresh.FCount = 0;  // the tables belong to this list now
+  Threshold = fresh.Threshold;
+  GridCellSize = fresh.GridCellSize;
+  LengthUnit = fresh.LengthUnit;
+  FWorldRect = fresh.FWorldRect;
+  return 1;
+}

@@ -1,0 +1,783 @@
+#include "imaging/imgtabs.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/progress.h"
+#include "geometry/solid.h"
+#include "imaging/tests/synthetic_grids.h"
+#include "platform/diag/diagnostics.h"
+#include "platform/ini/settingsfolder.h"
+#include "platform/ui/dialogs.h"
+#include "platform/vcl/graphics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TTempDir {
+  fs::path dir;
+  TTempDir() {
+    char tmpl[] = "/tmp/imgtabs_test_XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A colour picture whose every pixel differs from its neighbours.
+TBmp24 Pattern(int w, int h) {
+  TBmp24 p(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.Rows()[y][x] = TRGBPixel((x * 37 + y * 11) & 255, (x * 5 + y * 71) & 255, (x + y) & 255);
+  return p;
+}
+
+TBmp24 FromGrey(const TImg& g) {
+  TBmp24 c;
+  GrayToRgb(c, g);
+  return c;
+}
+
+TImgCalTab* AddLinear(TImgTabs& tabs, int w, int h, float rx, float ry) {
+  TImgCalTab* t = tabs.AddTable();
+  t->Picture = Pattern(w, h);
+  EXPECT_EQ(t->SetResolution(rx, ry), 1);
+  return t;
+}
+
+// Little-endian fields, written independently of the code under test.
+struct TBytes {
+  std::string s;
+  void I16(int v) {
+    const uint16_t u = static_cast<uint16_t>(v);
+    s.push_back(static_cast<char>(u & 255));
+    s.push_back(static_cast<char>(u >> 8));
+  }
+  void U32(uint32_t u) {
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((u >> (8 * k)) & 255));
+  }
+  void F32(float f) { U32(std::bit_cast<uint32_t>(f)); }
+  void F64(double d) {
+    const uint64_t u = std::bit_cast<uint64_t>(d);
+    for (int k = 0; k < 8; ++k) s.push_back(static_cast<char>((u >> (8 * k)) & 255));
+  }
+  void U8(int v) { s.push_back(static_cast<char>(v)); }
+};
+
+// The state a refused load must leave alone.
+struct THeld {
+  int count;
+  short threshold;
+  float cell;
+  unsigned char unit;
+  float wx, wy;
+  static THeld Of(TImgTabs& t) {
+    THeld h{t.GetCount(), t.Threshold, t.GridCellSize, t.LengthUnit, 0, 0};
+    t.TScrTo2D(10, 20, h.wx, h.wy, 0);
+    return h;
+  }
+  bool operator==(const THeld&) const = default;
+};
+
+struct TProgressHooks {
+  std::vector<std::pair<std::string, std::vector<int>>> loops;
+  int cancelAt = -1;  // the step that answers false
+  TProgressHooks() {
+    ResetProgressRecord();
+    ProgressRecord().BeginHook = [this](const char* n, int, int) {
+      loops.push_back({n, {}});
+      return 1;
+    };
+    ProgressRecord().StepHook = [this](int i, const char*) {
+      loops.back().second.push_back(i);
+      return i != cancelAt;
+    };
+  }
+  ~TProgressHooks() { ResetProgressRecord(); }
+};
+
+}  // namespace
+
+// ---- single tables -----------------------------------------------------------
+
+TEST(ImgCalTab, LinearTableOfAPicture) {
+  TImgTabs tabs;
+  TImgCalTab* t = AddLinear(tabs, 640, 480, 0.05f, 0.04f);
+  EXPECT_EQ(t->Columns, 6);
+  EXPECT_EQ(t->Rows, 6);
+  EXPECT_EQ(t->Dx, 127);
+  EXPECT_EQ(t->Dy, 95);
+  EXPECT_EQ(t->PixelPoints.GetRows(), 36);
+  float wx = 0, wy = 0;
+  ASSERT_EQ(t->TScrTo2D(0, 0, wx, wy), 1);
+  EXPECT_NEAR(wx, 0, 1e-4);
+  EXPECT_NEAR(wy, 479 * 0.04f, 1e-4);  // world y grows upward
+  ASSERT_EQ(t->TScrTo2D(300, 200, wx, wy), 1);
+  EXPECT_NEAR(wx, 15, 1e-4);
+  EXPECT_NEAR(wy, 279 * 0.04f, 1e-4);
+
+  // Too small, or no size per pixel: no table, and nothing changed.
+  const struct {
+    int w, h;
+    float rx, ry;
+  } refused[] = {{5, 100, 1, 1}, {100, 5, 1, 1}, {100, 100, 0, 1}, {100, 100, 1, 0}};
+  for (const auto& r : refused) {
+    TImgCalTab u;
+    u.Picture = Pattern(r.w, r.h);
+    EXPECT_EQ(u.SetResolution(r.rx, r.ry), 0);
+    EXPECT_FALSE(u.WorldToPixel.IsFitted());
+  }
+  t->Picture = Pattern(5, 5);
+  EXPECT_EQ(t->SetResolution(1, 1), 0);
+  ASSERT_EQ(t->TScrTo2D(300, 200, wx, wy), 1);
+  EXPECT_NEAR(wx, 15, 1e-4);
+}
+
+TEST(ImgCalTab, MapOrderFromThePointCount) {
+  const struct {
+    int n, result, order;
+  } cases[] = {{8, 0, 5}, {9, 2, 2}, {24, 2, 2}, {25, 3, 3}, {35, 3, 3}, {36, 5, 5}, {500, 5, 5}};
+  for (const auto& c : cases) {
+    TImgCalTab t;
+    EXPECT_EQ(t.ChooseMapOrder(c.n), c.result) << c.n;
+    EXPECT_EQ(t.GetOrder(), c.order) << c.n;
+    EXPECT_EQ(t.PixelToWorld.GetOrder(), c.order) << c.n;
+  }
+}
+
+TEST(ImgCalTab, MapPositionMovesTheTableInTheWorld) {
+  TImgTabs tabs;
+  TImgCalTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
+  ASSERT_EQ(t->SetMapPos(50, 40, 100, -30), 1);
+  float wx = 0, wy = 0, px = 0, py = 0;
+  t->TScrTo2D(50, 40, wx, wy);
+  EXPECT_NEAR(wx, 100, 1e-4);
+  EXPECT_NEAR(wy, -30, 1e-4);
+  t->T2DToScr(100.5f, -30, px, py);
+  EXPECT_NEAR(px, 55, 1e-3);
+  EXPECT_NEAR(py, 40, 1e-3);
+  // The table as the core's seam (world canvas, pick map) moves with it.
+  TImgTab* seam = t;
+  seam->T2DToScr(100, -30, px, py);
+  EXPECT_NEAR(px, 50, 1e-3);
+  // Cleared: back where the fit put the world origin.
+  t->ClearMapPos();
+  EXPECT_EQ(t->OffsetX, 0);
+  t->TScrTo2D(50, 40, wx, wy);
+  EXPECT_NEAR(wx, 5, 1e-4);
+  EXPECT_NEAR(t->RefPixelY, 99, 1e-3);  // the pixel of world (0, 0)
+}
+
+TEST(ImgCalTab, FailedFitsKeepThePreviousTable) {
+  TImgTabs tabs;
+  TImgCalTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
+  float bx = 0, by = 0;
+  t->TScrTo2D(77, 33, bx, by);
+  TMatrix pixel(30, 2), world(30, 2);  // every point on one line
+  for (int i = 0; i < 30; ++i) pixel[i][0] = pixel[i][1] = world[i][0] = world[i][1] = i;
+  EXPECT_EQ(t->SetTables(pixel, world), 0);
+  EXPECT_EQ(t->SetUnitScale(0, 1), 0);
+  EXPECT_EQ(t->PixelPoints.GetRows(), 36);
+  float ax = 0, ay = 0;
+  t->TScrTo2D(77, 33, ax, ay);
+  EXPECT_EQ(ax, bx);
+  EXPECT_EQ(ay, by);
+}
+
+TEST(ImgCalTab, AxisAndUnitScaleReexpressTheWorld) {
+  TImgTabs tabs;
+  TImgCalTab* t = AddLinear(tabs, 200, 100, 0.1f, 0.1f);
+  float wx = 0, wy = 0;
+  t->TScrTo2D(150, 20, wx, wy);  // (15, 7.9)
+  // A coordinate system turned by 90 degrees and moved by (1, 2).
+  TMatrix a(4, 4);
+  a.Identity();
+  a[0][0] = 0, a[0][1] = 1, a[1][0] = -1, a[1][1] = 0, a[3][0] = 1, a[3][1] = 2;
+  ASSERT_EQ(t->SetAxis(a), 1);
+  EXPECT_EQ(t->GetAxis()[1][0], -1);
+  float nx = 0, ny = 0;
+  t->TScrTo2D(150, 20, nx, ny);
+  EXPECT_NEAR(nx, -wy + 1, 1e-3);
+  EXPECT_NEAR(ny, wx + 2, 1e-3);
+  float px = 0, py = 0;
+  t->T2DToScr(nx, ny, px, py);
+  EXPECT_NEAR(px, 150, 1e-2);
+  EXPECT_NEAR(py, 20, 1e-2);
+
+  tabs.SetLengthUnit(unINCH);  // millimetres to inches
+  EXPECT_EQ(tabs.LengthUnit, unINCH);
+  float ix = 0, iy = 0;
+  t->TScrTo2D(150, 20, ix, iy);
+  EXPECT_NEAR(ix, nx / 25.4, 1e-4);
+  EXPECT_NEAR(iy, ny / 25.4, 1e-4);
+  EXPECT_NEAR(t->ResolutionX, 0.1 / 25.4, 1e-7);
+
+  TImgCalTab fresh;
+  EXPECT_EQ(fresh.SetAxis(a), 0);  // not fitted
+}
+
+// ---- counted grids -------------------------------------------------------------
+
+namespace {
+// A counted table maps every grid point to its world point within the
+// pixel -> world report's largest residual and back within the world ->
+// pixel one; pixels between the grid points go to the world and back to
+// where they were.
+void ExpectCountedTable(TImgCalTab& t, float cell) {
+  const int n = t.Columns * t.Rows;
+  ASSERT_GT(n, 3);
+  ASSERT_EQ(t.PixelPoints.GetRows(), n);
+  t.PixelToWorld.ComputeErrors();
+  t.WorldToPixel.ComputeErrors();
+  const float s2w = std::max(t.PixelToWorld.Max.x, t.PixelToWorld.Max.y);
+  const float w2s = std::max(t.WorldToPixel.Max.x, t.WorldToPixel.Max.y);
+  EXPECT_LT(s2w, 0.1 * cell / 40);  // a tenth of a pixel in world units
+  EXPECT_LT(w2s, 0.1);
+  for (int i = 0; i < t.Columns; ++i)
+    for (int j = 0; j < t.Rows; ++j) {
+      const int k = i * t.Rows + j;
+      const float px = static_cast<float>(t.PixelPoints[k][0]);
+      const float py = static_cast<float>(t.PixelPoints[k][1]);
+      float wx = 0, wy = 0, bx = 0, by = 0;
+      ASSERT_EQ(t.TScrTo2D(px, py, wx, wy), 1);
+      EXPECT_LE(std::fabs(wx - i * cell), s2w + 1e-5);
+      EXPECT_LE(std::fabs(wy - (t.Rows - 1 - j) * cell), s2w + 1e-5);
+      ASSERT_EQ(t.T2DToScr(i * cell, (t.Rows - 1 - j) * cell, bx, by), 1);
+      EXPECT_LE(std::fabs(bx - px), w2s + 1e-4);
+      EXPECT_LE(std::fabs(by - py), w2s + 1e-4);
+    }
+  const float x0 = static_cast<float>(t.PixelPoints[0][0]);
+  const float y0 = static_cast<float>(t.PixelPoints[0][1]);
+  for (float dx = 5; dx < (t.Columns - 1) * 40; dx += 23)
+    for (float dy = 7; dy < (t.Rows - 1) * 40; dy += 29) {
+      float wx = 0, wy = 0, bx = 0, by = 0;
+      t.TScrTo2D(x0 + dx, y0 + dy, wx, wy);
+      t.T2DToScr(wx, wy, bx, by);
+      EXPECT_NEAR(bx, x0 + dx, s2w * 40 / cell + w2s + 1e-3);
+      EXPECT_NEAR(by, y0 + dy, s2w * 40 / cell + w2s + 1e-3);
+    }
+}
+}  // namespace
+
+TEST(ImgCalTab, TableCountedFromALineGrid) {
+  TGridSpec g;
+  g.angleDeg = 2.5;
+  g.noise = 8;
+  g.cx = 203.3;
+  g.cy = 148.6;
+  TImgTabs tabs;
+  TImgCalTab* t = tabs.AddTable();
+  t->Picture = FromGrey(LineGridPicture(g));
+  TScriptedDialogsScope dialogs;
+  dialogs->OnUnexpected = [](const std::string& w) { ADD_FAILURE() << w; };
+  dialogs->ExpectShowMessage();
+  TImage image;
+  ASSERT_EQ(t->CountGridTable(2.0f, 125, &image, 0), 1);
+  EXPECT_TRUE(dialogs->AllAnswersUsed());
+  EXPECT_EQ(dialogs->LastCall().Text, "OK");
+  EXPECT_EQ(t->GetOrder(), 5);  // 70 and more points
+  ExpectCountedTable(*t, 2.0f);
+  // The marks: a red dot on the first point.
+  const int x = static_cast<int>(t->PixelPoints[0][0]), y = static_cast<int>(t->PixelPoints[0][1]);
+  EXPECT_EQ(image.Canvas()->Pixel(x, y), TColor(0x0000FF));
+}
+
+TEST(ImgCalTab, TableCountedFromACircleGrid) {
+  TGridSpec g;
+  g.angleDeg = -1.5;
+  g.noise = 10;
+  g.cx = 41.7;
+  g.cy = 48.2;
+  g.columns = 8;
+  g.rows = 6;
+  TImgTabs tabs;
+  TImgCalTab* t = tabs.AddTable();
+  t->Picture = FromGrey(CircleGridPicture(g));
+  ASSERT_EQ(t->CountGridTableCircle(5.0f, 125, nullptr), 1);
+  EXPECT_EQ(t->Columns, 8);
+  EXPECT_EQ(t->Rows, 6);
+  EXPECT_EQ(t->GetOrder(), 5);
+  ExpectCountedTable(*t, 5.0f);
+}
+
+TEST(ImgCalTab, GridOfThreePointsOrFewerLeavesTheTable) {
+  TImgTabs tabs;
+  TImgCalTab* t = AddLinear(tabs, 100, 80, 1, 1);
+  TImg cross(100, 80, 0);  // one crossing only
+  for (int x = 5; x < 95; ++x) cross.Rows()[40][x] = cross.Rows()[41][x] = cross.Rows()[39][x] = 255;
+  for (int y = 5; y < 75; ++y) cross.Rows()[y][50] = cross.Rows()[y][51] = cross.Rows()[y][49] = 255;
+  t->Picture = FromGrey(cross);
+  EXPECT_EQ(t->CountGridTable(1, 100, nullptr, 0), 0);
+  EXPECT_EQ(t->PixelPoints.GetRows(), 36);  // still the linear table
+  EXPECT_EQ(t->CountGridTable(0, 100, nullptr, 0), 0);
+}
+
+TEST(ImgCalTab, TableFromCollectedPositions) {
+  // Positions of an affine camera: pixel = (320 + 20 x, 240 - 20 y).
+  // A side x side lattice of stage positions, slightly irregular; 8 is the
+  // 3 x 3 lattice without its centre.
+  auto positions = [](int n) {
+    const int side = n == 8 ? 3 : static_cast<int>(std::lround(std::sqrt(n)));
+    TTabPoses p;
+    for (int i = 0; i < side; ++i)
+      for (int j = 0; j < side; ++j) {
+        if (n == 8 && i == 1 && j == 1) continue;
+        const float x = static_cast<float>(3 * i - 7.5 + 0.1 * j);
+        const float y = static_cast<float>(3 * j - 4.5 + 0.05 * i);
+        p.Add(TTabPos(x, y, 320 + 20 * x, 240 - 20 * y));
+      }
+    return p;
+  };
+  const struct {
+    int n, order;
+  } cases[] = {{8, 5}, {9, 2}, {36, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    TImgTabs tabs;
+    TImgCalTab* t = tabs.AddTable();
+    t->Picture = Pattern(640, 480);
+    TTabPoses p = positions(c.n);
+    ASSERT_EQ(tabs.CountTable(p), 1);
+    EXPECT_EQ(t->GetOrder(), c.order);
+    // Fewer than the order's terms: the 10 x 10 lattice between the corners.
+    EXPECT_EQ(t->PixelPoints.GetRows(), c.n < 21 && c.n < 9 ? 100 : c.n);
+    float px = 0, py = 0;
+    t->T2DToScr(1, 2, px, py);
+    EXPECT_NEAR(px, 340, 1e-2);
+    EXPECT_NEAR(py, 200, 1e-2);
+  }
+  // Too few positions that do not surround their centre: no table.
+  TTabPoses oneSide;
+  for (int k = 0; k < 6; ++k) oneSide.Add(TTabPos(k, 0, k, 0));
+  TImgTabs tabs;
+  tabs.AddTable()->Picture = Pattern(64, 48);
+  EXPECT_EQ(tabs.CountTable(oneSide), 0);
+  EXPECT_FALSE(tabs.IsFitted());
+}
+
+TEST(TabPoses, CornersAndBilinearPose) {
+  TTabPoses p;
+  p.Add(TTabPos(0, 0, 0, 0));
+  p.Add(TTabPos(4, 4, 40, 40));
+  p.Add(TTabPos(4, -4, 40, -40));
+  p.Add(TTabPos(-4, 4, -40, 40));
+  p.Add(TTabPos(-3, -5, -30, -50));
+  p.Add(TTabPos(-1, -1, -10, -10));
+  TTabPoses c;
+  ASSERT_TRUE(p.FindCorners(c));
+  EXPECT_EQ(c.At(0).World.x, 4);   // x >= 0, y >= 0
+  EXPECT_EQ(c.At(1).World.y, -4);  // x >= 0, y < 0
+  EXPECT_EQ(c.At(2).World.x, -4);  // x < 0, y >= 0
+  EXPECT_EQ(c.At(3).World.y, -5);  // x < 0, y < 0, the farther one
+  EXPECT_NEAR(p.Centroid.World.x, 0, 1e-6);
+  const TTabPos mid = BilinearPose(0.5f, 0.25f, c);
+  EXPECT_FLOAT_EQ(mid.Pixel.x, 0.375f * 40 + 0.125f * 40 + 0.375f * -40 + 0.125f * -30);
+  TTabPoses three;
+  for (int k = 0; k < 3; ++k) three.Add(TTabPos(k, k, k, k));
+  EXPECT_FALSE(three.FindCorners(c));
+}
+
+// ---- the list ------------------------------------------------------------------
+
+TEST(ImgTabs, ColoursAndRenderingAcrossTables) {
+  ResetColourAtIndex();
+  TImgTabs tabs;
+  TImgCalTab* a = AddLinear(tabs, 40, 30, 1, 1);
+  TImgCalTab* b = AddLinear(tabs, 40, 30, 1, 1);
+  b->SetMapPos(0, 29, 100, 0);  // b's bottom-left pixel at world (100, 0)
+  tabs.WorldRange();
+  EXPECT_NEAR(tabs.GetWorldRect().right, 139, 1e-3);
+  EXPECT_EQ(tabs.ColourAt(70, 10), TRGBPixel(0, 0, 0));  // between the two
+  EXPECT_EQ(tabs.ColourAt(10.2f, 5), a->Picture.Rows()[24][10]);
+  EXPECT_EQ(tabs.ColourAt(110, 5), b->Picture.Rows()[24][10]);
+  // A single table answers wherever its picture reaches, range or not.
+  TImgTabs one;
+  TImgCalTab* c = AddLinear(one, 40, 30, 1, 1);
+  c->WorldRect = mTRect();
+  EXPECT_EQ(one.ColourAt(10, 5), c->Picture.Rows()[24][10]);
+
+  std::unique_ptr<TBmp24> pic(tabs.RenderWorld(-5, -3, 0.7f, 220, 50, true));
+  ASSERT_TRUE(pic);
+  int fromA = 0, fromB = 0;
+  for (int i = 0; i < 50; ++i)
+    for (int j = 0; j < 220; ++j) {
+      const float wx = -5 + 0.7f * j, wy = -3 + 0.7f * i;
+      const TRGBPixel want = tabs.ColourAt(wx, wy);
+      ASSERT_EQ(pic->Rows()[49 - i][j], want) << i << " " << j;
+      fromA += wx < 50 && !(want == TRGBPixel(0, 0, 0));
+      fromB += wx > 90 && !(want == TRGBPixel(0, 0, 0));
+    }
+  EXPECT_GT(fromA, 1000);
+  EXPECT_GT(fromB, 1000);
+  std::unique_ptr<TBmp24> blank(tabs.RenderWorld(0, 0, 1, 8, 4, false));
+  EXPECT_EQ(blank->Rows()[2][3], TRGBPixel(255, 255, 255));
+}
+
+TEST(ImgTabs, RenderRectangles) {
+  TImgTabs tabs;
+  AddLinear(tabs, 40, 30, 0.5f, 0.5f);
+  mTRect r(0, 0, 10, 4);
+  float res = 0;
+  std::unique_ptr<TBmp24> p(tabs.RenderWorldRect(r, 50, 0, true, &res));
+  ASSERT_TRUE(p);
+  EXPECT_FLOAT_EQ(res, 0.2f);
+  EXPECT_EQ(p->GetHeight(), 20);
+  r = mTRect(0, 0, 10, 10);
+  p.reset(tabs.RenderWorldRect(r, 20, 10, false, &res));  // the larger step, centred
+  EXPECT_FLOAT_EQ(res, 1.0f);
+  EXPECT_FLOAT_EQ(r.left, -5);
+  EXPECT_FLOAT_EQ(r.right, 15);
+  const struct {
+    mTRect r;
+    int w, h;
+  } refused[] = {{mTRect(0, 0, 10, 10), 0, 0}, {mTRect(0, 0, 0, 0), 0, 10},
+                 {mTRect(0, 0, 0, 0), 10, 0}, {mTRect(0, 0, 1e9f, 1), 0, 1}};
+  for (auto c : refused) EXPECT_EQ(tabs.RenderWorldRect(c.r, c.w, c.h, true, &res), nullptr);
+  mTRect z(0, 0, 3, 2);
+  EXPECT_EQ(tabs.RenderWorldAtResolution(z, 0, true), nullptr);
+  p.reset(tabs.RenderWorldAtResolution(z, 0.5f, false));
+  EXPECT_EQ(p->GetWidth(), 6);
+  EXPECT_EQ(p->GetHeight(), 4);
+}
+
+TEST(ImgTabs, CopiesAreDeepAndCountsOfAnEmptyList) {
+  TImgTabs tabs;
+  AddLinear(tabs, 40, 30, 1, 1);
+  tabs.Threshold = 77;
+  TImgTabs copy;
+  AddLinear(copy, 10, 10, 1, 1);
+  copy = tabs;
+  ASSERT_EQ(copy.GetCount(), 1);
+  EXPECT_EQ(copy.Threshold, 77);
+  EXPECT_NE(copy.Table(0), tabs.Table(0));
+  copy.Table(0)->SetMapPos(0, 0, 50, 50);
+  float wx = 0, wy = 0;
+  tabs.TScrTo2D(0, 0, wx, wy, 0);
+  EXPECT_NEAR(wx, 0, 1e-4);
+  EXPECT_EQ(tabs.Delete(1), -1);
+  EXPECT_EQ(tabs.TScrTo2D(0, 0, wx, wy, 1), 0);
+  EXPECT_EQ(tabs.Delete(0), 0);
+  EXPECT_EQ(tabs.GetOrder(), 3);
+  EXPECT_EQ(tabs.CountTable(nullptr, 0), 0);
+  EXPECT_EQ(tabs.WorldRange().right, 1);
+}
+
+TEST(ImgTabs, CountingReportsProgressToTheEnd) {
+  TGridSpec g;
+  g.angleDeg = 2;
+  g.cx = 203.3;
+  g.cy = 148.6;
+  TImgTabs tabs;
+  tabs.AddTable()->Picture = FromGrey(LineGridPicture(g));
+  tabs.AddTable()->Picture = FromGrey(LineGridPicture(g));
+  {
+    TProgressHooks hooks;
+    ASSERT_EQ(tabs.CountTable(nullptr, 0), 1);
+    ASSERT_EQ(hooks.loops.size(), 1u);  // the grid counts run without their own
+    EXPECT_EQ(hooks.loops[0].first, "CountTab");
+    EXPECT_EQ(hooks.loops[0].second, (std::vector<int>{0, 1, 2}));
+  }
+  TProgressHooks hooks;
+  hooks.cancelAt = 1;
+  tabs.Table(1)->ClearMapPos();
+  EXPECT_EQ(tabs.CountTable(nullptr, 0), 0);  // the second table was not counted
+  EXPECT_EQ(hooks.loops[0].second, (std::vector<int>{0, 1}));
+}
+
+TEST(ImgTabs, ReportsGoToTheSettingsFolder) {
+  TTempDir tmp;
+  SetSettingsFolder(tmp.File("settings"));
+  TImgTabs tabs;
+  AddLinear(tabs, 40, 30, 1, 1);
+  const std::string path = MapReportPath();
+  EXPECT_EQ(path, tmp.File("settings") + "/Meskora");
+  ASSERT_EQ(tabs.PrintReport(path.c_str()), 1);
+  EXPECT_TRUE(fs::exists(path + ".S2W"));
+  EXPECT_TRUE(fs::exists(path + ".W2S"));
+  EXPECT_EQ(ReadFile(path + ".W2S").substr(0, 8), "Order 5,");
+  SetSettingsFolder("");
+}
+
+// ---- the calibration file --------------------------------------------------------
+
+namespace {
+// One 6 x 6 table (a linear table of 0.5 x 0.25 per pixel) placed with its
+// pixel (1, 2) at world (7.5, -3), threshold 123, cell 2.5, micrometres.
+void MakeFileTables(TImgTabs& tabs) {
+  AddLinear(tabs, 6, 6, 0.5f, 0.25f);
+  tabs.Table(0)->SetMapPos(1, 2, 7.5f, -3);
+  tabs.Threshold = 123;
+  tabs.GridCellSize = 2.5f;
+  tabs.LengthUnit = unUM;
+}
+
+std::string GoldenFile() {
+  TBytes b;
+  b.I16(1);
+  b.I16(123);
+  b.F32(2.5f);
+  const TBmp24 pic = Pattern(6, 6);
+  b.I16(-6);
+  b.I16(6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const TRGBPixel p = pic.Rows()[y][x];
+      b.U8(p.Blue), b.U8(p.Green), b.U8(p.Red);
+    }
+  b.U8(1);
+  b.U32(36), b.U32(2);  // world points, column by column
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) b.F64(i * 0.5f), b.F64((5 - j) * 0.25f);
+  b.U32(36), b.U32(2);  // pixel points
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) b.F64(i), b.F64(j);
+  b.F32(7.5f);
+  b.F32(-3);
+  b.I16(unUM);
+  b.I16(unUM);
+  return b.s;
+}
+
+void HoldTwoTables(TImgTabs& held) {
+  AddLinear(held, 50, 40, 0.1f, 0.2f);
+  AddLinear(held, 60, 40, 0.3f, 0.2f);
+  held.Threshold = 99;
+  held.GridCellSize = 4;
+}
+}  // namespace
+
+TEST(ScnFile, GoldenBytesAndRoundTrip) {
+  TImgTabs tabs;
+  MakeFileTables(tabs);
+  std::ostringstream os;
+  ASSERT_EQ(tabs.SaveTable(os), 1);
+  const std::string golden = GoldenFile();
+  ASSERT_EQ(os.str().size(), golden.size());
+  EXPECT_TRUE(os.str() == golden);
+
+  TImgTabs loaded;
+  HoldTwoTables(loaded);
+  std::istringstream is(golden);
+  ASSERT_EQ(loaded.LoadTable(is), 1);
+  ASSERT_EQ(loaded.GetCount(), 1);
+  EXPECT_EQ(loaded.Threshold, 123);
+  EXPECT_EQ(loaded.GridCellSize, 2.5f);
+  EXPECT_EQ(loaded.LengthUnit, unUM);
+  TImgCalTab* t = loaded.Table(0);
+  EXPECT_EQ(t->Picture.Rows()[4][5], Pattern(6, 6).Rows()[4][5]);
+  // The picture centre is placed at the stored reference point, whatever
+  // pixel held it before saving.
+  float wx = 0, wy = 0;
+  t->TScrTo2D(3, 3, wx, wy);
+  EXPECT_NEAR(wx, 7.5, 1e-4);
+  EXPECT_NEAR(wy, -3, 1e-4);
+  t->TScrTo2D(5, 0, wx, wy);
+  EXPECT_NEAR(wx, 7.5 + 2 * 0.5, 1e-4);
+  EXPECT_NEAR(wy, -3 + 3 * 0.25, 1e-4);
+  // And saved again, the same bytes but for the new reference point.
+  t->SetMapPos(1, 2, 7.5f, -3);
+  std::ostringstream again;
+  ASSERT_EQ(loaded.SaveTable(again), 1);
+  EXPECT_TRUE(again.str() == golden);
+}
+
+TEST(ScnFile, WorldPointsAreStoredInTheIdentitySystem) {
+  TImgTabs tabs;
+  MakeFileTables(tabs);
+  TMatrix a(4, 4);
+  a.Identity();
+  a[3][0] = 100;
+  tabs.SetAxis(a);
+  std::ostringstream os;
+  ASSERT_EQ(tabs.SaveTable(os), 1);
+  const std::string golden = GoldenFile();
+  ASSERT_EQ(os.str().size(), golden.size());
+  // The matrices match to the last bits of the round trip through the axis.
+  const size_t at = 2 + 2 + 4 + 4 + 108 + 1 + 8;
+  for (int k = 0; k < 72; ++k) {
+    double got, want;
+    std::memcpy(&got, os.str().data() + at + 8 * k, 8);
+    std::memcpy(&want, golden.data() + at + 8 * k, 8);
+    EXPECT_NEAR(got, want, 1e-9);
+  }
+  EXPECT_EQ(tabs.Table(0)->GetAxis()[3][0], 100);  // the tables keep their axis
+}
+
+TEST(ScnFile, DamagedFilesAreRefusedAndTheHeldTablesStay) {
+  const std::string golden = GoldenFile();
+  TImgTabs held;
+  HoldTwoTables(held);
+  const THeld before = THeld::Of(held);
+  TDiagCapture diag;
+  for (size_t cut = 0; cut < golden.size(); ++cut) {
+    std::istringstream is(golden.substr(0, cut));
+    ASSERT_EQ(held.LoadTable(is), 0) << "cut at " << cut;
+    ASSERT_TRUE(THeld::Of(held) == before) << "cut at " << cut;
+  }
+  auto patched = [&](size_t at, const std::string& bytes) {
+    std::string s = golden;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  const size_t picture = 8, fitted = 8 + 4 + 108, world = fitted + 1;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"huge table count", patched(0, std::string("\xff\x7f", 2))},
+      {"negative table count", patched(0, std::string("\xff\xff", 2))},
+      {"huge picture", patched(picture, std::string("\x00\x80\xff\x7f", 4))},
+      {"negative picture height", patched(picture + 2, std::string("\xfa\xff", 2))},
+      {"huge matrix", patched(world, std::string("\xff\xff\xff\x7f", 4))},
+      {"matrix of three columns", patched(world + 4, std::string("\x03\x00\x00\x00", 4))},
+      {"fewer world than pixel points", patched(world, std::string("\x23\x00\x00\x00", 4))},
+      {"not a number in the points", patched(world + 8, std::string(8, '\xff'))},
+      {"a bitmap file", "BM" + std::string(200, '\x01')},
+      {"text", "Meskora calibration table\n" + std::string(100, ' ')},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    std::istringstream is(c.bytes);
+    EXPECT_EQ(held.LoadTable(is), 0) << c.name;
+    EXPECT_TRUE(THeld::Of(held) == before) << c.name;
+  }
+  // Through a file: refused, and said so.
+  TTempDir tmp;
+  const std::string path = tmp.File("bad.scn");
+  std::ofstream(path, std::ios::binary) << golden.substr(0, 100);
+  diag.Clear();
+  EXPECT_EQ(held.LoadTable(path.c_str()), 0);
+  EXPECT_EQ(diag.Count("Damaged calibration file"), 1);
+  EXPECT_EQ(held.LoadTable(tmp.File("missing.scn").c_str()), 0);
+  EXPECT_TRUE(THeld::Of(held) == before);
+}
+
+TEST(ScnFile, OutOfRangeSettingsAreReplaced) {
+  std::string s = GoldenFile();
+  s[2] = 0, s[3] = 0;              // threshold 0
+  std::memset(&s[4], 0, 4);        // cell size 0
+  s[s.size() - 4] = 7;             // a length unit of 7 ...
+  s[s.size() - 2] = 7;             // ... twice
+  TImgTabs t;
+  t.LengthUnit = unMIL;
+  std::istringstream is(s);
+  ASSERT_EQ(t.LoadTable(is), 1);
+  EXPECT_EQ(t.Threshold, 200);
+  EXPECT_EQ(t.GridCellSize, 1.0f);
+  EXPECT_EQ(t.LengthUnit, unMIL);
+}
+
+TEST(ScnFile, FailedOrCancelledSavesAndLoadsChangeNothing) {
+  TTempDir tmp;
+  const std::string path = tmp.File("table.scn");
+  TImgTabs tabs;
+  MakeFileTables(tabs);
+  ASSERT_EQ(tabs.SaveTable(path.c_str()), 1);
+  EXPECT_TRUE(ReadFile(path) == GoldenFile());
+
+  AddLinear(tabs, 20, 20, 1, 1);
+  {
+    TProgressHooks hooks;
+    hooks.cancelAt = 1;  // after the first of two tables
+    EXPECT_EQ(tabs.SaveTable(path.c_str()), 0);
+    EXPECT_EQ(hooks.loops[0].first, "Save ImgTab");
+  }
+  EXPECT_TRUE(ReadFile(path) == GoldenFile());  // the old file, whole
+  TDiagCapture diag;
+  EXPECT_EQ(tabs.SaveTable(tmp.File("no folder/table.scn").c_str()), 0);
+  EXPECT_EQ(diag.Count("Cannot write the calibration file"), 1);
+  EXPECT_EQ(fs::directory_iterator(tmp.dir)->path().filename(), "table.scn");  // no leftovers
+
+  // Two tables saved; a load cancelled at the second keeps what was held.
+  ASSERT_EQ(tabs.SaveTable(path.c_str()), 1);
+  TImgTabs held;
+  HoldTwoTables(held);
+  const THeld before = THeld::Of(held);
+  {
+    TProgressHooks hooks;
+    hooks.cancelAt = 1;
+    EXPECT_EQ(held.LoadTable(path.c_str()), 0);
+  }
+  EXPECT_TRUE(THeld::Of(held) == before);
+  {
+    TProgressHooks hooks;
+    ASSERT_EQ(held.LoadTable(path.c_str()), 1);
+    EXPECT_EQ(hooks.loops[0].first, "Load ImgTab");
+    EXPECT_EQ(hooks.loops[0].second, (std::vector<int>{0, 1, 2}));
+  }
+  EXPECT_EQ(held.GetCount(), 2);
+}
+
+// A table of fewer points than the default order needs (9 positions, order
+// 2) is saved without its order; it loads at the order its points carry.
+TEST(ScnFile, TablesOfFewPointsLoadAtTheirOrder) {
+  TImgTabs tabs;
+  TImgCalTab* t = tabs.AddTable();
+  t->Picture = Pattern(64, 48);
+  TTabPoses p;
+  for (int k = 0; k < 9; ++k) {
+    const float x = static_cast<float>(k % 3), y = static_cast<float>(k / 3);
+    p.Add(TTabPos(x, y, 10 + 20 * x, 40 - 15 * y));
+  }
+  ASSERT_EQ(tabs.CountTable(p), 1);
+  std::stringstream s;
+  ASSERT_EQ(tabs.SaveTable(s), 1);
+  TImgTabs loaded;
+  ASSERT_EQ(loaded.LoadTable(s), 1);
+  EXPECT_EQ(loaded.Table(0)->GetOrder(), 2);
+  float px = 0, py = 0;
+  loaded.Table(0)->ClearMapPos();
+  loaded.T2DToScr(1, 1, px, py, 0);
+  EXPECT_NEAR(px, 30, 1e-3);
+  EXPECT_NEAR(py, 25, 1e-3);
+}
+
+// Bytes changed anywhere: the reader either refuses the file (and keeps
+// what it held) or reads a whole, consistent list; it never reads outside
+// what it was given (the sanitizer build runs this too).
+TEST(ScnFile, ChangedBytesAreReadWholeOrRefused) {
+  const std::string golden = GoldenFile();
+  synthetic_detail::TNoise rng(5);
+  TImgTabs held;
+  HoldTwoTables(held);
+  int refused = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string s = golden;
+    const int changes = 1 + trial % 4;
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = static_cast<size_t>(std::fabs(rng.Next()) * 1e6) % s.size();
+      s[at] = static_cast<char>(static_cast<int>(std::fabs(rng.Next()) * 1e6) & 255);
+    }
+    const THeld before = THeld::Of(held);
+    std::istringstream is(s);
+    if (held.LoadTable(is)) {
+      ASSERT_EQ(held.GetCount(), 1);
+      EXPECT_GT(held.Threshold, 0);
+      HoldTwoTables(held = TImgTabs());
+    } else {
+      ++refused;
+      ASSERT_TRUE(THeld::Of(held) == before);
+    }
+  }
+  EXPECT_GT(refused, 0);
+}

@@ -1,0 +1,246 @@
+#include "spc/textio.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "platform/text/big5.h"
+
+namespace {
+
+bool IsBig5Lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsBig5Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+
+// Length of the UTF-8 sequence that starts with c.
+std::size_t Utf8Length(unsigned char c) {
+  if (c < 0xC0) return 1;
+  if (c < 0xE0) return 2;
+  if (c < 0xF0) return 3;
+  return 4;
+}
+
+locale_t CLocale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return loc;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+std::string SpcBig5ToUtf8(std::string_view big5) {
+  if (auto whole = Big5ToUtf8(big5)) return *whole;
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(big5.data());
+  const std::size_t n = big5.size();
+  for (std::size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      out += static_cast<char>(s[i++]);
+      continue;
+    }
+    if (IsBig5Lead(s[i]) && i + 1 < n && IsBig5Trail(s[i + 1])) {
+      if (auto ch = Big5ToUtf8(big5.substr(i, 2)))
+        out += *ch;
+      else
+        out += '?';
+      i += 2;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string SpcUtf8ToBig5(std::string_view utf8) {
+  std::string text(utf8);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  if (auto whole = Utf8ToBig5(text)) return *whole;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n =
+        std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+    if (auto conv = Utf8ToBig5(std::string_view(text).substr(i, n)))
+      out += *conv;
+    else
+      out += '?';
+    i += n;
+  }
+  return out;
+}
+
+int SpcTextToInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) v = -v;
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+double SpcTextToDouble(std::string_view text) {
+  const std::string z(text);
+  return strtod_l(z.c_str(), nullptr, CLocale());
+}
+
+std::string SpcFloatText(float value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                               std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
+}
+
+void WriteTextLine(std::ostream& os, std::string_view utf8) {
+  const std::string bytes = SpcUtf8ToBig5(utf8);
+  os.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  os.put('\n');
+}
+
+void WriteIntLine(std::ostream& os, int value) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  os.write(buf, r.ptr - buf);
+  os.put('\n');
+}
+
+void WriteFloatLine(std::ostream& os, float value) {
+  const std::string t = SpcFloatText(value);
+  os.write(t.data(), static_cast<std::streamsize>(t.size()));
+  os.put('\n');
+}
+
+// ---- reader ------------------------------------------------------------------------
+
+TSpcLineReader::TSpcLineReader(std::string_view data, bool lastLineNeedsBreak)
+    : FData(data), FNeedBreak(lastLineNeedsBreak) {}
+
+void TSpcLineReader::Fail(const std::string& why) {
+  if (FError.empty()) FError = "line " + std::to_string(FLine) + ": " + why;
+}
+
+bool TSpcLineReader::RawLine(std::string& bytes, int limit, char delimiter) {
+  bytes.clear();
+  if (!Ok()) return false;
+  if (AtEnd()) {
+    Fail("the file ends early");
+    return false;
+  }
+  const std::size_t keep = limit > 1 ? static_cast<std::size_t>(limit - 1) : 0;
+  bool ended = false;
+  while (FPos < FData.size()) {
+    const char c = FData[FPos++];
+    if (c == '\n') ++FLine;
+    if (c == delimiter) {
+      ended = true;
+      break;
+    }
+    if (c == '\r') continue;
+    if (bytes.size() < keep) bytes += c;
+  }
+  if (!ended && FNeedBreak) {
+    Fail("the file ends inside a line");
+    return false;
+  }
+  // Never keep half of a double-byte character.
+  std::size_t i = 0, whole = 0;
+  while (i < bytes.size()) {
+    i += IsBig5Lead(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+    if (i <= bytes.size()) whole = i;
+  }
+  bytes.resize(whole);
+  return true;
+}
+
+std::string TSpcLineReader::Text(int limit, char delimiter) {
+  std::string bytes;
+  if (!RawLine(bytes, limit, delimiter)) return {};
+  return SpcBig5ToUtf8(bytes);
+}
+
+int TSpcLineReader::Int(int limit) {
+  std::string bytes;
+  if (!RawLine(bytes, limit)) return 0;
+  return SpcTextToInt(bytes);
+}
+
+float TSpcLineReader::Float(int limit) {
+  std::string bytes;
+  if (!RawLine(bytes, limit)) return 0.0f;
+  return static_cast<float>(SpcTextToDouble(bytes));
+}
+
+int TSpcLineReader::Count(int limit, int max, std::size_t minBytesEach, const char* what) {
+  const int line = FLine;
+  std::string bytes;
+  if (!RawLine(bytes, limit)) return 0;
+  const int n = SpcTextToInt(bytes);
+  const std::string where = std::string(what) + " count " + std::to_string(n);
+  if (n < 0) {
+    FLine = line;
+    Fail(where + " is negative");
+  } else if (n > max) {
+    FLine = line;
+    Fail(where + " is above the limit of " + std::to_string(max));
+  } else if (static_cast<unsigned long long>(n) * std::max<std::size_t>(minBytesEach, 1) > Left()) {
+    FLine = line;
+    Fail(where + " is more than the rest of the file holds");
+  }
+  return Ok() ? n : 0;
+}
+
+bool TSpcLineReader::ExtractChar(char& c) {
+  if (!Ok()) return false;
+  while (FPos < FData.size() && IsBlank(FData[FPos])) {
+    if (FData[FPos] == '\n') ++FLine;
+    ++FPos;
+  }
+  if (AtEnd()) {
+    Fail("the file ends early");
+    return false;
+  }
+  c = FData[FPos++];
+  return true;
+}
+
+bool TSpcLineReader::ExtractFloat(float& value) {
+  if (!Ok()) return false;
+  while (FPos < FData.size() && IsBlank(FData[FPos])) {
+    if (FData[FPos] == '\n') ++FLine;
+    ++FPos;
+  }
+  const std::string z(FData.substr(FPos, 64));
+  char* end = nullptr;
+  const double v = strtod_l(z.c_str(), &end, CLocale());
+  if (end == z.c_str()) {
+    Fail(AtEnd() ? "the file ends early" : "a number is expected");
+    return false;
+  }
+  FPos += static_cast<std::size_t>(end - z.c_str());
+  value = static_cast<float>(v);
+  return true;
+}
+
+bool ReadStreamBytes(std::istream& is, std::string& bytes, std::size_t limit) {
+  bytes.clear();
+  char buf[65536];
+  while (is) {
+    is.read(buf, sizeof buf);
+    const std::streamsize n = is.gcount();
+    if (n <= 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) return false;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  return is.eof() && !is.bad();
+}
