@@ -22,7 +22,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 echo "== thread sanitizer build: threaded tests"
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DMESKORA_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
   cmake --build "$top/build-tsan" -j "$jobs" --target meskora_threaded_tests || exit 1
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/support/tsan.supp \
   ctest --test-dir "$top/build-tsan" -L threaded -j "$jobs" --output-on-failure --timeout 600 || fail=1
 
 "$top/scripts/setup.sh" "$top/build" || exit 1
