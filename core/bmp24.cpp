@@ -21,6 +21,17 @@ void WriteI16(std::ostream& out, int v) {
 
 }  // namespace
 
+namespace imgops {
+// Hands the target to intoRgb or intoGray by its kind; 0 for a null target
+// or one that is neither image.
+template <class IntoRgb, class IntoGray>
+int IntoTarget(TImgPic* target, IntoRgb intoRgb, IntoGray intoGray) {
+  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return intoRgb(rgb);
+  if (auto* grey = dynamic_cast<TImg*>(target)) return intoGray(grey);
+  return 0;
+}
+}  // namespace imgops
+
 TImgPic* TBmp24::Clone() const { return new (std::nothrow) TBmp24(*this); }
 
 void TBmp24::Dilate(int radius) {
@@ -248,4 +259,40 @@ std::istream& ReadRgbImage(std::istream& in, TBmp24& image) {
   }
   image.SwapContent(fresh);
   return in;
+}
+
+// ---- the grey image's steps whose target or source is a colour image ------
+// They live here, with the colour image, so the grey image's own file needs
+// no colour header.
+
+int TImg::ColorKeyInto(TRGBPixel key, TImgPic* target) {
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return ColorKeyIntoRgb(key, rgb); },
+      [&](TImg* grey) { return ColorKeyIntoGray(key, grey); });
+}
+
+int TImg::ThresholdInto(int level, TImgPic* target, int border) {
+  return imgops::IntoTarget(
+      target, [&](TBmp24* rgb) { return ThresholdIntoRgb(level, rgb, border); },
+      [&](TImg* grey) { return ThresholdIntoGray(level, grey, border); });
+}
+
+int TImg::ColorKeyIntoRgb(TRGBPixel key, TBmp24* target) {
+  const unsigned char k = key.GetGray();
+  return imgops::MarkInto(
+      *this, target, 0, [k](unsigned char v) { return v == k; }, TRGBPixel(255));
+}
+
+int TImg::ThresholdIntoRgb(int level, TBmp24* target, int border) {
+  return imgops::MarkInto(
+      *this, target, border, [level](unsigned char v) { return v < level; }, TRGBPixel(255));
+}
+
+int TImg::FromCanvas(TCanvas* canvas) {
+  if (!canvas) return 0;
+  TBmp24 colour;
+  if (!colour.LoadCanvas(canvas)) return 0;
+  TImg grey = RgbToGray(colour);
+  SwapContent(grey);
+  return 1;
 }

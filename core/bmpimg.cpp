@@ -350,6 +350,18 @@ int TBmpImg<T>::SampleRadialLines(int cx, int cy, int n, TMapArr<TRGBObject>& ob
 }
 
 template <class T>
+int TBmpImg<T>::ToBottomUpBitmap(TBitmap* bitmap) {
+  const int w = GetWidth(), h = GetHeight();
+  TBmpImg<T> copy(w, h, 255);
+  copy.SetHeader(w, h, BitsPerPixel());
+  T** src = Rows();
+  T** dst = copy.Rows();
+  if (!src || !dst) return 0;
+  for (int y = 0; y < h; ++y) std::copy(src[y], src[y] + w, dst[y]);
+  return copy.ToBitmap(bitmap);
+}
+
+template <class T>
 TImgPic* TBmpImg<T>::Clone() const {
   return new (std::nothrow) TBmpImg<T>(*this);
 }

@@ -73,6 +73,8 @@ class TBmpImg : public TMemMatrix<T>, public TImgPic {
   }
   int SampleRadialLines(int cx, int cy, int n, TMapArr<TRGBObject>& objects) override;
   TImgPic* Clone() const override;
+  TImgPic* CreateBlank(int w, int h) const override { return new TBmpImg<T>(w, h, 255); }
+  int ToBottomUpBitmap(TBitmap* bitmap) override;
   int GetWidth() const override { return FWidth; }
   int GetHeight() const override { return this->FRows; }
   void SetWidth(int w) override;

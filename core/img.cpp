@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "core/bmp24.h"
 #include "core/imgops.h"
 #include "core/morphology.h"
 #include "platform/diag/diagnostics.h"
@@ -206,18 +205,6 @@ int TImg::DrawToDC(HDC& dc) {
              : 0;
 }
 
-int TImg::ColorKeyInto(TRGBPixel key, TImgPic* target) {
-  return imgops::IntoTarget(
-      target, [&](TBmp24* rgb) { return ColorKeyIntoRgb(key, rgb); },
-      [&](TImg* grey) { return ColorKeyIntoGray(key, grey); });
-}
-
-int TImg::ThresholdInto(int level, TImgPic* target, int border) {
-  return imgops::IntoTarget(
-      target, [&](TBmp24* rgb) { return ThresholdIntoRgb(level, rgb, border); },
-      [&](TImg* grey) { return ThresholdIntoGray(level, grey, border); });
-}
-
 void TImg::MaskWindow(float left, float top, float right, float bottom, TRGBPixel outside,
                       int level) {
   const unsigned char lv = static_cast<unsigned char>(level);
@@ -233,33 +220,13 @@ int TImg::ColorKeyIntoGray(TRGBPixel key, TImg* target) {
       *this, target, 0, [k](unsigned char v) { return v == k; }, static_cast<unsigned char>(255));
 }
 
-int TImg::ColorKeyIntoRgb(TRGBPixel key, TBmp24* target) {
-  const unsigned char k = key.GetGray();
-  return imgops::MarkInto(
-      *this, target, 0, [k](unsigned char v) { return v == k; }, TRGBPixel(255));
-}
-
 int TImg::ThresholdIntoGray(int level, TImg* target, int border) {
   return imgops::MarkInto(
       *this, target, border, [level](unsigned char v) { return v < level; },
       static_cast<unsigned char>(255));
 }
 
-int TImg::ThresholdIntoRgb(int level, TBmp24* target, int border) {
-  return imgops::MarkInto(
-      *this, target, border, [level](unsigned char v) { return v < level; }, TRGBPixel(255));
-}
-
 int TImg::FromBitmap(TBitmap* bitmap) {
   if (!bitmap) return 0;
   return FromCanvas(bitmap->Canvas());
-}
-
-int TImg::FromCanvas(TCanvas* canvas) {
-  if (!canvas) return 0;
-  TBmp24 colour;
-  if (!colour.LoadCanvas(canvas)) return 0;
-  TImg grey = RgbToGray(colour);
-  SwapContent(grey);
-  return 1;
 }

@@ -1,25 +1,15 @@
 #pragma once
 // The steps the grey and the colour image share, written once over their
 // pixel type: two-level results into a target of either kind, cropping and
-// the window mask.
+// the window mask. Generic over the image class, so it needs neither image
+// header (choosing a target by its kind is in bmp24.cpp, which knows both).
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
-#include "core/bmp24.h"
-#include "core/img.h"
 
 namespace imgops {
-
-// Hands the target to intoRgb or intoGray by its kind; 0 for a null target
-// or one that is neither image.
-template <class IntoRgb, class IntoGray>
-int IntoTarget(TImgPic* target, IntoRgb intoRgb, IntoGray intoGray) {
-  if (auto* rgb = dynamic_cast<TBmp24*>(target)) return intoRgb(rgb);
-  if (auto* grey = dynamic_cast<TImg*>(target)) return intoGray(grey);
-  return 0;
-}
 
 // The set pixels of a two-level result written into a grey or colour target
 // of the source's size, black everywhere else: off a frame of 'border'

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include "core/bmpimg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/jpeg.h"
@@ -158,34 +157,14 @@ int TImgPic::LoadFromFile(const std::string& fileName) {
   return LoadBitmap(&bitmap);
 }
 
-namespace {
-// A copy of the image whose rows are stored bottom row first, as bitmap
-// files keep them.
-template <class T>
-int BottomUpBitmap(const TBmpImg<T>& image, TBitmap* bitmap) {
-  const int w = image.GetWidth(), h = image.GetHeight();
-  TBmpImg<T> copy(w, h, 255);
-  copy.SetHeader(w, h, TBmpImg<T>::BitsPerPixel());
-  T** src = image.Rows();
-  T** dst = copy.Rows();
-  if (!src || !dst) return 0;
-  for (int y = 0; y < h; ++y) std::copy(src[y], src[y] + w, dst[y]);
-  return copy.ToBitmap(bitmap);
-}
-}  // namespace
-
 int TImgPic::SaveToFile(const std::string& fileName) {
   if (fileName.empty()) return 0;
   TBitmap bitmap;
   int made;
   if (IsBottomUp())
     made = ToBitmap(&bitmap);
-  else if (auto* colour = dynamic_cast<const TBmpImg<TRGBPixel>*>(this))
-    made = BottomUpBitmap(*colour, &bitmap);
-  else if (auto* grey = dynamic_cast<const TBmpImg<unsigned char>*>(this))
-    made = BottomUpBitmap(*grey, &bitmap);
   else
-    made = ToBitmap(&bitmap);
+    made = ToBottomUpBitmap(&bitmap);
   // An image without pixels writes nothing.
   if (!made) return 0;
   if (HasExtension(fileName, ".JPG") || HasExtension(fileName, ".JPEG")) {
@@ -210,13 +189,9 @@ void TImgPic::StretchTo(int w, int h) {
   if (w == GetWidth() && h == GetHeight()) return;
   TBitmap from;
   ToBitmap(&from);
-  std::unique_ptr<TImgPic> blank;
-  if (dynamic_cast<const TBmpImg<TRGBPixel>*>(this))
-    blank.reset(new TBmpImg<TRGBPixel>(w, h, 255));
-  else
-    blank.reset(new TBmpImg<unsigned char>(w, h, 255));
+  std::unique_ptr<TImgPic> blank(CreateBlank(w, h));
   TBitmap target;
-  if (!blank->ToBitmap(&target)) return;  // no picture of that size can be made
+  if (!blank || !blank->ToBitmap(&target)) return;  // no picture of that size can be made
   if (!from.Empty()) target.Canvas()->StretchDraw(Rect(0, 0, w, h), &from);
   LoadBitmap(&target);
 }

@@ -81,6 +81,12 @@ class TImgPic {
   // the sizes differ.
   virtual void CopyRect(const TRect& rect, TImgPic* source, const TRect& sourceRect);
   virtual void StretchTo(int w, int h);
+  // A new image of this kind, w x h and white (the caller owns it); null for
+  // a kind that has no pixels of its own. StretchTo draws into it.
+  virtual TImgPic* CreateBlank(int /*w*/, int /*h*/) const { return nullptr; }
+  // The pixels into a bitmap whose rows are stored bottom row first, as
+  // bitmap files keep them; SaveToFile writes that bitmap.
+  virtual int ToBottomUpBitmap(TBitmap* bitmap) { return ToBitmap(bitmap); }
   // Stretches to fit inside w x h, keeping the aspect ratio.
   virtual void FitTo(int w, int h);
   virtual int CountNonZero() const { return 0; }

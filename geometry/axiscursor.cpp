@@ -10,8 +10,6 @@
 #include "core/transform.h"
 #include "core/worldcanvas.h"
 
-int AxisCursorSwitch = 1;
-
 namespace {
 TMatrix Identity4x4() {
   TMatrix m(4, 4);

@@ -10,7 +10,7 @@
 #include "geometry/spoint.h"
 
 // Drawing of the cursor as a whole: on (1) at start.
-extern int AxisCursorSwitch;
+extern int& AxisCursorSwitch;  // in the measuring session
 
 // The largest power of ten not above x, for x > 0; 1 for any other x
 // (where the search would never end).

@@ -7,10 +7,10 @@
 
 namespace {
 
-// The curve settings.
-int SplineKind = skBSpline;
-int SplineSmooth = 10;
-float SplineUnitArea = 1.0f;
+// The curve settings, in the measuring session.
+int& SplineKind = SplineSettings().Kind;
+int& SplineSmooth = SplineSettings().Smooth;
+float& SplineUnitArea = SplineSettings().UnitArea;
 
 // Pivot and elimination threshold of the solvers.
 constexpr float PivotEpsilon = 0.000001f;
@@ -186,11 +186,7 @@ float SetSplineUnitArea(float area) {
 
 const char* GetSplineKindName() { return SplineKindName(SplineKind); }
 
-void ResetSplineSettings() {
-  SplineKind = skBSpline;
-  SplineSmooth = 10;
-  SplineUnitArea = 1.0f;
-}
+void ResetSplineSettings() { SplineSettings() = TSplineSettings{}; }
 
 // ---- dispatch ------------------------------------------------------------------------
 

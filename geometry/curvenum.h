@@ -49,6 +49,15 @@ const char* GetSplineKindName();
 // Back to the start-up values (tests).
 void ResetSplineSettings();
 
+// The settings, one part of the measuring session (geometry/session.h),
+// which makes them anew on reset.
+struct TSplineSettings {
+  int Kind = skBSpline;
+  int Smooth = 10;
+  float UnitArea = 1.0f;
+};
+TSplineSettings& SplineSettings();
+
 // Sets the method and smoothing for the life of the object and puts the
 // previous values back at the end.
 class TSplineSettingsScope {

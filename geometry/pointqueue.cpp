@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "geometry/posbuf.h"
+#include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 
 TPoints3DBuf::TPoints3DBuf() : FPoints(new TMapArr<TPoint3D>(200, 0, 200, false)) {}
@@ -66,20 +67,30 @@ void TPoints3DBuf::Compact() {
   FHead = 0;
 }
 
-TPoints3DBuf InputPoints;
+TPoints3DBuf& InputPoints = PointQueueState().Points;
 
 namespace {
-// Main-thread flags; atomics so that a stray reader elsewhere is still defined.
-std::atomic<int> SoundEcho{1};
-std::atomic<bool> PointAwaited{false};
-std::atomic<bool> PointArrived{false};
+TPointQueueState& Q() { return PointQueueState(); }
 
-std::mutex CallbackGuard;  // guards only the copy in and out of the closure
-TPointInputClosure PointInputCallback;
+void EchoBeep() {
+  if (!MessageBeep(0)) MessageBeep(0xFFFFFFFFu);
+}
+
+// The dialog service and the callbacks belong to the main thread: a call
+// from a worker is queued to it. Without an application object there is no
+// loop to queue to; the beep is then left out and the callback runs in the
+// calling thread, as it must not be lost.
+void OnMainThread(std::function<void()> call, bool runHereWithoutLoop) {
+  if (IsMainThread()) {
+    call();
+    return;
+  }
+  if (!QueueToMainThread(call) && runHereWithoutLoop) call();
+}
 
 TPointInputClosure CurrentCallback() {
-  std::lock_guard<std::mutex> hold(CallbackGuard);
-  return PointInputCallback;
+  std::lock_guard<std::mutex> hold(Q().CallbackGuard);
+  return Q().PointInputCallback;
 }
 }  // namespace
 
@@ -88,12 +99,10 @@ int GetInputPointCount() { return InputPoints.GetCount(); }
 void ClearInputPoints() { InputPoints.Clear(); }
 
 bool PushInputPoint(float x, float y, float z) {
-  if (SoundEcho.load() != 0) {
-    if (!MessageBeep(0)) MessageBeep(0xFFFFFFFFu);
-  }
+  if (Q().SoundEcho.load() != 0) OnMainThread(EchoBeep, false);
   InputPoints.Push(TPoint3D(x, y, z));
-  const bool awaited = PointAwaited.load();
-  if (awaited) PointArrived.store(true);
+  const bool awaited = Q().PointAwaited.load();
+  if (awaited) Q().PointArrived.store(true);
   return awaited;
 }
 
@@ -110,19 +119,19 @@ int PopInputPoint(float* x, float* y, float* z) {
 
 void CancelLastInputPoint() { InputPoints.DeleteLast(); }
 
-int GetSoundEcho() { return SoundEcho.load(); }
+int GetSoundEcho() { return Q().SoundEcho.load(); }
 
-int SetSoundEcho(int on) { return SoundEcho.exchange(on); }
+int SetSoundEcho(int on) { return Q().SoundEcho.exchange(on); }
 
 bool SetWaitingForPoint(bool awaited) {
-  const bool old = PointAwaited.exchange(awaited);
-  PointArrived.store(!awaited);
+  const bool old = Q().PointAwaited.exchange(awaited);
+  Q().PointArrived.store(!awaited);
   return old;
 }
 
-bool IsWaitingForPoint() { return PointAwaited.load(); }
+bool IsWaitingForPoint() { return Q().PointAwaited.load(); }
 
-bool IsInputPointArrived() { return PointArrived.load(); }
+bool IsInputPointArrived() { return Q().PointArrived.load(); }
 
 bool SetPointInputCallback(TPointInputMethod method, void* object) {
   if (!method) return SetPointInputCallback(TPointInputClosure());
@@ -130,8 +139,8 @@ bool SetPointInputCallback(TPointInputMethod method, void* object) {
 }
 
 bool SetPointInputCallback(TPointInputClosure closure) {
-  std::lock_guard<std::mutex> hold(CallbackGuard);
-  PointInputCallback = std::move(closure);
+  std::lock_guard<std::mutex> hold(Q().CallbackGuard);
+  Q().PointInputCallback = std::move(closure);
   return true;
 }
 
@@ -144,13 +153,13 @@ void PushMachinePoint() {
 void TakeMachinePoint() {
   PushMachinePoint();
   // A copy: the callback may replace or clear itself while it runs.
-  if (TPointInputClosure callback = CurrentCallback()) callback();
+  if (TPointInputClosure callback = CurrentCallback()) OnMainThread(std::move(callback), true);
 }
 
 void ResetInputPointState() {
   ClearInputPoints();
-  SoundEcho.store(1);
-  PointAwaited.store(false);
-  PointArrived.store(false);
+  Q().SoundEcho.store(1);
+  Q().PointAwaited.store(false);
+  Q().PointArrived.store(false);
   SetPointInputCallback(TPointInputClosure());
 }

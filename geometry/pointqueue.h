@@ -3,6 +3,7 @@
 // readout, reaches the features through InputPoints, first in first out.
 // Beside it live the echo beep, the point-input callback and the two flags
 // with which macro replay waits for one point.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,15 +43,29 @@ class TPoints3DBuf {
   int FHead = 0;
 };
 
-extern TPoints3DBuf InputPoints;
+extern TPoints3DBuf& InputPoints;  // in the measuring session
 
 // Called after each machine point is queued, with its object.
 using TPointInputMethod = void (*)(void* object);
 using TPointInputClosure = std::function<void()>;
 
+// The state of the queue, one part of the measuring session
+// (geometry/session.h), which makes it anew on reset.
+struct TPointQueueState {
+  TPoints3DBuf Points;
+  // Flags that a worker's push may read; atomics for that.
+  std::atomic<int> SoundEcho{1};
+  std::atomic<bool> PointAwaited{false};
+  std::atomic<bool> PointArrived{false};
+  std::mutex CallbackGuard;  // guards only the copy in and out of the closure
+  TPointInputClosure PointInputCallback;
+};
+TPointQueueState& PointQueueState();
+
 int GetInputPointCount();
 void ClearInputPoints();
-// Returns the point-awaited flag.
+// Returns the point-awaited flag. Any thread; the echo beep is given on the
+// main thread (queued there when a worker pushes).
 bool PushInputPoint(float x, float y, float z);
 // 1 and the oldest point, or 2 (outputs unchanged) when the queue is empty.
 int PopInputPoint(float* x, float* y, float* z);
@@ -71,7 +86,8 @@ bool SetPointInputCallback(TPointInputClosure closure);
 // Queues the current workpiece position.
 void PushMachinePoint();
 // PushMachinePoint, then the callback (outside the queue's lock, so the
-// callback may use the queue).
+// callback may use the queue). Any thread: the callback runs on the main
+// thread, at once there and queued to it from a worker.
 void TakeMachinePoint();
 
 // Back to the start-up state: empty queue, echo on, no callback, nothing

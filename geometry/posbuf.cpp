@@ -19,20 +19,12 @@ TMatrix Identity4() {
 
 bool ValidAxis(int axis) { return axis >= 0 && axis < 3; }
 
-// State beside the instance; touched on the main thread only.
-struct TPosModule {
-  float Raw[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-  float Zero[3] = {0, 0, 0};
-  float Scale[3] = {1, 1, 1};
-  TMatrix Readings, Corrected;          // one row per axis
-  TMatrix ReadingSteps, CorrectedSteps; // column differences, cols - 1 wide
-  bool Active = false;
-};
+// The readings arrive on the readout thread while the main thread zeroes,
+// presets and installs tables: every use of the axis state holds its guard.
+using TPosModule = TPositionState;
+using TAxisHold = std::lock_guard<std::recursive_mutex>;
 
-TPosModule& Module() {
-  static TPosModule m;
-  return m;
-}
+TPosModule& Module() { return PositionState(); }
 
 void ClearTables(TPosModule& m) {
   m.Active = false;
@@ -50,6 +42,8 @@ TMatrix ColumnSteps(const TMatrix& t) {
 }
 
 }  // namespace
+
+TPositionState::TPositionState() : Raw{FLT_MAX, FLT_MAX, FLT_MAX} {}
 
 TPosBuf::TPosBuf()
     : FMachine(HomogeneousOrigin()),
@@ -80,7 +74,11 @@ bool TPosBuf::SetCurrentMatrix(const TMatrix& m) {
 
 void TPosBuf::SetMachineAxis(int axis, float d) {
   if (!ValidAxis(axis)) return;
-  const float scale = Module().Scale[axis];
+  float scale;
+  {
+    TAxisHold axes(Module().Guard);
+    scale = Module().Scale[axis];
+  }
   std::lock_guard<std::mutex> hold(FBusy);
   FMachine[0][axis] = d * scale;
   FWorkpiece = FMachine * FCurrent;
@@ -100,10 +98,7 @@ void TPosBuf::GetWorkpiecePosition(float* x, float* y, float* z) {
   *z = float(FWorkpiece[0][2]);
 }
 
-TPosBuf& PosBuf() {
-  static TPosBuf instance;
-  return instance;
-}
+TPosBuf& PosBuf() { return PositionState().Buffer; }
 
 TMatrix GetCurrentMatrix() { return PosBuf().GetCurrentMatrix(); }
 
@@ -111,14 +106,20 @@ bool SetCurrentMatrix(const TMatrix& m) { return PosBuf().SetCurrentMatrix(m); }
 
 void SetAxisRawValue(int axis, float v) {
   if (!ValidAxis(axis)) return;
+  TAxisHold axes(Module().Guard);
   if (v != Module().Raw[axis] && v == v) ApplyAxisReading(axis, v);
 }
 
-float GetAxisRawValue(int axis) { return ValidAxis(axis) ? Module().Raw[axis] : 0.0f; }
+float GetAxisRawValue(int axis) {
+  if (!ValidAxis(axis)) return 0.0f;
+  TAxisHold axes(Module().Guard);
+  return Module().Raw[axis];
+}
 
 void ApplyAxisReading(int axis, float v) {
   if (!ValidAxis(axis)) return;
   TPosModule& m = Module();
+  TAxisHold axes(m.Guard);
   m.Raw[axis] = v;
   float d;
   if (m.Active)
@@ -133,6 +134,7 @@ void SetMachineAxis(int axis, float d) { PosBuf().SetMachineAxis(axis, d); }
 int ZeroAxisHere(int axis) {
   if (!ValidAxis(axis)) return 1;
   TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   m.Zero[axis] = m.Raw[axis];
   ApplyAxisReading(axis, m.Raw[axis]);
   return 1;
@@ -141,6 +143,7 @@ int ZeroAxisHere(int axis) {
 int ZeroAxisReset(int axis) {
   if (!ValidAxis(axis)) return 1;
   TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   m.Zero[axis] = 0;
   ApplyAxisReading(axis, m.Raw[axis]);
   return 1;
@@ -152,6 +155,7 @@ void GetWorkpiecePosition(float* x, float* y, float* z) { PosBuf().GetWorkpieceP
 
 void SetAxisSigns(const TPoint3D& s) {
   TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   m.Scale[0] = s.x;
   m.Scale[1] = s.y;
   m.Scale[2] = s.z;
@@ -159,18 +163,21 @@ void SetAxisSigns(const TPoint3D& s) {
 
 void GetAxisSigns(TPoint3D& s) {
   const TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   s.x = m.Scale[0];
   s.y = m.Scale[1];
   s.z = m.Scale[2];
 }
 
 void InstallCompensationTables(const TMatrix& readings, const TMatrix& corrected) {
+  TAxisHold axes(Module().Guard);
   ClearTables(Module());
   SetCompensationTables(readings, corrected);
 }
 
 void SetCompensationTables(const TMatrix& readings, const TMatrix& corrected) {
   TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   ClearTables(m);
   if (readings.GetCols() < 2 || corrected.GetRows() != readings.GetRows() ||
       corrected.GetCols() != readings.GetCols())
@@ -182,16 +189,21 @@ void SetCompensationTables(const TMatrix& readings, const TMatrix& corrected) {
   m.Active = true;
 }
 
-bool IsCompensationEnabled() { return Module().Active; }
+bool IsCompensationEnabled() {
+  TAxisHold axes(Module().Guard);
+  return Module().Active;
+}
 
 void GetCompensationTables(TMatrix& readings, TMatrix& corrected) {
   const TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   readings = m.Readings;
   corrected = m.Corrected;
 }
 
 long double CompensateAxis(int axis, float x) {
   const TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   if (axis < 0 || axis >= m.Readings.GetRows()) return x;
   const int n = m.Readings.GetCols();
   if (n < 2) return x;
@@ -212,6 +224,7 @@ long double CompensateAxis(int axis, float x) {
 
 void ResetPositionBuffer() {
   TPosModule& m = Module();
+  TAxisHold axes(Module().Guard);
   ClearTables(m);
   for (int a = 0; a < 3; ++a) {
     m.Raw[a] = FLT_MAX;

@@ -42,6 +42,24 @@ class TPosBuf {
   std::mutex FBusy;
 };
 
+// The state of the position buffer, one part of the measuring session
+// (geometry/session.h), which makes it anew on reset: the instance and,
+// beside it, the axis readings, zero offsets, scales and compensation
+// tables. Guard covers everything but the instance (which has its own
+// lock); a call holding both takes Guard first.
+struct TPositionState {
+  TPosBuf Buffer;
+  float Raw[3];
+  float Zero[3] = {0, 0, 0};
+  float Scale[3] = {1, 1, 1};
+  TMatrix Readings, Corrected;           // one row per axis
+  TMatrix ReadingSteps, CorrectedSteps;  // column differences, cols - 1 wide
+  bool Active = false;
+  std::recursive_mutex Guard;
+  TPositionState();
+};
+TPositionState& PositionState();
+
 // The one instance.
 TPosBuf& PosBuf();
 

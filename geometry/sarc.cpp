@@ -9,8 +9,8 @@
 #include "core/pens.h"
 #include "core/worldcanvas.h"
 #include "geometry/dxf.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 namespace {

@@ -6,10 +6,8 @@
 #include "geometry/pointqueue.h"
 #include "geometry/posbuf.h"
 #include "geometry/primitives.h"
-#include "geometry/solidobj.h"
+#include "geometry/solidfactory.h"
 #include "platform/strings/strings.h"
-
-int AxisLineKind = 0;
 
 using namespace construction;
 
@@ -188,14 +186,7 @@ int TSAxisRotate::TakeLine(bool& recalled) {
   recalled = line != nullptr;
   if (!recalled) return TSLine::Calculate();
   // The geometry only; unit, display and tolerance stay the feature's own.
-  Start = line->Start;
-  End = line->End;
-  Points = line->Points;
-  Length = line->Length;
-  ProjLength = line->ProjLength;
-  A = line->A;
-  B = line->B;
-  C = line->C;
+  AssignGeometry(*line);
   return 1;
 }
 

@@ -20,7 +20,7 @@
 #include "geometry/spoint.h"
 
 // Which new axis a measured line gives: 0 the X axis, 1 the Y axis.
-extern int AxisLineKind;
+extern int& AxisLineKind;  // in the measuring session
 
 // A point and a line: the foot of the perpendicular from the point becomes
 // the origin (the point itself when it lies on an end of the line), the

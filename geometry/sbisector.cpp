@@ -13,8 +13,8 @@
 #include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 using namespace construction;
@@ -41,18 +41,6 @@ bool SameInXY(const TPoint3D& a, const TPoint3D& b) {
 
 // The same zero test as the line's own form.
 bool HasLength(const TSLine& l) { return (l.End.Coords() - l.Start.Coords()).Length() >= 1e-10f; }
-
-// Everything a line holds besides its feature header.
-void AssignLineGeometry(TSLine& to, const TSLine& from) {
-  to.Start = from.Start;
-  to.End = from.End;
-  to.Points = from.Points;
-  to.Length = from.Length;
-  to.ProjLength = from.ProjLength;
-  to.A = from.A;
-  to.B = from.B;
-  to.C = from.C;
-}
 
 // Vectors in double for the bisector of two lines that meet: their
 // meeting point lies far off when they are nearly parallel, and in floats
@@ -236,7 +224,7 @@ int TSLinLinMid::Save(std::ostream& os) { return SaveParts(os, TSLine::Save(os),
 int TSLinLinMid::Load(std::istream& is) {
   TSLine result, first, second;
   if (!LoadParts(is, result, first, second)) return 0;
-  AssignLineGeometry(*this, result);
+  AssignGeometry(result);
   LengthUnit = result.LengthUnit;
   DecimalDegrees = result.DecimalDegrees;
   First = first;
@@ -334,7 +322,7 @@ int TSCirCirL::CalcDistances() {
   TSLeastCircle& c1 = Circles.GetItems()[0];
   TSLeastCircle& c2 = Circles.GetItems()[1];
   // Coincident centres give a line without length and no error.
-  AssignLineGeometry(*this, TSLine(c1.Centre, c2.Centre));
+  AssignGeometry(TSLine(c1.Centre, c2.Centre));
   const float d = Length;
   LongDistance = c1.Radius + d + c2.Radius;
   ShortDistance = d - c1.Radius - c2.Radius;
@@ -421,7 +409,7 @@ int TSCirCirL::Load(std::istream& is) {
     ToUnitOf(c, line);
     if (circles.Add(c) == 0) return 0;
   }
-  AssignLineGeometry(*this, line);
+  AssignGeometry(line);
   LengthUnit = line.LengthUnit;
   DecimalDegrees = line.DecimalDegrees;
   Circles = circles;

@@ -12,8 +12,8 @@
 #include "core/pens.h"
 #include "core/transform.h"
 #include "core/worldcanvas.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 namespace {
@@ -375,9 +375,25 @@ void TSSphere::CalcRadiusRange() {
 
 // ---- the factory --------------------------------------------------------------
 
+TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove) {
+  return FindSolidMemory<TSLeastCircle>(n, remove);
+}
+
 void RegisterSCircleSolids() {
   RegisterSolidType(siLEASTCIRCLE,
                     [](int n) -> TSolid* { return new TSLeastCircle(FittedCount(n, 3)); });
   RegisterSolidType(siCIRCLEP3, [](int) -> TSolid* { return new TSCircleP3(); });
   RegisterSolidType(siSPHERE, [](int n) -> TSolid* { return new TSSphere(FittedCount(n, 4)); });
+  static bool placed = false;
+  if (placed) return;
+  placed = true;
+  // The second measured point; a circle with fewer points has no place, and
+  // no later placer is asked.
+  RegisterSolidNumberPlacer(2, [](TWorldCanvas* canvas, TSolid* s, int number) {
+    auto* circle = dynamic_cast<TSLeastCircle*>(s);
+    if (!circle) return false;
+    if (circle->Points.GetCount() > 1)
+      canvas->TextOut(circle->Points.At(1), std::to_string(number).c_str());
+    return true;
+  });
 }

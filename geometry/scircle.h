@@ -119,4 +119,10 @@ class TSSphere : public TSLeastCircle {
   void CalcRadiusRange() override;
 };
 
+// The (n+1)-th fitted circle in the feature memory (derived classes
+// included), removed from it when remove is set; null when there is none.
+TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove);
+
+// Registers the fitted classes and the number placement of fitted circles
+// (at the second measured point).
 void RegisterSCircleSolids();

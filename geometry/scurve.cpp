@@ -13,8 +13,8 @@
 #include "core/worldcanvas.h"
 #include "geometry/curvenum.h"
 #include "geometry/dxf.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/transform.h"
 #include "core/worldcanvas.h"
 #include "geometry/dxf.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 namespace {
@@ -204,6 +204,10 @@ int TSCircle::IndexOfChild(const void* p) {
 int TSCircle::GetChildCount() { return 1; }
 
 bool TSCircle::CanBuildFromMemory() { return FindSolidMemoryCircle(0, false) != nullptr; }
+
+TSCircle* FindSolidMemoryCircle(int n, bool remove) {
+  return FindSolidMemory<TSCircle>(n, remove);
+}
 
 void RegisterSKeyCircleSolids() {
   RegisterSolidType(siCIRCLE, [](int) -> TSolid* { return new TSCircle(); });

@@ -61,4 +61,8 @@ class TSCircle : public TSolid {
   static bool ReadCircleRecord(std::istream& is, TSPoint& centre, float& radius);
 };
 
+// The (n+1)-th circle in the feature memory (derived classes included),
+// removed from it when remove is set; null when there is none.
+TSCircle* FindSolidMemoryCircle(int n, bool remove);
+
 void RegisterSKeyCircleSolids();

@@ -11,8 +11,8 @@
 #include "core/pens.h"
 #include "core/worldcanvas.h"
 #include "geometry/dxf.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 namespace {
@@ -307,6 +307,31 @@ int TSLine::AddPoint(TSPoint p) {
   return Points.Add(p);
 }
 
+void TSLine::AssignGeometry(const TSLine& from) {
+  Start = from.Start;
+  End = from.End;
+  Points = from.Points;
+  Length = from.Length;
+  ProjLength = from.ProjLength;
+  A = from.A;
+  B = from.B;
+  C = from.C;
+}
+
+TSLine* FindSolidMemoryLine(int n, bool remove) { return FindSolidMemory<TSLine>(n, remove); }
+
 void RegisterSLineSolids() {
   RegisterSolidType(siLINE, [](int) -> TSolid* { return new TSLine(); });
+  static bool placed = false;
+  if (placed) return;
+  placed = true;
+  // After the point and the fitted circle placers.
+  RegisterSolidNumberPlacer(3, [](TWorldCanvas* canvas, TSolid* s, int number) {
+    auto* line = dynamic_cast<TSLine*>(s);
+    if (!line) return false;
+    const TPoint3D a = line->Start, b = line->End;
+    canvas->TextOut(TPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
+                    std::to_string(number).c_str());
+    return true;
+  });
 }

@@ -62,6 +62,11 @@ class TSLine : public TSolid {
   // the text 9610.
   TQuietResult UpdateFormQuiet();
 
+  // Everything a line holds besides its feature header (end points, the
+  // point list, lengths and form) copied from another line; unit, display
+  // and tolerance stay this feature's own.
+  void AssignGeometry(const TSLine& from);
+
   TSPoint Start;
   TSPoint End;
   TMapArr<TSPoint> Points;  // every point the line was built from, start and end first
@@ -82,4 +87,10 @@ class TSLine : public TSolid {
 // Returns the status.
 int ShowLineResult(const TQuietResult& r);
 
+// The (n+1)-th line in the feature memory (derived classes included),
+// removed from it when remove is set; null when there is none.
+TSLine* FindSolidMemoryLine(int n, bool remove);
+
+// Registers the line class and the number placement of lines (at the
+// midpoint).
 void RegisterSLineSolids();

@@ -13,8 +13,8 @@
 #include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 using namespace construction;

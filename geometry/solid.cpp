@@ -19,11 +19,6 @@
 
 #include "core/matrix.h"
 #include "geometry/pointqueue.h"
-#include "geometry/solidmap.h"
-#include "geometry/scircle.h"
-#include "geometry/skeycircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
@@ -159,7 +154,7 @@ std::string TSolid::ToleranceVerdict(long double q) const {
 
 // ---- length units ---------------------------------------------------------
 
-tagLengthUnit DefaultLengthUnit = unMM;
+tagLengthUnit& DefaultLengthUnit = SolidState().DefaultUnit;
 
 long double UnitFactor(tagLengthUnit from, tagLengthUnit to) {
   static const long double perInch[unMax] = {1.0L, 25.4L, 1000.0L, 25400.0L};
@@ -176,10 +171,7 @@ tagLengthUnit SetDefaultLengthUnit(tagLengthUnit unit) {
 // ---- value texts ------------------------------------------------------------
 
 namespace {
-std::string& ValueFormatText() {
-  static std::string text = "%.3f";
-  return text;
-}
+std::string& ValueFormatText() { return SolidState().ValueFormat; }
 }  // namespace
 
 const std::string& SharedValueFormat() { return ValueFormatText(); }
@@ -209,7 +201,7 @@ std::string FormatSolidText(TSolid* solid) {
 
 // ---- minimum point counts ----------------------------------------------------
 
-int SolidMinInputs[5] = {3, 3, 3, 4, 3};
+int (&SolidMinInputs)[5] = SolidState().MinInputs;
 
 void ResetSolidMinInputs() {
   SolidMinInputs[smiCircle] = 3;
@@ -222,28 +214,20 @@ void ResetSolidMinInputs() {
 // ---- error boxes, hooks, keyed-in angle --------------------------------------
 
 namespace {
-bool CoreErrorsOn = true;
-float InputAngle = 0.0f;
-TAskTextHook& AskTextHookRef() {
-  static TAskTextHook hook;
-  return hook;
-}
-TAskToleranceHook& AskToleranceHookRef() {
-  static TAskToleranceHook hook;
-  return hook;
-}
+TAskTextHook& AskTextHookRef() { return SolidState().AskText; }
+TAskToleranceHook& AskToleranceHookRef() { return SolidState().AskTolerance; }
 }  // namespace
 
 bool EnableCoreErrors(bool on) {
-  const bool old = CoreErrorsOn;
-  CoreErrorsOn = on;
+  const bool old = SolidState().CoreErrors;
+  SolidState().CoreErrors = on;
   return old;
 }
 
-bool CoreErrorsEnabled() { return CoreErrorsOn; }
+bool CoreErrorsEnabled() { return SolidState().CoreErrors; }
 
 int ShowCoreError(const char* caption, const char* text) {
-  if (!CoreErrorsOn) return 1;
+  if (!SolidState().CoreErrors) return 1;
   return MessageBox(GetFocus(), text ? text : "", caption ? caption : "", MB_ICONERROR);
 }
 
@@ -282,13 +266,13 @@ int PromptNumber(float* value, const char* caption) {
   return r;
 }
 
-float GetInputAngle() { return InputAngle; }
+float GetInputAngle() { return SolidState().InputAngle; }
 
-void SetInputAngle(float radians) { InputAngle = radians; }
+void SetInputAngle(float radians) { SolidState().InputAngle = radians; }
 
 // ---- the feature memory -----------------------------------------------------
 
-TSolidGroup SolidMemory(100, 0, 100, false);
+TSolidGroup& SolidMemory = SolidState().Memory;
 
 int GetSolidMemoryCount() { return SolidMemory.GetCount(); }
 
@@ -307,15 +291,6 @@ int ClearSolidMemory() {
   // Only pointers go: the memory never owns its features.
   SolidMemory.Clear();
   return 1;
-}
-
-TSPoint* FindSolidMemoryPoint(int n, bool remove) { return FindSolidMemory<TSPoint>(n, remove); }
-TSCircle* FindSolidMemoryCircle(int n, bool remove) {
-  return FindSolidMemory<TSCircle>(n, remove);
-}
-TSLine* FindSolidMemoryLine(int n, bool remove) { return FindSolidMemory<TSLine>(n, remove); }
-TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove) {
-  return FindSolidMemory<TSLeastCircle>(n, remove);
 }
 
 bool SolidContains(TSolid* solid, const void* p) {
@@ -352,12 +327,26 @@ class TGoneSet {
   std::unordered_map<const void*, bool> FJudged;
 };
 
+namespace {
+// Never destroyed: documents that die during the exit still call out.
+std::vector<TSolidsGoneListener>& GoneListeners() {
+  static auto* listeners = new std::vector<TSolidsGoneListener>;
+  return *listeners;
+}
+}  // namespace
+
+void AddSolidsGoneListener(TSolidsGoneListener listener) {
+  if (listener) GoneListeners().push_back(listener);
+}
+
 void ForgetSolids(const std::vector<TSolid*>& gone, bool maps) {
   if (gone.empty()) return;
   TGoneSet set(gone);
   for (int k = SolidMemory.GetCount() - 1; k >= 0; --k)
     if (set.Holds(SolidMemory.GetItems()[k])) SolidMemory.Detach(SolidMemory.GetBase() + k);
-  if (maps) ForgetSolidsInMaps([&set](const TSolid* p) { return set.Holds(p); });
+  if (!maps) return;
+  const TSolidsGonePredicate holds = [&set](const TSolid* p) { return set.Holds(p); };
+  for (TSolidsGoneListener listener : GoneListeners()) listener(holds);
 }
 
 // ---- records -------------------------------------------------------------------

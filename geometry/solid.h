@@ -1,8 +1,10 @@
 #pragma once
 // TSolid: the base of every measured or constructed feature, of every
 // coordinate system and of the measurement document. Beside it live the
-// length units, the feature memory SolidMemory with its finders, the shared
-// value format and the small process-wide services the features use.
+// length units, the feature memory SolidMemory with its generic finder (each
+// family's own finder lives with its class), the shared value format and the
+// small services the features use; their state is one part of the measuring
+// session (geometry/session.h).
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -15,10 +17,6 @@
 class TMatrix;
 class TWorldCanvas;
 class TSolidMap;
-class TSPoint;
-class TSCircle;
-class TSLine;
-class TSLeastCircle;
 
 // Length units; units per inch by code: 1, 25.4, 1000, 25400.
 enum tagLengthUnit : int8_t { unINCH = 0, unMM = 1, unMIL = 2, unUM = 3, unMax = 4 };
@@ -128,7 +126,7 @@ class TSolid {
 // ---- length units -------------------------------------------------------
 
 long double UnitFactor(tagLengthUnit from, tagLengthUnit to);
-extern tagLengthUnit DefaultLengthUnit;
+extern tagLengthUnit& DefaultLengthUnit;  // in the measuring session
 tagLengthUnit SetDefaultLengthUnit(tagLengthUnit unit);
 
 // Gives new features (and the constituents they build) a unit for the life
@@ -159,7 +157,7 @@ std::string FormatSolidText(TSolid* solid);
 // ---- minimum point counts of the fitted families ------------------------
 
 enum { smiCircle = 0, smiArc = 1, smiLine = 2, smiSphere = 3, smiPlane = 4 };
-extern int SolidMinInputs[5];
+extern int (&SolidMinInputs)[5];  // in the measuring session
 void ResetSolidMinInputs();  // back to 3, 3, 3, 4, 3
 
 // ---- error boxes, hooks, keyed-in angle ---------------------------------
@@ -194,20 +192,17 @@ class TSolidGroup : public TPMapArr<TSolid*> {
   TSolid* CloneItem(TSolid* const& p) override { return p ? p->Clone() : nullptr; }
 };
 
-extern TSolidGroup SolidMemory;
+extern TSolidGroup& SolidMemory;  // in the measuring session
 
 int GetSolidMemoryCount();
 int AddToSolidMemory(TSolid* solid);
 int AddPointToSolidMemory(float x, float y, float z, TSolid* solid);
 int ClearSolidMemory();
 
-TSPoint* FindSolidMemoryPoint(int n, bool remove);
-TSCircle* FindSolidMemoryCircle(int n, bool remove);
-TSLine* FindSolidMemoryLine(int n, bool remove);
-TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove);
-
 // The (n+1)-th element of SolidMemory whose dynamic type is T or derives
-// from it; removed from the memory when remove is set.
+// from it; removed from the memory when remove is set. Each feature family
+// offers its own finder beside its class (FindSolidMemoryPoint in spoint.h,
+// FindSolidMemoryLine in sline.h, ...).
 template <class T>
 T* FindSolidMemory(int n, bool remove) {
   int seen = 0;
@@ -227,6 +222,29 @@ bool SolidContains(TSolid* solid, const void* p);
 // Called just before features are deleted: the feature memory and (with
 // maps set) every live pick map drop every pointer to them or into them.
 void ForgetSolids(const std::vector<TSolid*>& gone, bool maps = true);
+
+// Holders of feature pointers above this file (the pick maps) hear of the
+// features ForgetSolids is told of: the predicate is true for a pointer to
+// one of them or into one. Registered once, never removed; main thread only.
+using TSolidsGonePredicate = std::function<bool(const TSolid*)>;
+using TSolidsGoneListener = void (*)(const TSolidsGonePredicate& gone);
+void AddSolidsGoneListener(TSolidsGoneListener listener);
+
+// ---- the state of this file, one part of the measuring session -------------
+
+// Held by the session (geometry/session.h), which makes it anew on reset;
+// the names above refer into it.
+struct TSolidState {
+  TSolidGroup Memory{100, 0, 100, false};
+  tagLengthUnit DefaultUnit = unMM;
+  int MinInputs[5] = {3, 3, 3, 4, 3};
+  std::string ValueFormat = "%.3f";  // the shared format of length values
+  bool CoreErrors = true;            // EnableCoreErrors
+  float InputAngle = 0.0f;           // radians
+  TAskTextHook AskText;              // empty: declines
+  TAskToleranceHook AskTolerance;    // empty: declines
+};
+TSolidState& SolidState();
 
 // ---- records ---------------------------------------------------------------
 

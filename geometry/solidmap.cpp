@@ -7,16 +7,18 @@
 #include "core/projection.h"
 #include "core/imgtab.h"
 #include "core/worldcanvas.h"
-#include "geometry/scircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "geometry/solidfactory.h"
 
 namespace {
 // The maps alive now, so that deleted features can be taken out of all of
 // them. Main thread only, like the views that own the maps. Never destroyed:
-// documents that die during the exit still ask it.
+// documents that die during the exit still ask it. The feature memory tells
+// the maps of deleted features from the first map on.
 std::vector<TSolidMap*>& LiveMaps() {
-  static auto* maps = new std::vector<TSolidMap*>;
+  static auto* maps = [] {
+    AddSolidsGoneListener(ForgetSolidsInMaps);
+    return new std::vector<TSolidMap*>;
+  }();
   return *maps;
 }
 }  // namespace
@@ -135,8 +137,6 @@ void ForgetSolidsInMaps(const std::function<bool(const TSolid*)>& gone) {
 
 // ---- feature numbers ---------------------------------------------------------
 
-int ShowNumbersSwitch = 1;
-
 void SetSolidDrawText(int on) { ShowNumbersSwitch = on; }
 
 int GetSolidDrawText() { return ShowNumbersSwitch; }
@@ -161,23 +161,8 @@ void RegisterSolidNumberPlacer(int order, TSolidNumberPlacer placer) {
 
 void DrawSolidNumber(TWorldCanvas* canvas, TSolid* s, int number) {
   if (!s || !canvas) return;
-  const std::string text = std::to_string(number);
-  // The classes of this library first, in the order that decides for
-  // features that are more than one of them.
-  if (auto* point = dynamic_cast<TSPoint*>(s)) {
-    canvas->TextOut(static_cast<const TPoint3D&>(*point), text.c_str());
-    return;
-  }
-  if (auto* circle = dynamic_cast<TSLeastCircle*>(s)) {
-    // The second measured point; a circle with fewer points has no place.
-    if (circle->Points.GetCount() > 1) canvas->TextOut(circle->Points.At(1), text.c_str());
-    return;
-  }
-  if (auto* line = dynamic_cast<TSLine*>(s)) {
-    const TPoint3D a = line->Start, b = line->End;
-    canvas->TextOut(TPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2), text.c_str());
-    return;
-  }
+  // The feature files register their placers with their classes.
+  EnsureSolidTypesRegistered();
   for (const auto& placer : NumberPlacers())
     if (placer.Place(canvas, s, number)) return;
 }

@@ -49,16 +49,18 @@ class TSolidMap : public TMapTab<TSolid*> {
 void ForgetSolidsInMaps(const std::function<bool(const TSolid*)>& gone);
 
 // Feature numbers in the views: on at start.
-extern int ShowNumbersSwitch;
+extern int& ShowNumbersSwitch;  // in the measuring session
 void SetSolidDrawText(int on);
 int GetSolidDrawText();
-// Writes number beside the feature with the canvas's TextOut: at a point
-// feature's point, a fitted circle's second measured point, a line's
-// midpoint, or where a registered placer puts it; nothing for other classes.
+// Writes number beside the feature with the canvas's TextOut, where the
+// first registered placer that takes the feature puts it: a point feature's
+// point, a fitted circle's second measured point, a line's midpoint, ...;
+// nothing for classes no placer takes.
 void DrawSolidNumber(TWorldCanvas* canvas, TSolid* s, int number);
 
-// Feature classes of other files place their number through a placer that
-// returns true when s is of its class. Placers are tried after the point,
-// circle and line rules, in increasing order.
+// Each feature file registers the placer of its classes with them: it
+// returns true when s is of its class. Placers are tried in increasing
+// order; the order decides for features that are more than one class (the
+// point placer is 1, the fitted circle's 2, the line's 3).
 using TSolidNumberPlacer = std::function<bool(TWorldCanvas* canvas, TSolid* s, int number)>;
 void RegisterSolidNumberPlacer(int order, TSolidNumberPlacer placer);

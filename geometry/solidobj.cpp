@@ -12,26 +12,7 @@
 #include "geometry/saxisbase.h"
 #include "geometry/solidmap.h"
 
-// ---- the factory ------------------------------------------------------------
-
 namespace {
-// Never destroyed, so that features can still be made during the exit.
-std::map<int, TSolidCreator>& Creators() {
-  static auto* creators = new std::map<int, TSolidCreator>;
-  return *creators;
-}
-
-// The feature files register on first use of the factory (main thread
-// only, like every caller of the factory).
-void EnsureRegistered() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  Creators()[siSOLID] = [](int) -> TSolid* { return new TSolid(); };
-  Creators()[siSOLIDOBJ] = [](int) -> TSolid* { return new TSolidObj(); };
-  RegisterSolidTypes();
-}
-
 bool IsIdentity(const TMatrix& m) {
   if (m.GetRows() != 4 || m.GetCols() != 4) return false;
   for (int i = 0; i < 4; ++i)
@@ -46,34 +27,6 @@ TMatrix IdentityMatrix() {
   return m;
 }
 }  // namespace
-
-TSolidCreator RegisterSolidType(int type, TSolidCreator create) {
-  EnsureRegistered();
-  auto& creators = Creators();
-  const auto it = creators.find(type);
-  const TSolidCreator previous = it == creators.end() ? nullptr : it->second;
-  if (create)
-    creators[type] = create;
-  else if (it != creators.end())
-    creators.erase(it);
-  return previous;
-}
-
-TSolid* CreateSolid(int type, int n) {
-  EnsureRegistered();
-  const auto it = Creators().find(type);
-  return it == Creators().end() ? nullptr : it->second(n);
-}
-
-int GetSolidInputCount(int type) {
-  std::unique_ptr<TSolid> f(CreateSolid(type, 0));
-  return f ? f->GetInputCount() : 0;
-}
-
-bool CanBuildSolidFromMemory(int type) {
-  std::unique_ptr<TSolid> f(CreateSolid(type, 0));
-  return f ? f->CanBuildFromMemory() : false;
-}
 
 // ---- the document -------------------------------------------------------------
 

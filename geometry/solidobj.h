@@ -5,15 +5,7 @@
 // (type 0x200), so it saves, loads, draws, converts units and writes DXF
 // through the same operations as its features.
 //
-// Beside it: the feature factory. Every feature file registers the classes
-// it defines by type code. A static library drops object files nobody
-// references, so registrar objects alone would be lost: each feature file
-// exports a registration function, declared in its header,
-//
-//   void Register<Name>Solids();   // e.g. RegisterSPointSolids()
-//
-// which calls RegisterSolidType for its codes, and the list of those
-// functions in solidtypes.cpp is called once, before the first creation.
+// Features are read through the factory (geometry/solidfactory.h).
 #include <memory>
 #include <string>
 
@@ -21,29 +13,9 @@
 #include "core/matrix.h"
 #include "core/ptrarray.h"
 #include "geometry/solid.h"
+#include "geometry/solidfactory.h"
 
 class TSAxisCursor;
-
-// ---- the factory ------------------------------------------------------------
-
-// Creates a feature of one class; n is the number of queued points (only
-// the fitted families use it, with their own default for 0).
-using TSolidCreator = TSolid* (*)(int n);
-
-// Registers (or replaces) the class of a type code; null removes it.
-// Returns the creator the code had before (null when none).
-TSolidCreator RegisterSolidType(int type, TSolidCreator create);
-// Calls every feature file's registration function (solidtypes.cpp); the
-// factory runs it itself before the first creation.
-void RegisterSolidTypes();
-
-// A new feature of the class of type (the caller owns it); null for codes
-// without a class.
-TSolid* CreateSolid(int type, int n);
-// GetInputCount of a temporary feature of the type; 0 without a class.
-int GetSolidInputCount(int type);
-// CanBuildFromMemory of a temporary feature of the type; false without a class.
-bool CanBuildSolidFromMemory(int type);
 
 // Largest number of features a document body may hold when read.
 inline constexpr int MaxDocumentFeatures = 1000000;

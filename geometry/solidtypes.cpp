@@ -1,6 +1,7 @@
-// The registration functions of the feature files, called once by the
-// factory before its first creation. A file that defines feature classes
-// adds its call here.
+// The one list of every class of the library: the factory calls it once,
+// before its first creation. A file that defines feature classes adds its
+// registration call here.
+#include "geometry/solidfactory.h"
 #include "geometry/solidobj.h"
 
 #include "geometry/spoint.h"
@@ -19,6 +20,8 @@
 #include "geometry/stangent.h"
 
 void RegisterSolidTypes() {
+  RegisterSolidType(siSOLID, [](int) -> TSolid* { return new TSolid(); });
+  RegisterSolidType(siSOLIDOBJ, [](int) -> TSolid* { return new TSolidObj(); });
   RegisterSPointSolids();
   RegisterSLineSolids();
   RegisterSKeyCircleSolids();

@@ -13,8 +13,8 @@
 #include "core/worldcanvas.h"
 #include "geometry/dxf.h"
 #include "geometry/pointqueue.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 
 const mTPen& FeaturePen(const TSolid& s) {
   return *SolidPens[s.State ? spSelected : spNormal];
@@ -172,8 +172,20 @@ int TSPoint1::GetValueCount() { return 6; }
 
 TSolid* TSPoint1::Clone() { return new TSPoint1(*this); }
 
+TSPoint* FindSolidMemoryPoint(int n, bool remove) { return FindSolidMemory<TSPoint>(n, remove); }
+
 void RegisterSPointSolids() {
   RegisterSolidType(siPOINT, [](int) -> TSolid* { return new TSPoint1(); });
+  static bool placed = false;
+  if (placed) return;
+  placed = true;
+  // First of all placers: a feature that is a point is numbered as one.
+  RegisterSolidNumberPlacer(1, [](TWorldCanvas* canvas, TSolid* s, int number) {
+    auto* point = dynamic_cast<TSPoint*>(s);
+    if (!point) return false;
+    canvas->TextOut(static_cast<const TPoint3D&>(*point), std::to_string(number).c_str());
+    return true;
+  });
 }
 
 int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner) {

@@ -87,5 +87,10 @@ int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner);
 // Size of a point record.
 inline constexpr int PointRecordBytes = 16;
 
-// Registers the point classes with the factory.
+// The (n+1)-th point in the feature memory (derived classes included),
+// removed from it when remove is set; null when there is none.
+TSPoint* FindSolidMemoryPoint(int n, bool remove);
+
+// Registers the point classes with the factory, and the number placement
+// of points (at the point).
 void RegisterSPointSolids();

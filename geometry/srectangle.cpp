@@ -12,8 +12,8 @@
 #include "geometry/construction.h"
 #include "geometry/primitives.h"
 #include "geometry/quietresult.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 using namespace construction;

@@ -12,8 +12,8 @@
 #include "geometry/construction.h"
 #include "geometry/pointqueue.h"
 #include "geometry/primitives.h"
+#include "geometry/solidfactory.h"
 #include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
 #include "platform/strings/strings.h"
 
 using namespace construction;
@@ -113,14 +113,7 @@ TQuietResult TSPointCir::CalcTangentQuiet() {
   for (int k = 0; k < found.GetCount(); ++k) TakeLineState(found.GetItems()[k], *this);
   Tangents = found;
   const TSLine& first = Tangents.GetItems()[0];
-  Start = first.Start;
-  End = first.End;
-  Points = first.Points;
-  Length = first.Length;
-  ProjLength = first.ProjLength;
-  A = first.A;
-  B = first.B;
-  C = first.C;
+  AssignGeometry(first);
   return TQuietResult::Done();
 }
 
@@ -173,14 +166,7 @@ int TSPointCir::Load(std::istream& is) {
   TSPoint point;
   TSLeastCircle circle(3);
   if (!LoadParts(is, line, point, circle)) return 0;
-  Start = line.Start;
-  End = line.End;
-  Points = line.Points;
-  Length = line.Length;
-  ProjLength = line.ProjLength;
-  A = line.A;
-  B = line.B;
-  C = line.C;
+  AssignGeometry(line);
   LengthUnit = line.LengthUnit;
   DecimalDegrees = line.DecimalDegrees;
   Point = point;

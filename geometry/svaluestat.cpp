@@ -8,7 +8,7 @@
 #include "geometry/sarc.h"
 #include "geometry/scircle.h"
 #include "geometry/sline.h"
-#include "geometry/solidobj.h"
+#include "geometry/solidfactory.h"
 #include "platform/strings/strings.h"
 #include "platform/text/big5.h"
 

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/session.h"
+
 namespace {
 
 class Progress : public testing::Test {
  protected:
-  void SetUp() override { ResetProgressRecord(); }
-  void TearDown() override { ResetProgressRecord(); }
+  void SetUp() override { ResetCoreSession(); }
+  void TearDown() override { ResetCoreSession(); }
 };
 
 // A loop written the way the calibration loops are.

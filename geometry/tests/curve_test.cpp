@@ -29,14 +29,8 @@ class Curve : public FeatureTest {
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
-    ResetSplineSettings();
-    SetSplineUnitArea(1.0f);
     RegisterSCurveSolids();
     RegisterSArcSolids();
-  }
-  void TearDown() override {
-    FeatureTest::TearDown();
-    ResetSplineSettings();
   }
 };
 

@@ -1,4 +1,5 @@
 #include "geometry/curvenum.h"
+#include "geometry/session.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,8 @@ TPoint3D DeCasteljau(const TTriples& in, long double t) {
 
 class CurveNumerics : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSplineSettings(); }
-  void TearDown() override { ResetSplineSettings(); }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
 };
 
 TEST_F(CurveNumerics, SettingsWrapAtTheirLimitsAndReturnThePreviousValue) {

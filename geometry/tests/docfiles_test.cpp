@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geometry/pointqueue.h"
+#include "geometry/session.h"
 #include "geometry/spoint.h"
 #include "platform/ui/dialogs.h"
 
@@ -67,8 +68,7 @@ void ExpectGoldenDocument(TMeaFile& file) {
 class DocFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearSolidMemory();
-    ResetInputPointState();
+    ResetSession();
     char tmpl[] = "/tmp/meskora_docfiles_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     Dir = tmpl;

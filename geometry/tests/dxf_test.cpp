@@ -16,6 +16,7 @@
 #include "geometry/solidobj.h"
 #include "geometry/pointqueue.h"
 #include "geometry/scircle.h"
+#include "geometry/session.h"
 #include "geometry/sline.h"
 #include "geometry/spoint.h"
 
@@ -99,14 +100,14 @@ std::string RunPython(const std::string& script, const std::string& file) {
 
 struct DxfExport : public ::testing::Test {
   void SetUp() override {
-    ClearSolidMemory();
+    ResetSession();
     dir = std::filesystem::temp_directory_path() /
           ("meskora_dxf_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    ClearSolidMemory();
+    ResetSession();
     std::filesystem::remove_all(dir);
   }
   void Queue(std::initializer_list<TPoint3D> points) {

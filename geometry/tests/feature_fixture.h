@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the feature tests: a clean process-wide state, hand-built
+// Helpers of the feature tests: a clean measuring session, hand-built
 // little-endian records, and a picture with a pick map on a one-to-one
 // world-to-pixel table.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "core/worldcanvas.h"
 #include "geometry/pointqueue.h"
 #include "geometry/scircle.h"
+#include "geometry/session.h"
 #include "geometry/solid.h"
 #include "geometry/solidobj.h"
 #include "geometry/sline.h"
@@ -28,16 +29,7 @@
 
 namespace feature_test {
 
-inline void ResetFeatureState() {
-  ClearSolidMemory();
-  ResetInputPointState();
-  SetValueDecimals(3);
-  EnableCoreErrors(true);
-  SetDefaultLengthUnit(unMM);
-  SetAskTextHook(nullptr);
-  ResetSolidMinInputs();
-  InitSolidPens();
-}
+inline void ResetFeatureState() { ResetSession(); }
 
 class FeatureTest : public ::testing::Test {
  protected:

@@ -25,14 +25,7 @@ class Parallel : public FeatureTest {
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
-    ResetSplineSettings();
-    SetInputAngle(0);
     RegisterSParallelSolids();
-  }
-  void TearDown() override {
-    ResetSplineSettings();
-    SetInputAngle(0);
-    FeatureTest::TearDown();
   }
 };
 

@@ -33,11 +33,7 @@ class Axis : public FeatureTest {
     Reset();
     FeatureTest::TearDown();
   }
-  static void Reset() {
-    ResetPositionBuffer();
-    AxisLineKind = 0;
-    SetInputAngle(0);
-  }
+  static void Reset() { ResetSession(); }
   // Features offered in the feature memory; kept alive by the fixture.
   TSolid* Remember(TSolid* f) {
     Recalled.emplace_back(f);

@@ -18,6 +18,7 @@
 #include "geometry/pointqueue.h"
 #include "geometry/posbuf.h"
 #include "geometry/saxisbase.h"
+#include "geometry/session.h"
 #include "geometry/sline.h"
 #include "geometry/solidmap.h"
 #include "platform/ui/dialogs.h"
@@ -53,13 +54,7 @@ class Document : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ClearSolidMemory();
-    ResetInputPointState();
-    ResetPositionBuffer();
-    SetDefaultLengthUnit(unMM);
-    EnableCoreErrors(true);
-  }
+  static void Reset() { ResetSession(); }
   static void Queue(std::initializer_list<TPoint3D> points) {
     for (const auto& p : points) PushInputPoint(p.x, p.y, p.z);
   }

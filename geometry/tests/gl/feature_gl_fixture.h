@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "core/pens.h"
+#include "geometry/session.h"
 #include "geometry/solid.h"
 #include "tests/support/gl_offscreen.h"
 
@@ -15,11 +16,10 @@ class TFeatureGLTest : public TGLOffscreenTest {
     if (!GLReady()) return;
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    InitSolidPens();
-    ClearSolidMemory();
+    ResetSession();
   }
   void TearDown() override {
-    ClearSolidMemory();
+    ResetSession();
     CloseGL();
   }
 };

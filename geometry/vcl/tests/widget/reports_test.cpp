@@ -144,7 +144,6 @@ class ReportsTest : public ::testing::Test {
   }
   void TearDown() override {
     OfficeFlush();
-    OfficeSettings() = TOfficeSettings{};
     FreeSolidObjDialogs();
     feature_test::ResetFeatureState();
   }

@@ -50,12 +50,10 @@ class SolidObjVclTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     feature_test::ResetFeatureState();
-    ResetSplineSettings();
     FreeSolidObjDialogs();
   }
   void TearDown() override {
     feature_test::ResetFeatureState();
-    ResetSplineSettings();
     FreeSolidObjDialogs();
   }
   std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
