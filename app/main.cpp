@@ -1,6 +1,6 @@
 #include "app/application.h"
 #include "app/datatool.h"
-#include "geometry/session.h"
+#include "geometry/base/session.h"
 
 #include <QTimer>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "core/img.h"
-#include "geometry/solid.h"
+#include "core/image/img.h"
+#include "geometry/base/solid.h"
 #include "imaging/gridpattern.h"
 #include "imaging/progressloop.h"
 #include "platform/diag/diagnostics.h"

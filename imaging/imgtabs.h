@@ -13,10 +13,10 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/arrays.h"
-#include "core/bmp24.h"
-#include "core/mrect.h"
-#include "core/ptrarray.h"
+#include "core/base/arrays.h"
+#include "core/image/bmp24.h"
+#include "core/maths/mrect.h"
+#include "core/base/ptrarray.h"
 #include "imaging/maptable.h"
 
 class TCanvas;

@@ -1,7 +1,7 @@
-#include "core/morphology.h"
+#include "core/image/morphology.h"
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/pens.h"
+#include "core/draw/pens.h"
 
 #include <gtest/gtest.h>
 
-#include "core/session.h"
+#include "core/base/session.h"
 #include "platform/diag/diagnostics.h"
 
 namespace {

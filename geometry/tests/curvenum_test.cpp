@@ -1,5 +1,5 @@
-#include "geometry/curvenum.h"
-#include "geometry/session.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/spoint.h"
+#include "geometry/features/spoint.h"
 
 namespace {
 

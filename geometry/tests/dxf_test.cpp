@@ -1,4 +1,4 @@
-#include "geometry/dxf.h"
+#include "geometry/document/dxf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "geometry/solidobj.h"
-#include "geometry/pointqueue.h"
-#include "geometry/scircle.h"
-#include "geometry/session.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "geometry/document/solidobj.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/scircle.h"
+#include "geometry/base/session.h"
+#include "geometry/features/sline.h"
+#include "geometry/features/spoint.h"
 
 namespace {
 

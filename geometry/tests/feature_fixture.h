@@ -14,17 +14,17 @@
 #include <sstream>
 #include <string>
 
-#include "core/imgtab.h"
-#include "core/pens.h"
-#include "core/transform.h"
-#include "core/worldcanvas.h"
-#include "geometry/pointqueue.h"
-#include "geometry/scircle.h"
-#include "geometry/session.h"
-#include "geometry/solid.h"
-#include "geometry/solidobj.h"
-#include "geometry/sline.h"
-#include "geometry/solidmap.h"
+#include "core/draw/imgtab.h"
+#include "core/draw/pens.h"
+#include "core/maths/transform.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/scircle.h"
+#include "geometry/base/session.h"
+#include "geometry/base/solid.h"
+#include "geometry/document/solidobj.h"
+#include "geometry/features/sline.h"
+#include "geometry/base/solidmap.h"
 #include "platform/vcl/canvas.h"
 
 namespace feature_test {

@@ -1,4 +1,4 @@
-#include "geometry/pointqueue.h"
+#include "geometry/input/pointqueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/posbuf.h"
-#include "geometry/session.h"
+#include "geometry/input/posbuf.h"
+#include "geometry/base/session.h"
 #include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/posbuf.h"
+#include "geometry/input/posbuf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <thread>
 
-#include "core/transform.h"
-#include "geometry/session.h"
+#include "core/maths/transform.h"
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

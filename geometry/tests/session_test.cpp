@@ -1,20 +1,20 @@
-#include "geometry/session.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "core/pens.h"
-#include "core/progress.h"
-#include "core/transform.h"
-#include "geometry/axiscursor.h"
-#include "geometry/curvenum.h"
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
-#include "geometry/saxis.h"
-#include "geometry/solidmap.h"
-#include "geometry/spoint.h"
+#include "core/draw/pens.h"
+#include "core/base/progress.h"
+#include "core/maths/transform.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
+#include "geometry/features/saxis.h"
+#include "geometry/base/solidmap.h"
+#include "geometry/features/spoint.h"
 #include "platform/office/automation.h"
 
 namespace {

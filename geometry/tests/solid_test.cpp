@@ -1,4 +1,4 @@
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "geometry/pointqueue.h"
-#include "geometry/session.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/progress.h"
-#include "geometry/solid.h"
+#include "core/base/progress.h"
+#include "geometry/base/solid.h"
 #include "imaging/tests/synthetic_grids.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/settingsfolder.h"

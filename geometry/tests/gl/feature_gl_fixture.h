@@ -3,9 +3,9 @@
 // to white, the feature pens, and an empty feature memory before and after.
 #include <GL/gl.h>
 
-#include "core/pens.h"
-#include "geometry/session.h"
-#include "geometry/solid.h"
+#include "core/draw/pens.h"
+#include "geometry/base/session.h"
+#include "geometry/base/solid.h"
 #include "tests/support/gl_offscreen.h"
 
 class TFeatureGLTest : public TGLOffscreenTest {

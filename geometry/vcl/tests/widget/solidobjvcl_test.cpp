@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "geometry/curvenum.h"
-#include "geometry/pointqueue.h"
-#include "geometry/spoint.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/spoint.h"
 #include "geometry/tests/feature_fixture.h"
 #include "geometry/vcl/solidobjdlgs.h"
 
