@@ -64,6 +64,8 @@ int LabelStep(int n, int pixels, int minPixels) {
 
 }  // namespace
 
+std::string FormatShare(double percent) { return Num("(%.2f%%)", percent); }
+
 float GetListMax(const TMapArr<float>& list) {
   float m = -1e10f;
   for (int i = 0; i < list.GetCount(); ++i) m = std::max(m, list.At(i));
@@ -134,6 +136,10 @@ void DrawParetoChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data, TC
 
   TCanvas* canvas = c.Canvas;
   const int textHeight = canvas ? canvas->TextHeight("0") : 0;
+  // The bars and marks change the brush; the charts drawn next expect the
+  // canvas's own.
+  TBrush saved;
+  if (canvas) saved = *canvas->Brush;
   const mTPen barPen(clBlack, penSize, psSolid);
   double s = 0.0;
   TPoint2D previous(0.5f, 0);
@@ -149,14 +155,14 @@ void DrawParetoChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data, TC
       c.SetBrush(TBrushSpec(clWhite, bsClear));
       const int old = c.SetTextAlign(AlignCentreBottom);
       Text(c, foot.x, foot.y - 2 * textHeight, Num("%.0f", v));
-      Text(c, foot.x, foot.y - textHeight, Num("(%.2f%%)", v * 100 / total));
+      Text(c, foot.x, foot.y - textHeight, FormatShare(v * 100 / total));
       c.SetTextAlign(old);
       if (i < n) {
         const TPoint at = ScreenOf(c, TPoint2D(x + 0.5f, fs));
         c.SetBrush(TBrushSpec(clWhite, barStyle));
         const int was = c.SetTextAlign(AlignRightBottom);
         Text(c, at.x, at.y - textHeight, Num("%.0f", s));
-        Text(c, at.x, at.y, Num("(%.2f%%)", s * 100 / total));
+        Text(c, at.x, at.y, FormatShare(s * 100 / total));
         c.SetTextAlign(was);
       }
     }
@@ -171,6 +177,7 @@ void DrawParetoChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data, TC
       canvas->FillRect(TRect(p.x - 4, p.y, p.x, p.y + 4));
     }
   }
+  if (canvas) *canvas->Brush = saved;
 }
 
 void DrawNumberChart(TWorldCanvas& c, TG3DMat& view, TNumberChartData& data, bool upper) {

@@ -5,6 +5,8 @@
 // function sets the view's world box itself (sample numbers along x,
 // values along y); the caller sets the view's screen rectangle to the
 // chart's place first. Nothing is drawn for an empty list.
+#include <string>
+
 #include "core/projection.h"
 #include "core/worldcanvas.h"
 #include "spc/attrchart.h"
@@ -20,6 +22,9 @@ void DrawNumberChart(TWorldCanvas& canvas, TG3DMat& view, TNumberChartData& data
 // then its frame.
 void DrawNumberAxes(TWorldCanvas& canvas, int xDivisions, int yDivisions, int tick,
                     const TFeature& feature);
+
+// A share as the Pareto chart labels it: "(12.50%)".
+std::string FormatShare(double percent);
 
 // Largest (from -1e10) and smallest (from 1e10) entry of a list.
 float GetListMax(const TMapArr<float>& list);
