@@ -126,9 +126,12 @@ void DrawParetoChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data, TC
   c.SetPen(AxisPen);
   c.TextOut(TPoint2D((n + 1) / 2.0f, top), data.GetTitle().c_str(), AlignCentreBottom);
 
-  int divisions = static_cast<int>(std::trunc(total));
-  while (divisions > 29) divisions /= 3;
-  if (divisions < 1) divisions = 1;  // a total below 1 still gets one division
+  // trunc(total), divided by 3 (dropping the fraction) while above 29;
+  // taken in double so that no total overflows an int. A total below 1
+  // still gets one division.
+  double k = std::trunc(total);
+  while (k > 29) k = std::trunc(k / 3);
+  const int divisions = k < 1 ? 1 : static_cast<int>(k);
   std::vector<char*> labels(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) labels[static_cast<size_t>(i)] = data.Categories.At(i).data();
   c.SetPen(mTPen(clBlack, penSize / 2, psSolid));

@@ -212,3 +212,24 @@ TEST(SpcChartDraw, EmptyListsDrawNothing) {
   DrawNumberChart(pic.World, pic.View, xr, true);
   EXPECT_EQ(pic.CountOf(clWhite), 400 * 300);
 }
+
+TEST(SpcChartDraw, ParetoValueDivisions) {
+  const struct {
+    float total;
+    int divisions;
+  } cases[] = {{100, 11}, {29, 29}, {30, 10}, {0.5f, 1}, {3e9f, 23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    TSpcTest t = MakeTest("A", {});
+    t.AddCount(TCount(TMyTime(), c.total, 1e10f, "x"));
+    TPoLaChartData d;
+    d.SetData(0, &t);
+    TChartPicture pic;
+    pic.View.SetScreenRect(40, 20, 360, 270);
+    DrawParetoChart(pic.World, pic.View, d, clBlue, bsSolid, false, 0);
+    // One tick a division on the left axis, from the bottom to the top.
+    int ticks = 0;
+    for (int y = 0; y < 300; ++y) ticks += pic.Canvas.Pixel(37, y) == Black;
+    EXPECT_EQ(ticks, c.divisions + 1);
+  }
+}
