@@ -116,7 +116,8 @@ using Body = std::function<void(benchmark::State&, int, int)>;
 void Register(const std::string& work, Body ours, Body opencv) {
   for (const auto& s : kSizes) {
     const int w = s[0], h = s[1];
-    const std::string tail = "/" + std::to_string(w) + "/" + std::to_string(h);
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "/%d/%d", w, h);
     benchmark::RegisterBenchmark((work + "/ours" + tail).c_str(),
                                  [=](benchmark::State& st) { ours(st, w, h); })
         ->Unit(benchmark::kMicrosecond);
