@@ -1,7 +1,9 @@
 // Per-frame image work side by side with the same operation in OpenCV (one
 // thread), on 640 x 480 and 2592 x 1944 frames. Every pair is named
 // "<work>/ours/<w>/<h>" and "<work>/opencv/<w>/<h>"; after the runs a table
-// gives each pair's ratio, our time over OpenCV's (below 1: we are faster).
+// gives each pair's ratio, our time over OpenCV's (below 1: we are faster),
+// from the best of the repetitions of each. On a shared machine run it as
+//   bench_opencv_ratio --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -113,11 +115,18 @@ int CvFitContours(const std::vector<std::vector<cv::Point>>& contours) {
 
 using Body = std::function<void(benchmark::State&, int, int)>;
 
+// Our rows in the order they were registered: the order of the table.
+std::vector<std::string>& Rows() {
+  static std::vector<std::string> rows;
+  return rows;
+}
+
 void Register(const std::string& work, Body ours, Body opencv) {
   for (const auto& s : kSizes) {
     const int w = s[0], h = s[1];
     char tail[32];
     std::snprintf(tail, sizeof tail, "/%d/%d", w, h);
+    Rows().push_back(work + "/ours" + tail);
     benchmark::RegisterBenchmark((work + "/ours" + tail).c_str(),
                                  [=](benchmark::State& st) { ours(st, w, h); })
         ->Unit(benchmark::kMicrosecond);
@@ -398,20 +407,25 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      const std::string name = run.benchmark_name();
-      if (!FTimes.count(name) && name.find("/ours/") != std::string::npos) FOrder.push_back(name);
-      FTimes[name] = run.GetAdjustedRealTime();
+      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.function_name;
+      const double t = run.GetAdjustedRealTime();
+      const auto at = FTimes.find(name);
+      if (at == FTimes.end()) {
+        FTimes[name] = t;
+      } else if (t < at->second) {
+        at->second = t;  // the best of the repetitions: the least disturbed
+      }
     }
   }
   void PrintTable() const {
     std::printf("\n%-24s %11s %12s %12s %7s\n", "work", "size", "ours (us)", "opencv (us)",
                 "ratio");
-    for (const std::string& name : FOrder) {
+    for (const std::string& name : Rows()) {
       const size_t a = name.find("/ours/");
       const std::string work = name.substr(0, a), size = name.substr(a + 6);
       const auto ours = FTimes.find(name), cv = FTimes.find(work + "/opencv/" + size);
-      if (cv == FTimes.end() || cv->second <= 0) continue;
+      if (ours == FTimes.end() || cv == FTimes.end() || cv->second <= 0) continue;
       std::printf("%-24s %11s %12.1f %12.1f %7.2f\n", work.c_str(), size.c_str(), ours->second,
                   cv->second, ours->second / cv->second);
     }
@@ -419,7 +433,6 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> FTimes;
-  std::vector<std::string> FOrder;  // our rows in the order they ran
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/pixelops.h"
+
 using bmpimg_detail::GrayOf;
 
 namespace {
@@ -132,6 +134,50 @@ template <class T>
 void TBmpImg<T>::Create(int width, int height, int fill) {
   Allocate(height, width, fill);
   FHeader.SetInfo(GetWidth(), -GetHeight(), BitsPerPixel());
+}
+
+template <class T>
+bool TBmpImg<T>::Reshape(int width, int height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  const long long stride = RoundedWidth(width);
+  if (stride < 0 || width == 0 || height == 0) {
+    Create(width, height, 0);
+  } else if (!(this->FHandle && FWidth == width && this->FRows == height &&
+               this->FStride == stride)) {
+    this->Destroy();
+    const long long n = memarray_detail::MatrixCount(height, static_cast<int>(stride));
+    if (n < 0) {
+      Create(width, height, 0);  // fails as Create does
+    } else {
+      this->FRows = height;
+      this->FStride = static_cast<int>(stride);
+      FWidth = width;
+      if (!this->AllocUnset(static_cast<int>(n))) {
+        this->Destroy();  // the box was shown: no pixels
+        FWidth = 0;
+      }
+    }
+    FHeader.SetInfo(GetWidth(), -GetHeight(), BitsPerPixel());
+  } else {
+    FHeader.SetInfo(width, -height, BitsPerPixel());
+  }
+  return this->Lock() && FWidth == width && this->FRows == height;
+}
+
+template <class T>
+bool TBmpImg<T>::TakeShape(const TBmpImg& src) {
+  if (&src == this) return this->Lock() != nullptr;
+  if (!(this->FHandle && this->FRows == src.FRows && this->FStride == src.FStride &&
+        this->GetBytes() == src.GetBytes())) {
+    this->Destroy();
+    if (src.FCount > 0) this->AllocUnset(src.FCount);
+    this->FRows = src.FRows;
+    this->FStride = src.FStride;
+  }
+  FHeader.Assign(src.FHeader);
+  FWidth = src.FWidth;
+  return this->Lock() && this->GetBytes() == src.GetBytes();
 }
 
 template <class T>
@@ -274,9 +320,14 @@ void TBmpImg<T>::Threshold(int level, TRGBPixel low, TRGBPixel high) {
   const T lo = bmpimg_detail::FromColor<T>(low);
   const T hi = bmpimg_detail::FromColor<T>(high);
   T** rows = Rows();
-  for (int y = 0; y < this->FRows; ++y) {
-    T* r = rows[y];
-    for (int x = 0; x < FWidth; ++x) r[x] = GrayOf(r[x]) < level ? lo : hi;
+  const int w = FWidth, h = this->FRows;
+  if constexpr (std::is_same_v<T, unsigned char>) {
+    pixelops::ThresholdRows(rows, w, h, level, lo, hi);
+  } else {
+    for (int y = 0; y < h; ++y) {
+      T* __restrict r = rows[y];
+      for (int x = 0; x < w; ++x) r[x] = GrayOf(r[x]) < level ? lo : hi;
+    }
   }
 }
 
@@ -404,11 +455,7 @@ void TBmpImg<T>::Binarize(int level)
   requires std::is_same_v<T, unsigned char>
 {
   if (this->FRows <= 0 || FWidth <= 0) return;
-  T** rows = Rows();
-  for (int y = 0; y < this->FRows; ++y) {
-    unsigned char* r = rows[y];
-    for (int x = 0; x < FWidth; ++x) r[x] = r[x] < level ? 0 : 255;
-  }
+  pixelops::ThresholdRows(Rows(), FWidth, this->FRows, level, 0, 255);
 }
 
 template <class T>

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/bmpimg.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/fileio.h"
 #include "platform/vcl/jpeg.h"
+#include "platform/win32/bmpfile.h"
 
 bool TImgPic::IsInside(int x, int y) const {
   return x > 0 && y > 0 && x < GetWidth() && y < GetHeight();
@@ -171,10 +175,33 @@ int BottomUpBitmap(const TBmpImg<T>& image, TBitmap* bitmap) {
   for (int y = 0; y < h; ++y) std::copy(src[y], src[y] + w, dst[y]);
   return copy.ToBitmap(bitmap);
 }
+
+// A bitmap file straight from the rows of a top-down image: the bytes the
+// bottom-up copy and its bitmap would give (grey ramp, no resolution),
+// without either copy.
+template <class T>
+int SaveBmpFromRows(const TBmpImg<T>& image, const std::string& fileName) {
+  const int w = image.GetWidth(), h = image.GetHeight();
+  T** rows = w > 0 && h > 0 ? image.Rows() : nullptr;
+  if (!rows || !rows[0]) return 0;
+  std::vector<const std::uint8_t*> top(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) top[static_cast<std::size_t>(y)] = reinterpret_cast<const std::uint8_t*>(rows[y]);
+  const std::vector<std::uint8_t> bytes = EncodeBmpRows(
+      w, h, TBmpImg<T>::BitsPerPixel(), nullptr, 0, 0, top.data(), static_cast<int>(sizeof(T)));
+  WriteFileReplacing(fileName, bytes.data(), bytes.size());
+  return 1;
+}
 }  // namespace
 
 int TImgPic::SaveToFile(const std::string& fileName) {
   if (fileName.empty()) return 0;
+  const bool jpeg = HasExtension(fileName, ".JPG") || HasExtension(fileName, ".JPEG");
+  if (!jpeg && !IsBottomUp()) {
+    if (auto* colour = dynamic_cast<const TBmpImg<TRGBPixel>*>(this))
+      return SaveBmpFromRows(*colour, fileName);
+    if (auto* grey = dynamic_cast<const TBmpImg<unsigned char>*>(this))
+      return SaveBmpFromRows(*grey, fileName);
+  }
   TBitmap bitmap;
   int made;
   if (IsBottomUp())

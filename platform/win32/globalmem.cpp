@@ -34,9 +34,10 @@ TGlobalBlock* Valid(HGLOBAL block) {
 }
 }  // namespace
 
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+namespace {
+HGLOBAL MakeBlock(UINT flags, SIZE_T bytes, bool zeroed) {
   if (bytes > MaxBlockBytes()) return nullptr;
-  void* data = std::calloc(bytes ? bytes : 1, 1);
+  void* data = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
   if (!data) return nullptr;
   auto* block = static_cast<TGlobalBlock*>(std::malloc(sizeof(TGlobalBlock)));
   if (!block) {
@@ -46,6 +47,11 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   *block = TGlobalBlock{kMagic, flags | GMEM_ZEROINIT, 0, bytes, data};
   return block;
 }
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return MakeBlock(flags, bytes, true); }
+
+HGLOBAL GlobalAllocUnset(UINT flags, SIZE_T bytes) { return MakeBlock(flags, bytes, false); }
 
 LPVOID GlobalLock(HGLOBAL handle) {
   TGlobalBlock* block = Valid(handle);
