@@ -12,8 +12,17 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "core/bmp24.h"
 #include "core/img.h"
+#include "platform/vcl/graphics.h"
+#include "platform/win32/bmpfile.h"
 
 namespace {
 
@@ -189,6 +198,92 @@ TEST(PixelOps, ConversionsAndCropsMatchPlainLoops) {
           p = TRGBPixel(255 - p.Red, 255 - p.Green, 255 - p.Blue);
         }
       ExpectSame(inverted, wantInverted, "colour invert", w, h);
+    }
+}
+
+// Picture files: the grey image loaded from the decoded rows against the
+// way through a 24-bit canvas, and bitmap files written from the rows
+// against the bottom-up copy and its bitmap.
+class TPixelFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = std::filesystem::temp_directory_path() /
+           ("meskora_pixelops_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(FDir); }
+  std::string Name(const std::string& leaf) const { return (FDir / leaf).string(); }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path FDir;
+};
+
+// The file the program wrote before: a bottom-up copy of the rows, its
+// bitmap, the bitmap's file.
+template <class Img>
+std::string OldBmpFile(const Img& image, const std::string& name) {
+  const int w = image.GetWidth(), h = image.GetHeight();
+  Img copy(w, h, 255);
+  copy.SetHeader(w, h, Img::BitsPerPixel());
+  for (int y = 0; y < h; ++y) std::copy(image.Rows()[y], image.Rows()[y] + w, copy.Rows()[y]);
+  TBitmap bitmap;
+  EXPECT_EQ(copy.ToBitmap(&bitmap), 1);
+  bitmap.SaveToFile(name);
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(TPixelFiles, BitmapFilesFromTheRowsMatchTheOldOnes) {
+  for (int w : kWidths)
+    for (int h : kHeights) {
+      const TImg grey = RandomGrey(w, h, static_cast<unsigned>(w * 7 + h));
+      const TBmp24 colour = RandomColour(w, h, static_cast<unsigned>(w * 11 + h));
+      ASSERT_EQ(const_cast<TImg&>(grey).SaveToFile(Name("g.bmp")), 1);
+      ASSERT_EQ(Read(Name("g.bmp")), OldBmpFile(grey, Name("old_g.bmp"))) << w << "x" << h;
+      ASSERT_EQ(const_cast<TBmp24&>(colour).SaveToFile(Name("c.bmp")), 1);
+      ASSERT_EQ(Read(Name("c.bmp")), OldBmpFile(colour, Name("old_c.bmp"))) << w << "x" << h;
+    }
+  TImg empty;
+  EXPECT_EQ(empty.SaveToFile(Name("e.bmp")), 0);
+  EXPECT_FALSE(std::filesystem::exists(Name("e.bmp")));
+}
+
+TEST_F(TPixelFiles, GreyLoadsMatchTheWayThroughACanvas) {
+  // 8-bit files with the grey ramp and with a colour table that is not
+  // grey, 24-bit files, grey and colour JPEG files.
+  RGBQUAD colours[256];
+  std::mt19937 rng(3);
+  for (RGBQUAD& c : colours)
+    c = RGBQUAD{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                static_cast<std::uint8_t>(rng()), 0};
+  for (int w : kWidths)
+    for (int h : kHeights) {
+      const TImg grey = RandomGrey(w, h, static_cast<unsigned>(w * 13 + h));
+      const TBmp24 colour = RandomColour(w, h, static_cast<unsigned>(w * 19 + h));
+      ASSERT_EQ(const_cast<TImg&>(grey).SaveToFile(Name("g.bmp")), 1);
+      ASSERT_EQ(const_cast<TBmp24&>(colour).SaveToFile(Name("c.bmp")), 1);
+      ASSERT_EQ(const_cast<TImg&>(grey).SaveToFile(Name("g.jpg")), 1);
+      ASSERT_EQ(const_cast<TBmp24&>(colour).SaveToFile(Name("c.jpg")), 1);
+      {
+        HBITMAP dib = NewDib(w, -h, 8, colours);
+        ASSERT_NE(dib, nullptr);
+        TRasterView view = dib->View();
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) view.Row(y)[x] = static_cast<std::uint8_t>(rng());
+        const std::vector<std::uint8_t> bytes = EncodeBmp(dib);
+        DeleteObject(dib);
+        std::ofstream(Name("p.bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+      for (const char* leaf : {"g.bmp", "c.bmp", "g.jpg", "c.jpg", "p.bmp"}) {
+        TImg fast, canvas;
+        ASSERT_EQ(fast.LoadFromFile(Name(leaf)), 1) << leaf;
+        ASSERT_EQ(canvas.TImgPic::LoadFromFile(Name(leaf)), 1) << leaf;
+        ExpectSame(fast, canvas, leaf, w, h);
+      }
     }
 }
 
