@@ -5,6 +5,7 @@
 // from the best of the repetitions of each. On a shared machine run it as
 //   bench_opencv_ratio --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -365,6 +366,32 @@ void RegisterAll() {
         const std::string name = TempFile("cv24.bmp");
         for (auto _ : st)
           if (!cv::imwrite(name, img)) st.SkipWithError("save failed");
+        std::filesystem::remove(name);
+      });
+  // The same save with OpenCV's encoder and our safe write: a temporary
+  // file in the folder, fsync, rename.
+  Register(
+      "save_24bit_bmp_synced",
+      [](benchmark::State& st, int w, int h) {
+        TBmp24 img = ColourFrame(w, h);
+        const std::string name = TempFile("ours24s.bmp");
+        for (auto _ : st)
+          if (!img.SaveToFile(name)) st.SkipWithError("save failed");
+        std::filesystem::remove(name);
+      },
+      [](benchmark::State& st, int w, int h) {
+        const cv::Mat img = ToMat(ColourFrame(w, h));
+        const std::string name = TempFile("cv24s.bmp"), temp = name + ".tmp";
+        std::vector<uchar> bytes;
+        for (auto _ : st) {
+          if (!cv::imencode(".bmp", img, bytes)) st.SkipWithError("encode failed");
+          const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          const bool ok = fd >= 0 &&
+                          ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                          ::fsync(fd) == 0;
+          if (fd >= 0) ::close(fd);
+          if (!ok || ::rename(temp.c_str(), name.c_str()) != 0) st.SkipWithError("write failed");
+        }
         std::filesystem::remove(name);
       });
   Register(

@@ -169,8 +169,9 @@ class TMemMatrix : public TMemArrary<T> {
     if (FTopDown && FTableBase == base && FTableRows == FRows && FTableStride == FStride)
       return base;
     DeleteTables();
-    FTopDown = new T*[FRows];
-    FBottomUp = new T*[FRows];
+    // One block for both tables: the bottom-up one follows the top-down one.
+    FTopDown = new T*[2 * static_cast<std::size_t>(FRows)];
+    FBottomUp = FTopDown + FRows;
     for (int i = 0; i < FRows; ++i) {
       // Without a block every entry is null, so nothing can be reached.
       FTopDown[i] = base ? base + static_cast<std::ptrdiff_t>(i) * FStride : nullptr;
@@ -205,8 +206,7 @@ class TMemMatrix : public TMemArrary<T> {
 
  protected:
   void DeleteTables() const {
-    delete[] FTopDown;
-    delete[] FBottomUp;
+    delete[] FTopDown;  // FBottomUp points into the same block
     FTopDown = FBottomUp = nullptr;
     FTableBase = nullptr;
     FTableRows = FTableStride = 0;

@@ -150,6 +150,10 @@ template <class Op>
 void MergeWindowRow(unsigned char* __restrict b, unsigned char* __restrict t, int n, int r,
                     unsigned char* __restrict out, Op op) {
   const int k = 2 * r + 1;
+  if (k == 3) {  // the smallest window in one pass
+    for (int x = 0; x < n; ++x) out[x] = op(out[x], op(op(b[x], b[x + 1]), b[x + 2]));
+    return;
+  }
   const int len = n + 2 * r;
   int level = 1;
   while (2 * level <= k) {

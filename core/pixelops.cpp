@@ -159,12 +159,42 @@ PIXEL_LOOPS void MarkBelowRows(const unsigned char* const* src, unsigned char* c
   }
 }
 
-PIXEL_LOOPS void GreyToColourRows(const unsigned char* const* src, unsigned char* const* dst,
-                                  int width, int height, int stride, unsigned char filler) {
+// Widening one byte to three is a byte shuffle the compiler does not find
+// (it builds the rows from many permutes); with SSSE3 it is three shuffles
+// per 16 pixels.
+#if defined(__x86_64__)
+namespace {
+__attribute__((target("ssse3"))) int GreyToColourSsse3(const unsigned char* s, unsigned char* d,
+                                                       int width) {
+  const __m128i m0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i m1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i m2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    __m128i* out = reinterpret_cast<__m128i*>(d + 3 * x);
+    _mm_storeu_si128(out, _mm_shuffle_epi8(g, m0));
+    _mm_storeu_si128(out + 1, _mm_shuffle_epi8(g, m1));
+    _mm_storeu_si128(out + 2, _mm_shuffle_epi8(g, m2));
+  }
+  return x;
+}
+}  // namespace
+#endif
+
+void GreyToColourRows(const unsigned char* const* src, unsigned char* const* dst, int width,
+                      int height, int stride, unsigned char filler) {
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+#endif
   for (int y = 0; y < height; ++y) {
     const unsigned char* __restrict s = src[y];
     unsigned char* __restrict d = dst[y];
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (ssse3) x = GreyToColourSsse3(s, d, width);
+#endif
+    for (; x < width; ++x) {
       const unsigned char v = s[x];
       d[3 * x] = v;
       d[3 * x + 1] = v;

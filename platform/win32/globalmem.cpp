@@ -35,9 +35,21 @@ TGlobalBlock* Valid(HGLOBAL block) {
 }  // namespace
 
 namespace {
+constexpr SIZE_T kLineBytes = 64;
+constexpr SIZE_T kAlignFrom = 4096;
+
 HGLOBAL MakeBlock(UINT flags, SIZE_T bytes, bool zeroed) {
   if (bytes > MaxBlockBytes()) return nullptr;
-  void* data = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+  // Pictures live in these blocks: large ones start on a cache line, so
+  // that the vector loops over their rows do not split loads and stores
+  // across lines.
+  void* data = nullptr;
+  if (bytes >= kAlignFrom) {
+    if (::posix_memalign(&data, kLineBytes, bytes) != 0) data = nullptr;
+    if (data && zeroed) std::memset(data, 0, bytes);
+  } else {
+    data = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+  }
   if (!data) return nullptr;
   auto* block = static_cast<TGlobalBlock*>(std::malloc(sizeof(TGlobalBlock)));
   if (!block) {
