@@ -173,6 +173,38 @@ void GreyFilter(unsigned char* const* rows, int width, int height, int r, unsign
   const int ny = height - 2 * r;  // centre rows r .. height-1-r
   const size_t padded = static_cast<size_t>(width) + 2 * static_cast<size_t>(r);
   std::vector<unsigned char> b(padded), t(padded);
+  if (r == 1) {
+    // Three rows are cheaper taken directly than through the running
+    // extremum. Row y is kept before it is overwritten: output row y + 1
+    // needs it as it was.
+    std::vector<unsigned char> kept(static_cast<size_t>(width)), next(static_cast<size_t>(width));
+    unsigned char* pb = b.data();
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* in[3];
+      int m = 0;
+      if (y - 1 >= 1 && y - 1 <= height - 2) in[m++] = kept.data() + 1;
+      if (y >= 1 && y <= height - 2) in[m++] = rows[y] + 1;
+      if (y + 1 <= height - 2) in[m++] = rows[y + 1] + 1;
+      unsigned char* __restrict v = pb + 2;
+      if (m == 3) {
+        const unsigned char *__restrict a = in[0], *__restrict c = in[1], *__restrict d = in[2];
+        for (int x = 0; x < nx; ++x) v[x] = op(op(a[x], c[x]), d[x]);
+      } else if (m == 2) {
+        const unsigned char *__restrict a = in[0], *__restrict c = in[1];
+        for (int x = 0; x < nx; ++x) v[x] = op(a[x], c[x]);
+      } else if (m == 1) {
+        std::memcpy(v, in[0], static_cast<size_t>(nx));
+      } else {
+        std::memset(v, identity, static_cast<size_t>(nx));
+      }
+      pb[0] = pb[1] = identity;
+      pb[width] = pb[width + 1] = identity;
+      std::memcpy(next.data(), rows[y], static_cast<size_t>(width));
+      std::swap(kept, next);
+      MergeWindowRow(pb, t.data(), width, 1, rows[y], op);
+    }
+    return;
+  }
   // Vertical pass first, straight from the picture's centre rows (each is
   // read before any output row at or below it is written, see
   // RunningExtremumRows); then per output row the horizontal window over
