@@ -77,7 +77,8 @@ Img* CropCopy(const Img& self, int x, int y, int w, int h) {
   for (int r = 0; r < h; ++r) {
     auto* d = reinterpret_cast<unsigned char*>(dst[r]);
     std::memcpy(d, src[y + r] + x, px * static_cast<size_t>(w));
-    std::memset(d + px * static_cast<size_t>(w), 255, rowBytes - px * static_cast<size_t>(w));
+    if (rowBytes > px * static_cast<size_t>(w))
+      std::memset(d + px * static_cast<size_t>(w), 255, rowBytes - px * static_cast<size_t>(w));
   }
   return out;
 }

@@ -39,6 +39,7 @@ PIXEL_LOOPS void ThresholdRows(unsigned char* const* rows, int width, int height
 PIXEL_LOOPS void InvertRows(unsigned char* const* rows, int n, int height) {
   for (int y = 0; y < height; ++y) {
     unsigned char* __restrict p = rows[y];
+#pragma GCC unroll 4
     for (int x = 0; x < n; ++x) p[x] = static_cast<unsigned char>(255 - p[x]);
   }
 }
@@ -149,13 +150,13 @@ PIXEL_LOOPS void MarkBelowRows(const unsigned char* const* src, unsigned char* c
       continue;
     }
     const unsigned char* __restrict s = src[y];
-    std::memset(t, 0, static_cast<std::size_t>(x0));
+    if (x0 > 0) std::memset(t, 0, static_cast<std::size_t>(x0));
     if (kind == TBelow::Some) {
       for (int x = x0; x < x1; ++x) t[x] = s[x] <= top ? set : 0;
     } else {
       std::memset(t + x0, all, static_cast<std::size_t>(x1 - x0));
     }
-    std::memset(t + x1, 0, static_cast<std::size_t>(stride - x1));
+    if (stride > x1) std::memset(t + x1, 0, static_cast<std::size_t>(stride - x1));
   }
 }
 
@@ -200,8 +201,9 @@ void GreyToColourRows(const unsigned char* const* src, unsigned char* const* dst
       d[3 * x + 1] = v;
       d[3 * x + 2] = v;
     }
-    std::memset(d + 3 * static_cast<std::size_t>(width), filler,
-                3 * static_cast<std::size_t>(stride - width));
+    if (stride > width)
+      std::memset(d + 3 * static_cast<std::size_t>(width), filler,
+                  3 * static_cast<std::size_t>(stride - width));
   }
 }
 
@@ -214,7 +216,7 @@ PIXEL_LOOPS void ColourToGreyRows(const unsigned char* const* src, unsigned char
       const unsigned sum = static_cast<unsigned>(s[3 * x]) + s[3 * x + 1] + s[3 * x + 2];
       d[x] = static_cast<unsigned char>(sum / 3);
     }
-    std::memset(d + width, filler, static_cast<std::size_t>(stride - width));
+    if (stride > width) std::memset(d + width, filler, static_cast<std::size_t>(stride - width));
   }
 }
 
