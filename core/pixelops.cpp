@@ -12,6 +12,19 @@
 namespace pixelops {
 
 namespace {
+TVectorLevel gLevel = TVectorLevel::Best;
+#if defined(__x86_64__)
+bool Has(const char* what) {
+  if (gLevel == TVectorLevel::Plain) return false;
+  if (gLevel == TVectorLevel::Baseline) return false;
+  return what[0] == 'a' ? __builtin_cpu_supports("avx2") : __builtin_cpu_supports("ssse3");
+}
+#endif
+}  // namespace
+
+void SetVectorLevel(TVectorLevel level) { gLevel = level; }
+
+namespace {
 // v < level as a byte comparison the vector units have: v <= level - 1.
 // Levels at or below 0 hold for no byte, levels above 255 for every byte.
 enum class TBelow { None, All, Some };
@@ -123,13 +136,16 @@ int GainSse2(unsigned char* p, int width, float factor, float offset) {
 
 void GainRowsFloat(unsigned char* const* rows, int width, int height, float factor, float offset) {
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = Has("avx2"), sse2 = gLevel != TVectorLevel::Plain;
 #endif
   for (int y = 0; y < height; ++y) {
     unsigned char* __restrict p = rows[y];
     int x = 0;
 #if defined(__x86_64__)
-    x = avx2 ? GainAvx2(p, width, factor, offset) : GainSse2(p, width, factor, offset);
+    if (avx2)
+      x = GainAvx2(p, width, factor, offset);
+    else if (sse2)
+      x = GainSse2(p, width, factor, offset);
 #endif
     for (; x < width; ++x) p[x] = GainFloat(p[x], factor, offset);
   }
@@ -186,7 +202,7 @@ __attribute__((target("ssse3"))) int GreyToColourSsse3(const unsigned char* s, u
 void GreyToColourRows(const unsigned char* const* src, unsigned char* const* dst, int width,
                       int height, int stride, unsigned char filler) {
 #if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  const bool ssse3 = Has("ssse3");
 #endif
   for (int y = 0; y < height; ++y) {
     const unsigned char* __restrict s = src[y];

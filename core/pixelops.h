@@ -7,6 +7,12 @@
 
 namespace pixelops {
 
+// The instruction sets the hand-written paths may use: by default the best
+// the processor runs. Tests lower it to run the baseline and plain paths
+// too; it does not change any result.
+enum class TVectorLevel { Plain, Baseline, Best };
+void SetVectorLevel(TVectorLevel level);
+
 // p = p < level ? low : high for the first width bytes of each row.
 void ThresholdRows(unsigned char* const* rows, int width, int height, int level,
                    unsigned char low, unsigned char high);

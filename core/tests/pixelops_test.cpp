@@ -21,6 +21,7 @@
 
 #include "core/bmp24.h"
 #include "core/img.h"
+#include "core/pixelops.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win32/bmpfile.h"
 
@@ -106,6 +107,14 @@ TEST(PixelOps, GainMatchesTheDoubleFormula) {
       for (const TCase& c : cases) {
         TImg got(src), want(src);
         got.Gain(c.factor, c.offset);
+        // The baseline and plain paths give the same bytes.
+        for (auto level : {pixelops::TVectorLevel::Baseline, pixelops::TVectorLevel::Plain}) {
+          pixelops::SetVectorLevel(level);
+          TImg other(src);
+          other.Gain(c.factor, c.offset);
+          pixelops::SetVectorLevel(pixelops::TVectorLevel::Best);
+          ASSERT_EQ(Storage(other), Storage(got)) << "level " << static_cast<int>(level);
+        }
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
             unsigned char& p = want.Rows()[y][x];
@@ -156,6 +165,11 @@ TEST(PixelOps, ConversionsAndCropsMatchPlainLoops) {
       TBmp24 target = RandomColour(w + 1, h + 2, 9);
       GrayToRgb(target, grey);
       ExpectSame(target, want, "grey to colour", w, h);
+      pixelops::SetVectorLevel(pixelops::TVectorLevel::Plain);
+      TBmp24 plain;
+      GrayToRgb(plain, grey);
+      pixelops::SetVectorLevel(pixelops::TVectorLevel::Best);
+      ExpectSame(plain, want, "grey to colour, plain path", w, h);
       target.Rows()[0][0] = TRGBPixel(1, 2, 3);
       GrayToRgb(target, grey);
       ExpectSame(target, want, "grey to colour again", w, h);
