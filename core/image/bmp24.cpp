@@ -10,6 +10,7 @@
 
 #include "core/image/imgops.h"
 #include "core/image/morphology.h"
+#include "core/image/pixelops.h"
 
 namespace {
 
@@ -47,11 +48,7 @@ void TBmp24::Erode(int radius) {
 void TBmp24::Invert() {
   const int W = GetWidth(), H = GetHeight();
   if (W <= 0 || H <= 0) return;
-  TRGBPixel** rows = Rows();
-  for (int y = 0; y < H; ++y) {
-    unsigned char* p = reinterpret_cast<unsigned char*>(rows[y]);
-    for (int i = 0; i < 3 * W; ++i) p[i] = static_cast<unsigned char>(255 - p[i]);
-  }
+  pixelops::InvertRows(reinterpret_cast<unsigned char* const*>(Rows()), 3 * W, H);
 }
 
 TImgPic* TBmp24::Crop(int x, int y, int w, int h) {
@@ -169,32 +166,30 @@ TBmp24 TBmp24::StretchCopy(int w, int h) {
   return out;
 }
 
+// Both conversions write every byte of the target's rows, the filler bytes
+// past the width as the white a new image is filled with.
 TImg RgbToGray(const TBmp24& colour) {
   TImg grey;
   const int W = colour.GetWidth(), H = colour.GetHeight();
-  grey.Create(W, H, 255);
-  if (W <= 0 || H <= 0 || grey.GetWidth() != W || grey.GetHeight() != H) return grey;
-  TRGBPixel** rs = colour.Rows();
-  unsigned char** rd = grey.Rows();
-  for (int y = 0; y < H; ++y) {
-    const TRGBPixel* s = rs[y];
-    unsigned char* d = rd[y];
-    for (int x = 0; x < W; ++x) d[x] = static_cast<unsigned char>((s[x].Blue + s[x].Green + s[x].Red) / 3);
+  if (W <= 0 || H <= 0) {
+    grey.Create(W, H, 255);
+    return grey;
   }
+  if (!grey.Reshape(W, H)) return grey;
+  pixelops::ColourToGreyRows(reinterpret_cast<const unsigned char* const*>(colour.Rows()),
+                             grey.Rows(), W, H, grey.GetStride(), 255);
   return grey;
 }
 
 TBmp24& GrayToRgb(TBmp24& colour, const TImg& grey) {
   const int W = grey.GetWidth(), H = grey.GetHeight();
-  colour.Create(W, H, 255);
-  if (W <= 0 || H <= 0 || colour.GetWidth() != W || colour.GetHeight() != H) return colour;
-  unsigned char** rs = grey.Rows();
-  TRGBPixel** rd = colour.Rows();
-  for (int y = 0; y < H; ++y) {
-    const unsigned char* s = rs[y];
-    TRGBPixel* d = rd[y];
-    for (int x = 0; x < W; ++x) d[x] = TRGBPixel(s[x]);
+  if (W <= 0 || H <= 0) {
+    colour.Create(W, H, 255);
+    return colour;
   }
+  if (!colour.Reshape(W, H)) return colour;
+  pixelops::GreyToColourRows(grey.Rows(), reinterpret_cast<unsigned char* const*>(colour.Rows()),
+                             W, H, colour.GetStride(), 255);
   return colour;
 }
 

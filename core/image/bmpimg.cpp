@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "core/image/pixelops.h"
 #include "platform/gdi/gdi.h"
+#include "platform/vcl/fileio.h"
+#include "platform/win32/bmpfile.h"
 
 using bmpimg_detail::GrayOf;
 
@@ -134,6 +138,50 @@ template <class T>
 void TBmpImg<T>::Create(int width, int height, int fill) {
   Allocate(height, width, fill);
   FHeader.SetInfo(GetWidth(), -GetHeight(), BitsPerPixel());
+}
+
+template <class T>
+bool TBmpImg<T>::Reshape(int width, int height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  const long long stride = RoundedWidth(width);
+  if (stride < 0 || width == 0 || height == 0) {
+    Create(width, height, 0);
+  } else if (!(this->FHandle && FWidth == width && this->FRows == height &&
+               this->FStride == stride)) {
+    this->Destroy();
+    const long long n = memarray_detail::MatrixCount(height, static_cast<int>(stride));
+    if (n < 0) {
+      Create(width, height, 0);  // fails as Create does
+    } else {
+      this->FRows = height;
+      this->FStride = static_cast<int>(stride);
+      FWidth = width;
+      if (!this->AllocUnset(static_cast<int>(n))) {
+        this->Destroy();  // the box was shown: no pixels
+        FWidth = 0;
+      }
+    }
+    FHeader.SetInfo(GetWidth(), -GetHeight(), BitsPerPixel());
+  } else {
+    FHeader.SetInfo(width, -height, BitsPerPixel());
+  }
+  return this->Lock() && FWidth == width && this->FRows == height;
+}
+
+template <class T>
+bool TBmpImg<T>::TakeShape(const TBmpImg& src) {
+  if (&src == this) return this->Lock() != nullptr;
+  if (!(this->FHandle && this->FRows == src.FRows && this->FStride == src.FStride &&
+        this->GetBytes() == src.GetBytes())) {
+    this->Destroy();
+    if (src.FCount > 0) this->AllocUnset(src.FCount);
+    this->FRows = src.FRows;
+    this->FStride = src.FStride;
+  }
+  FHeader.Assign(src.FHeader);
+  FWidth = src.FWidth;
+  return this->Lock() && this->GetBytes() == src.GetBytes();
 }
 
 template <class T>
@@ -276,9 +324,14 @@ void TBmpImg<T>::Threshold(int level, TRGBPixel low, TRGBPixel high) {
   const T lo = bmpimg_detail::FromColor<T>(low);
   const T hi = bmpimg_detail::FromColor<T>(high);
   T** rows = Rows();
-  for (int y = 0; y < this->FRows; ++y) {
-    T* r = rows[y];
-    for (int x = 0; x < FWidth; ++x) r[x] = GrayOf(r[x]) < level ? lo : hi;
+  const int w = FWidth, h = this->FRows;
+  if constexpr (std::is_same_v<T, unsigned char>) {
+    pixelops::ThresholdRows(rows, w, h, level, lo, hi);
+  } else {
+    for (int y = 0; y < h; ++y) {
+      T* __restrict r = rows[y];
+      for (int x = 0; x < w; ++x) r[x] = GrayOf(r[x]) < level ? lo : hi;
+    }
   }
 }
 
@@ -361,6 +414,24 @@ int TBmpImg<T>::ToBottomUpBitmap(TBitmap* bitmap) {
   return copy.ToBitmap(bitmap);
 }
 
+// A bitmap file straight from the rows of a top-down image: the bytes the
+// bottom-up copy and its bitmap would give (grey ramp, no resolution),
+// without either copy.
+template <class T>
+int TBmpImg<T>::SaveRowsAsBmp(const std::string& fileName) {
+  if (IsBottomUp()) return -1;
+  const int w = GetWidth(), h = GetHeight();
+  T** rows = w > 0 && h > 0 ? Rows() : nullptr;
+  if (!rows || !rows[0]) return 0;
+  std::vector<const std::uint8_t*> top(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    top[static_cast<std::size_t>(y)] = reinterpret_cast<const std::uint8_t*>(rows[y]);
+  const std::vector<std::uint8_t> bytes =
+      EncodeBmpRows(w, h, BitsPerPixel(), nullptr, 0, 0, top.data(), static_cast<int>(sizeof(T)));
+  WriteFileReplacing(fileName, bytes.data(), bytes.size());
+  return 1;
+}
+
 template <class T>
 TImgPic* TBmpImg<T>::Clone() const {
   return new (std::nothrow) TBmpImg<T>(*this);
@@ -418,11 +489,7 @@ void TBmpImg<T>::Binarize(int level)
   requires std::is_same_v<T, unsigned char>
 {
   if (this->FRows <= 0 || FWidth <= 0) return;
-  T** rows = Rows();
-  for (int y = 0; y < this->FRows; ++y) {
-    unsigned char* r = rows[y];
-    for (int x = 0; x < FWidth; ++x) r[x] = r[x] < level ? 0 : 255;
-  }
+  pixelops::ThresholdRows(Rows(), FWidth, this->FRows, level, 0, 255);
 }
 
 template <class T>

@@ -75,6 +75,7 @@ class TBmpImg : public TMemMatrix<T>, public TImgPic {
   TImgPic* Clone() const override;
   TImgPic* CreateBlank(int w, int h) const override { return new TBmpImg<T>(w, h, 255); }
   int ToBottomUpBitmap(TBitmap* bitmap) override;
+  int SaveRowsAsBmp(const std::string& fileName) override;
   int GetWidth() const override { return FWidth; }
   int GetHeight() const override { return this->FRows; }
   void SetWidth(int w) override;
@@ -86,6 +87,13 @@ class TBmpImg : public TMemMatrix<T>, public TImgPic {
   void Create(int width, int height, int fill);
   // Sets every byte of the storage.
   void Fill(int byte);
+  // As Create, but storage of the same size is kept, and the bytes of the
+  // storage are left unset: for callers that write every byte, filler
+  // included. false when the image has no storage of that size after it.
+  bool Reshape(int width, int height);
+  // Becomes the size of src with its header, as assignment would, without
+  // copying the pixels: the bytes are left unset as for Reshape.
+  bool TakeShape(const TBmpImg& src);
   static constexpr int BitsPerPixel() { return std::is_same_v<T, unsigned char> ? 8 : 24; }
   // The row table, row 0 at the top of the picture whatever the storage order.
   T** Rows() const {

@@ -461,11 +461,32 @@ int SampleContourPoints(const TChainCodeObject& contour, TRGBPoints& out, int st
   if (n < 8 || !contour.GetItems()) return 0;
   if (step < 1) step = 1;
   while (n / step < 3 && step > 1) --step;
-  out.Clear();
   const TRGBPixel white(255, 255, 255);
   int x = contour.StartX, y = contour.StartY;
-  out.Add(TRGBPoint(white, x, y));
   const int* codes = contour.GetItems();
+  // The start and one point per step: written in place when the list's
+  // storage holds them all, as a contour's points are sampled every frame.
+  if (out.RefillCount(1 + n / step)) {
+    TRGBPoint* p = out.GetItems();
+    *p++ = TRGBPoint(white, x, y);
+    for (int i = 0, left = step; i < n; ++i) {
+      const int d = codes[i];
+      if (d >= 0 && d < 8) {
+        x += ChainCodeDx[d];
+        y += ChainCodeDy[d];
+      }
+      if (--left == 0) {
+        p->Color = white;
+        p->x = x;
+        p->y = y;
+        ++p;
+        left = step;
+      }
+    }
+    return out.GetCount();
+  }
+  out.Clear();
+  out.Add(TRGBPoint(white, x, y));
   for (int i = 0; i < n; ++i) {
     const int d = codes[i];
     if (d >= 0 && d < 8) {

@@ -1,6 +1,8 @@
 #include "core/image/img.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -9,10 +11,12 @@
 
 #include "core/image/imgops.h"
 #include "core/image/morphology.h"
+#include "core/image/pixelops.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/text/sametext.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/jpeg.h"
 
 namespace {
 
@@ -87,16 +91,6 @@ std::string FileNamePart(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Per-pixel map of a grey image through a table.
-void MapPixels(TImg& img, const unsigned char (&table)[256]) {
-  const int w = img.GetWidth(), h = img.GetHeight();
-  if (w <= 0 || h <= 0) return;
-  unsigned char** rows = img.Rows();
-  for (int y = 0; y < h; ++y) {
-    unsigned char* p = rows[y];
-    for (int x = 0; x < w; ++x) p[x] = table[p[x]];
-  }
-}
 
 }  // namespace
 
@@ -139,11 +133,59 @@ TImg AverageImages(const TImg& a, const TImg& b) {
   return out;
 }
 
+int TImg::LoadDecoded(HBITMAP dib) {
+  // What drawing the picture on a 24-bit canvas and taking its grey would
+  // give, straight from the decoded rows: 8-bit pixels through their colour
+  // table, 24-bit ones as (blue + green + red) / 3.
+  if (!dib) return -1;
+  const TRasterView view = dib->View();
+  if (!view.Valid() || (view.BitCount != 8 && view.BitCount != 24)) return -1;
+  const int w = view.Width, h = view.Height;
+  TImg fresh;
+  if (!fresh.Reshape(w, h)) return 0;
+  const int stride = fresh.GetStride();
+  unsigned char** rows = fresh.Rows();
+  if (view.BitCount == 24) {
+    std::vector<const unsigned char*> src(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) src[static_cast<size_t>(y)] = view.Row(y);
+    pixelops::ColourToGreyRows(src.data(), rows, w, h, stride, 255);
+  } else {
+    unsigned char table[256];
+    for (int i = 0; i < 256; ++i) {
+      const RGBQUAD& c = view.Colors[i];
+      table[i] = static_cast<unsigned char>((c.rgbBlue + c.rgbGreen + c.rgbRed) / 3);
+    }
+    for (int y = 0; y < h; ++y) {
+      if (view.GreyColors)
+        std::memcpy(rows[y], view.Row(y), static_cast<size_t>(w));
+      else
+        for (int x = 0; x < w; ++x) rows[y][x] = table[view.Row(y)[x]];
+      std::memset(rows[y] + w, 255, static_cast<size_t>(stride - w));
+    }
+  }
+  SwapContent(fresh);
+  return 1;
+}
+
 int TImg::LoadFromFile(const std::string& fileName) {
   const std::string part = FileNamePart(fileName);
   const size_t dot = part.find('.');
   if (dot == std::string::npos) return 0;
-  if (!SameText(part.substr(dot + 1), "IMG")) return TImgPic::LoadFromFile(fileName);
+  if (!SameText(part.substr(dot + 1), "IMG")) {
+    // The picture decoded, then its grey taken from the decoded rows; the
+    // class library's errors pass to the caller as before.
+    int taken;
+    if (HasExtension(fileName, ".JPG") || HasExtension(fileName, ".JPEG")) {
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(fileName);
+      taken = LoadDecoded(jpeg.Bitmap()->Handle());
+    } else {
+      TBitmap bitmap;
+      bitmap.LoadFromFile(fileName);
+      taken = LoadDecoded(bitmap.Handle());
+    }
+    return taken >= 0 ? taken : TImgPic::LoadFromFile(fileName);
+  }
 
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
@@ -171,19 +213,44 @@ void TImg::Erode(int radius) {
     GreyMaxMinFilter(Rows(), GetWidth(), GetHeight(), radius, false);
 }
 
+namespace {
+// Rows without filler are one run of bytes: a point operation can take the
+// whole storage as a single row.
+template <class F>
+void PointOp(TImg& img, F op) {
+  const int w = img.GetWidth(), h = img.GetHeight();
+  if (w <= 0 || h <= 0) return;
+  unsigned char* base = img.At(0);
+  if (img.GetStride() == w && base && static_cast<long long>(w) * h <= INT_MAX)
+    op(&base, w * h, 1);
+  else
+    op(img.Rows(), w, h);
+}
+}  // namespace
+
 void TImg::Invert() {
-  unsigned char table[256];
-  for (int v = 0; v < 256; ++v) table[v] = static_cast<unsigned char>(255 - v);
-  MapPixels(*this, table);
+  PointOp(*this, [](unsigned char* const* rows, int w, int h) { pixelops::InvertRows(rows, w, h); });
 }
 
 void TImg::Gain(double factor, int offset) {
+  const int w = GetWidth(), h = GetHeight();
+  if (w <= 0 || h <= 0) return;
   unsigned char table[256];
   for (int p = 0; p < 256; ++p) {
     const double v = offset + factor * p;
     table[p] = v > 255 ? 255 : v >= 0 ? static_cast<unsigned char>(v) : 0;
   }
-  MapPixels(*this, table);
+  // The table is the result; the float form serves whenever it gives the
+  // very same 256 values, which it does for all but rare factors.
+  const float f = static_cast<float>(factor), o = static_cast<float>(offset);
+  if (pixelops::GainFloatMatches(f, o, table))
+    PointOp(*this, [f, o](unsigned char* const* rows, int w, int h) {
+      pixelops::GainRowsFloat(rows, w, h, f, o);
+    });
+  else
+    PointOp(*this, [&table](unsigned char* const* rows, int w, int h) {
+      pixelops::MapRows(rows, w, h, table);
+    });
 }
 
 TImgPic* TImg::Crop(int x, int y, int w, int h) {
@@ -221,6 +288,14 @@ int TImg::ColorKeyIntoGray(TRGBPixel key, TImg* target) {
 }
 
 int TImg::ThresholdIntoGray(int level, TImg* target, int border) {
+  // Into another grey image: whole rows written at once, the target's
+  // storage kept when its size is unchanged.
+  const int W = GetWidth(), H = GetHeight();
+  if (target && target != this && W > 0 && H > 0) {
+    if (!target->TakeShape(*this)) return 1;
+    pixelops::MarkBelowRows(Rows(), target->Rows(), W, H, GetStride(), border, level, 255);
+    return 1;
+  }
   return imgops::MarkInto(
       *this, target, border, [level](unsigned char v) { return v < level; },
       static_cast<unsigned char>(255));

@@ -75,6 +75,10 @@ class TImg : public TBmpImg<unsigned char> {
   int FromCanvas(TCanvas* canvas) override;
 
  private:
+  // Takes the grey of a decoded 8- or 24-bit picture: 1 when taken, 0 when
+  // no storage could be had, -1 for other pictures (the image unchanged
+  // unless 1).
+  int LoadDecoded(HBITMAP dib);
   friend std::istream& ReadGrayImage(std::istream& in, TImg& image);
 };
 

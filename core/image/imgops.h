@@ -57,12 +57,19 @@ Img* CropCopy(const Img& self, int x, int y, int w, int h) {
   if (static_cast<long long>(x) + w - 1 >= W) w = W - x;
   Img* out = new (std::nothrow) Img();
   if (!out || w <= 0 || h <= 0) return out;
-  out->Create(w, h, 255);
-  if (out->GetWidth() != w || out->GetHeight() != h) return out;
+  // Every byte written once: the rows, then the filler past the width as the
+  // white of a new image.
+  if (!out->Reshape(w, h)) return out;
   auto** src = self.Rows();
   auto** dst = out->Rows();
-  for (int r = 0; r < h; ++r)
-    std::memcpy(dst[r], src[y + r] + x, sizeof(**src) * static_cast<size_t>(w));
+  constexpr size_t px = sizeof(**src);
+  const size_t rowBytes = px * static_cast<size_t>(out->GetStride());
+  for (int r = 0; r < h; ++r) {
+    auto* d = reinterpret_cast<unsigned char*>(dst[r]);
+    std::memcpy(d, src[y + r] + x, px * static_cast<size_t>(w));
+    if (rowBytes > px * static_cast<size_t>(w))
+      std::memset(d + px * static_cast<size_t>(w), 255, rowBytes - px * static_cast<size_t>(w));
+  }
   return out;
 }
 

@@ -159,6 +159,11 @@ int TImgPic::LoadFromFile(const std::string& fileName) {
 
 int TImgPic::SaveToFile(const std::string& fileName) {
   if (fileName.empty()) return 0;
+  const bool jpeg = HasExtension(fileName, ".JPG") || HasExtension(fileName, ".JPEG");
+  if (!jpeg) {
+    const int written = SaveRowsAsBmp(fileName);
+    if (written >= 0) return written;
+  }
   TBitmap bitmap;
   int made;
   if (IsBottomUp())

@@ -87,6 +87,9 @@ class TImgPic {
   // The pixels into a bitmap whose rows are stored bottom row first, as
   // bitmap files keep them; SaveToFile writes that bitmap.
   virtual int ToBottomUpBitmap(TBitmap* bitmap) { return ToBitmap(bitmap); }
+  // Writes a bitmap file straight from the image's rows; -1 when this image
+  // cannot, so the caller goes through a bitmap.
+  virtual int SaveRowsAsBmp(const std::string& /*fileName*/) { return -1; }
   // Stretches to fit inside w x h, keeping the aspect ratio.
   virtual void FitTo(int w, int h);
   virtual int CountNonZero() const { return 0; }

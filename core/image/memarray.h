@@ -35,7 +35,11 @@ class TMemArrary {
   }
   TMemArrary(const TMemArrary& src) : FHandle(nullptr), FData(nullptr), FCount(0) {
     if (src.FCount > 0) {
-      Alloc(src.FCount);
+      // Every byte is copied when the source has a block.
+      if (src.FHandle)
+        AllocUnset(src.FCount);
+      else
+        Alloc(src.FCount);
       CopyBytesFrom(src);
     }
   }
@@ -52,6 +56,16 @@ class TMemArrary {
     FCount = n;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
     FHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (!FHandle) memarray_detail::ShowMemoryError(bytes);
+    return FHandle;
+  }
+  // As Alloc, with the elements' bytes left unset: for storage the caller
+  // overwrites completely at once.
+  HGLOBAL AllocUnset(int n) {
+    if (n <= 0) return nullptr;
+    FCount = n;
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
+    FHandle = GlobalAllocUnset(GMEM_MOVEABLE, bytes);
     if (!FHandle) memarray_detail::ShowMemoryError(bytes);
     return FHandle;
   }
@@ -86,7 +100,10 @@ class TMemArrary {
     if (&src == this) return;
     if (GetBytes() != src.GetBytes()) {
       Free();
-      Alloc(src.FCount);
+      if (src.FCount > 0 && src.FHandle)
+        AllocUnset(src.FCount);  // every byte is copied below
+      else
+        Alloc(src.FCount);
     }
     if (FCount != 0) CopyBytesFrom(src);
   }
@@ -152,8 +169,9 @@ class TMemMatrix : public TMemArrary<T> {
     if (FTopDown && FTableBase == base && FTableRows == FRows && FTableStride == FStride)
       return base;
     DeleteTables();
-    FTopDown = new T*[FRows];
-    FBottomUp = new T*[FRows];
+    // One block for both tables: the bottom-up one follows the top-down one.
+    FTopDown = new T*[2 * static_cast<std::size_t>(FRows)];
+    FBottomUp = FTopDown + FRows;
     for (int i = 0; i < FRows; ++i) {
       // Without a block every entry is null, so nothing can be reached.
       FTopDown[i] = base ? base + static_cast<std::ptrdiff_t>(i) * FStride : nullptr;
@@ -188,8 +206,7 @@ class TMemMatrix : public TMemArrary<T> {
 
  protected:
   void DeleteTables() const {
-    delete[] FTopDown;
-    delete[] FBottomUp;
+    delete[] FTopDown;  // FBottomUp points into the same block
     FTopDown = FBottomUp = nullptr;
     FTableBase = nullptr;
     FTableRows = FTableStride = 0;

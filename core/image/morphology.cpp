@@ -1,5 +1,7 @@
 #include "core/image/morphology.h"
 
+#include "core/image/pixelloops.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,52 +19,58 @@ namespace {
 // This form runs down the rows of a picture: a position is a whole row of
 // 'lanes' keys, src(j) gives row j of the input (0 <= j < n), and
 // emit(x, keys) receives output row x (0 <= x < outCount), the extremum of
-// the input rows j in [x - 2r, x] that exist. Only three blocks of rows are
-// held at a time, and every access runs along rows.
+// the input rows j in [x - 2r, x] that exist. Every input row is read once,
+// before any output row of a lower block is emitted, so src may serve rows
+// of the picture that emit is overwriting above them. Only four blocks of
+// rows are held at a time, and every access runs along rows.
 template <class K, class Op, class Src, class Emit>
 void RunningExtremumRows(int n, int r, int lanes, int outCount, K identity, Op op, Src src,
                          Emit emit) {
   const int k = 2 * r + 1;
   const size_t L = static_cast<size_t>(lanes);
-  std::vector<K> none(L, identity), preCur(k * L), preNext(k * L), suf(k * L), out(L);
+  std::vector<K> none(L, identity), preCur(k * L), sufCur(k * L), preNext(k * L), sufNext(k * L),
+      out(L);
+  std::vector<const K*> in(static_cast<size_t>(k));
   // Input row t of the sequence padded with 2r identity rows in front.
   auto input = [&](int t) -> const K* {
     const int j = t - 2 * r;
     return j >= 0 && j < n ? src(j) : none.data();
   };
-  auto prefix = [&](int b0, std::vector<K>& pre) {
-    std::memcpy(pre.data(), input(b0), sizeof(K) * L);
+  // The prefix and suffix extrema of the block of padded rows b0 .. b0+k-1.
+  // Its rows are read here only, one block ahead of the output rows.
+  auto block = [&](int b0, std::vector<K>& pre, std::vector<K>& suf) {
+    for (int i = 0; i < k; ++i) in[i] = input(b0 + i);
+    std::memcpy(pre.data(), in[0], sizeof(K) * L);
     for (int i = 1; i < k; ++i) {
-      const K* a = input(b0 + i);
-      const K* q = &pre[(i - 1) * L];
-      K* p = &pre[i * L];
+      const K* __restrict a = in[i];
+      const K* __restrict q = &pre[(i - 1) * L];
+      K* __restrict p = &pre[i * L];
+      for (size_t l = 0; l < L; ++l) p[l] = op(a[l], q[l]);
+    }
+    std::memcpy(&suf[(k - 1) * L], in[k - 1], sizeof(K) * L);
+    for (int i = k - 2; i >= 0; --i) {
+      const K* __restrict a = in[i];
+      const K* __restrict q = &suf[(i + 1) * L];
+      K* __restrict p = &suf[i * L];
       for (size_t l = 0; l < L; ++l) p[l] = op(a[l], q[l]);
     }
   };
-  prefix(0, preCur);
+  block(0, preCur, sufCur);
   for (int b0 = 0; b0 < outCount; b0 += k) {
-    prefix(b0 + k, preNext);
-    std::memcpy(&suf[(k - 1) * L], input(b0 + k - 1), sizeof(K) * L);
-    for (int i = k - 2; i >= 0; --i) {
-      const K* a = input(b0 + i);
-      const K* q = &suf[(i + 1) * L];
-      K* p = &suf[i * L];
-      for (size_t l = 0; l < L; ++l) p[l] = op(a[l], q[l]);
-    }
+    block(b0 + k, preNext, sufNext);
     // Output x = b0 + i covers the padded rows x .. x + 2r: the suffix from
     // row i of this block and the prefix up to row i - 1 of the next block
     // (for i = 0 the window is this block alone).
-    for (int i = 0; i < k && b0 + i < outCount; ++i) {
-      const K* a = &suf[i * L];
-      if (i == 0) {
-        emit(b0, &preCur[(k - 1) * L]);
-        continue;
-      }
-      const K* b = &preNext[(i - 1) * L];
-      for (size_t l = 0; l < L; ++l) out[l] = op(a[l], b[l]);
+    emit(b0, &preCur[(k - 1) * L]);
+    for (int i = 1; i < k && b0 + i < outCount; ++i) {
+      const K* __restrict a = &sufCur[i * L];
+      const K* __restrict b = &preNext[(i - 1) * L];
+      K* __restrict o = out.data();
+      for (size_t l = 0; l < L; ++l) o[l] = op(a[l], b[l]);
       emit(b0 + i, out.data());
     }
     std::swap(preCur, preNext);
+    std::swap(sufCur, sufNext);
   }
 }
 
@@ -131,26 +139,85 @@ class TRowRing {
   std::unique_ptr<unsigned char[]> FData;
 };
 
+// Window extremum of k = 2r + 1 positions by doubling: level L holds the
+// extremum of L neighbours, the next level of 2L, and the window is then two
+// overlapping pieces of the largest level. Every level is one plain pass the
+// compiler vectorises, so a row costs about log2(k) + 2 passes.
+//
+// b holds n + 2r keys (the row padded with identities on both sides) and is
+// used up; out[x] = op(out[x], extremum of b[x .. x + 2r]) for x < n.
+template <class Op>
+void MergeWindowRow(unsigned char* __restrict b, unsigned char* __restrict t, int n, int r,
+                    unsigned char* __restrict out, Op op) {
+  const int k = 2 * r + 1;
+  if (k == 3) {  // the smallest window in one pass
+    for (int x = 0; x < n; ++x) out[x] = op(out[x], op(op(b[x], b[x + 1]), b[x + 2]));
+    return;
+  }
+  const int len = n + 2 * r;
+  int level = 1;
+  while (2 * level <= k) {
+    const int m = len - 2 * level + 1;  // positions whose doubled piece fits
+    for (int i = 0; i < m; ++i) t[i] = op(b[i], b[i + level]);
+    std::swap(b, t);
+    level *= 2;
+  }
+  const int shift = k - level;
+  for (int x = 0; x < n; ++x) out[x] = op(out[x], op(b[x], b[x + shift]));
+}
+
 template <class Op>
 void GreyFilter(unsigned char* const* rows, int width, int height, int r, unsigned char identity,
                 Op op) {
   const int nx = width - 2 * r;  // centre columns r .. width-1-r
   const int ny = height - 2 * r;  // centre rows r .. height-1-r
-  TRowRing ring(2 * r + 1, static_cast<size_t>(width));
-  std::vector<unsigned char> buf;
-  // Horizontal pass on demand: per centre row, the extremum over the centre
-  // columns within r of each column.
-  auto horizontal = [&](int j) -> const unsigned char* {
-    bool ready;
-    unsigned char* out = ring.Slot(j, ready);
-    if (!ready) RunningExtremum1<unsigned char>(rows[j + r] + r, nx, r, width, identity, op, out, buf);
-    return out;
-  };
-  // Vertical pass, row by row; each output row is merged into the image.
+  const size_t padded = static_cast<size_t>(width) + 2 * static_cast<size_t>(r);
+  std::vector<unsigned char> b(padded), t(padded);
+  if (r == 1) {
+    // Three rows are cheaper taken directly than through the running
+    // extremum. Row y is kept before it is overwritten: output row y + 1
+    // needs it as it was.
+    std::vector<unsigned char> kept(static_cast<size_t>(width)), next(static_cast<size_t>(width));
+    unsigned char* pb = b.data();
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* in[3];
+      int m = 0;
+      if (y - 1 >= 1 && y - 1 <= height - 2) in[m++] = kept.data() + 1;
+      if (y >= 1 && y <= height - 2) in[m++] = rows[y] + 1;
+      if (y + 1 <= height - 2) in[m++] = rows[y + 1] + 1;
+      unsigned char* __restrict v = pb + 2;
+      if (m == 3) {
+        const unsigned char *__restrict a = in[0], *__restrict c = in[1], *__restrict d = in[2];
+        for (int x = 0; x < nx; ++x) v[x] = op(op(a[x], c[x]), d[x]);
+      } else if (m == 2) {
+        const unsigned char *__restrict a = in[0], *__restrict c = in[1];
+        for (int x = 0; x < nx; ++x) v[x] = op(a[x], c[x]);
+      } else if (m == 1) {
+        std::memcpy(v, in[0], static_cast<size_t>(nx));
+      } else {
+        std::memset(v, identity, static_cast<size_t>(nx));
+      }
+      pb[0] = pb[1] = identity;
+      pb[width] = pb[width + 1] = identity;
+      std::memcpy(next.data(), rows[y], static_cast<size_t>(width));
+      std::swap(kept, next);
+      MergeWindowRow(pb, t.data(), width, 1, rows[y], op);
+    }
+    return;
+  }
+  // Vertical pass first, straight from the picture's centre rows (each is
+  // read before any output row at or below it is written, see
+  // RunningExtremumRows); then per output row the horizontal window over
+  // the centre columns, merged into the row.
   RunningExtremumRows<unsigned char>(
-      ny, r, width, height, identity, op, horizontal, [&](int y, const unsigned char* q) {
-        unsigned char* p = rows[y];
-        for (int x = 0; x < width; ++x) p[x] = op(p[x], q[x]);
+      ny, r, nx, height, identity, op, [&](int j) -> const unsigned char* { return rows[j + r] + r; },
+      [&](int y, const unsigned char* v) {
+        // b[c + r] holds centre column c; the columns outside take the identity.
+        unsigned char* pb = b.data();
+        std::memset(pb, identity, 2 * static_cast<size_t>(r));
+        std::memcpy(pb + 2 * r, v, static_cast<size_t>(nx));
+        std::memset(pb + width, identity, 2 * static_cast<size_t>(r));
+        MergeWindowRow(pb, t.data(), width, r, rows[y], op);
       });
 }
 
@@ -212,7 +279,8 @@ void RgbFilter(TRGBPixel* const* rows, int width, int height, int r) {
 
 }  // namespace
 
-void GreyMaxMinFilter(unsigned char* const* rows, int width, int height, int radius, bool takeMax) {
+PIXEL_LOOPS void GreyMaxMinFilter(unsigned char* const* rows, int width, int height, int radius,
+                                  bool takeMax) {
   if (!rows || !HasCentres(width, height, radius)) return;
   if (takeMax)
     GreyFilter(rows, width, height, radius, 0, TMax());
@@ -220,7 +288,8 @@ void GreyMaxMinFilter(unsigned char* const* rows, int width, int height, int rad
     GreyFilter(rows, width, height, radius, 255, TMin());
 }
 
-void RgbMaxMinFilter(TRGBPixel* const* rows, int width, int height, int radius, bool takeMax) {
+PIXEL_LOOPS void RgbMaxMinFilter(TRGBPixel* const* rows, int width, int height, int radius,
+                                 bool takeMax) {
   if (!rows || !HasCentres(width, height, radius)) return;
   // Positions must fit below the grey byte of a key.
   if (width > static_cast<int>(kPosMask) || height > static_cast<int>(kPosMask)) return;

@@ -26,6 +26,17 @@ class TRGBPoints : public TMapArr<TRGBPoint> {
   TRGBPoints& operator=(const TRGBPoints&) = default;
   ~TRGBPoints() override {}
   virtual TRGBPoints* Clone() const { return new TRGBPoints(*this); }
+
+  // What Clear and then n additions within the capacity leave (count n,
+  // capacity kept, grow step = capacity), without remaking every point as
+  // Clear does: the first n points are the caller's to set, the others
+  // keep what they held. false, the list unchanged, when n does not fit.
+  bool RefillCount(int n) {
+    if (!this->FItems || n < 0 || n > this->FSize) return false;
+    this->FGrow = this->FSize;
+    this->FCount = n;
+    return true;
+  }
 };
 
 // The points of one contour or one sampled line.
