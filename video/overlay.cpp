@@ -718,16 +718,16 @@ TLiveOverlay& LiveOverlay() {
 void DrawOverlayPattern(HDC dc, const TOverlayFrame& frame) { LiveOverlay().DrawPattern(dc, frame); }
 
 namespace {
-QImage Compose(int w, int h, const std::function<void(HDC)>& paint, const TOverlayFrame& frame) {
-  HBITMAP dib = NewDib(w, -h, 32);
-  if (!dib) return {};
-  TBitmap bitmap;
-  bitmap.SetHandle(dib);
-  HDC dc = bitmap.Canvas()->Handle();
-  paint(dc);
+// Draws the layer and the pattern over a picture that 'paint' fills.
+QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, const TOverlayFrame& frame) {
+  QImage picture(w, h, QImage::Format_RGB32);
+  if (picture.isNull()) return {};
+  TCanvas canvas(&picture);
+  HDC dc = canvas.Handle();
+  paint(picture, dc);
   LiveOverlay().DrawOverlayLayer(dc);
   LiveOverlay().DrawPattern(dc, frame);
-  return dib->Image().copy();
+  return picture;
 }
 }  // namespace
 
@@ -737,10 +737,20 @@ QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits) {
   const int w = bh.biWidth, h = std::abs(bh.biHeight);
   if (w <= 0 || h <= 0 || (bh.biBitCount != 8 && bh.biBitCount != 24 && bh.biBitCount != 32))
     return {};
-  TOverlayFrame frame{static_cast<const std::uint8_t*>(bits), w, -bh.biHeight,
-                      std::size_t(DibRowBytes(w, bh.biBitCount)) * std::size_t(h)};
-  return Compose(w, h, [&](HDC dc) {
-    StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, bits, header, DIB_RGB_COLORS, SRCCOPY);
+  const std::size_t stride = std::size_t(DibRowBytes(w, bh.biBitCount));
+  TOverlayFrame frame{static_cast<const std::uint8_t*>(bits), w, -bh.biHeight, stride * std::size_t(h)};
+  return Compose(w, h, [&](QImage& picture, HDC dc) {
+    if (bh.biBitCount != 24) {
+      StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, bits, header, DIB_RGB_COLORS, SRCCOPY);
+      return;
+    }
+    // The common camera case, copied row by row.
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* src = frame.Bits + stride * std::size_t(bh.biHeight < 0 ? y : h - 1 - y);
+      auto* dst = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+      for (int x = 0; x < w; ++x, src += 3)
+        dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
+    }
   }, frame);
 }
 
@@ -750,7 +760,7 @@ QImage ComposeFrozenFrame(HBITMAP bitmap) {
     return {};
   const int w = info.bmWidth, h = std::abs(info.bmHeight);
   TOverlayFrame frame{nullptr, w, h, 0};
-  return Compose(w, h, [&](HDC dc) {
+  return Compose(w, h, [&](QImage&, HDC dc) {
     TBitmap source;
     source.SetHandle(CopyDib(bitmap));
     dc->Canvas->CopyRect(Rect(0, 0, w, h), source.Canvas(), Rect(0, 0, w, h));
