@@ -24,8 +24,14 @@ class TCaptureThread {
     });
     return true;
   }
+  // From the loop body itself it only asks the loop to end (a thread cannot
+  // join itself); the owner's next Stop joins.
   void Stop() {
     if (!FThread.joinable()) return;
+    if (OnThisThread()) {
+      FThread.request_stop();
+      return;
+    }
     FThread.request_stop();
     FThread.join();
   }

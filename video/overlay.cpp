@@ -767,6 +767,20 @@ QImage ComposeFrozenFrame(HBITMAP bitmap) {
   }, frame);
 }
 
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, TColor transparent) {
+  if (!dc || !dc->Canvas || !bitmap) return;
+  const TRasterView target = dc->Canvas->Target();
+  const TRasterView source = bitmap->View();
+  if (!target.Valid() || !source.Valid()) return;
+  TRasterWriter writer(target, dc->Canvas->ClipRect());
+  const TColor key = ColorToRGB(transparent) & 0xFFFFFF;
+  for (int sy = 0; sy < source.Height; ++sy)
+    for (int sx = 0; sx < source.Width; ++sx) {
+      const TColor c = ReadColor(source, sx, sy);
+      if (c != key) writer.Plot(x + sx, y + sy, MapColor(target, c));
+    }
+}
+
 std::vector<std::uint8_t> MakeBitmapInfo(int width, int height, int bitCount) {
   std::vector<std::uint8_t> block(sizeof(BITMAPINFO), 0);
   BITMAPINFO info{};

@@ -189,5 +189,9 @@ QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits);
 // bits, at the bitmap's size. A null picture when the bitmap has no size.
 QImage ComposeFrozenFrame(HBITMAP bitmap);
 
+// Draws the bitmap at (x, y) of dc, leaving the pixels of the transparent
+// colour (0x00BBGGRR) unchanged.
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, TColor transparent);
+
 // A 40-byte bitmap header with a 256-entry grey palette (1064 bytes).
 std::vector<std::uint8_t> MakeBitmapInfo(int width, int height, int bitCount);

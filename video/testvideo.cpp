@@ -40,8 +40,7 @@ bool TTestVideo::Open() {
 bool TTestVideo::Close() {
   FThread.Stop();
   FLive = false;
-  const bool was = FOpened;
-  FOpened = false;
+  const bool was = FOpened.exchange(false);
   return was;
 }
 

@@ -32,7 +32,7 @@ int TVideo::SelectInput(const int* channel) {
 tagInputSource TVideo::SetInputSource(tagInputSource s) { return std::exchange(FInputSource, s); }
 bool TVideo::SetPreview(bool on) { return FPreview.exchange(on); }
 bool TVideo::SetOverlay(bool on) { return std::exchange(FOverlay, on); }
-bool TVideo::SetScaled(bool on) { return std::exchange(FScaled, on); }
+bool TVideo::SetScaled(bool on) { return FScaled.exchange(on); }
 int TVideo::SetRate(int rate) { return std::exchange(FRate, rate); }
 int TVideo::SetChannel(int channel) { return std::exchange(FChannel, channel); }
 int TVideo::SetBufferIndex(int index) { return std::exchange(FBufferIndex, index); }

@@ -115,18 +115,18 @@ class TVideo {
   std::string FDescription;
   int FWidth = 640, FHeight = 480;
   int FBytesPerPixel = 4;
-  bool FLive = false;
+  std::atomic<bool> FLive{false};
   bool FImageOverlay = false;
   int FBufferIndex = 0;
   TVideoScreen* FWindow = nullptr;
-  bool FOpened = false;
+  std::atomic<bool> FOpened{false};
   int FHue = 0, FHueMax = 0, FHueMin = 0;
   int FBrightness = 0, FBrightnessMax = 0, FBrightnessMin = 0;
   int FContrast = 0, FContrastMax = 0, FContrastMin = 0;
   int FSaturation = 0, FSaturationMax = 0, FSaturationMin = 0;
   std::atomic<bool> FPreview{true};  // read by the capture thread
   bool FOverlay = true;
-  bool FScaled = false;
+  std::atomic<bool> FScaled{false};
   int FRate = 30;
   bool FAcquiring = false;
 };

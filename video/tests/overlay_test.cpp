@@ -416,3 +416,75 @@ TEST(OverlayHelpers, BitmapInfoBlock) {
   EXPECT_EQ(info.bmiColors[200].rgbRed, 200);
   EXPECT_EQ(info.bmiColors[200].rgbReserved, 0);
 }
+
+namespace {
+// Lit cells of the default bar (50 cells every 12 pixels from x 10, y 410).
+int LitCells(const QImage& img) {
+  int lit = 0;
+  for (int i = 0; i < 50; ++i) lit += Px(img, 14 + 12 * i, 415) == kGreen;
+  return lit;
+}
+}  // namespace
+
+TEST_F(OverlayTest, FocusBarFollowsTheRunningPeak) {
+  const int w = 640, h = 480;
+  ov.SelectOverlayPattern(opTEN);
+  ov.SetOverlayBytesPerPixel(3);
+  ov.SetOverlayPlacement(320, 240, w, h);
+  const BITMAPINFO info = Header24(w, h);
+  auto sharp = Frame(w, h, 0, true);
+  // A softer copy: the same picture at a quarter of its contrast.
+  auto soft = sharp;
+  for (auto& b : soft) b = std::uint8_t(100 + b / 4);
+  auto flat = Frame(w, h, 77);
+  struct { tagFocusKind kind; const std::vector<std::uint8_t>* frame; bool reset; int lit; int maxLit; } steps[] = {
+      {fkVariant, &sharp, false, 50, 50},  // first reading: 100 %
+      {fkVariant, &soft, false, 0, 10},    // a sixteenth of the variance
+      {fkVariant, &soft, true, 50, 50},    // after a reset the next reading is 100 %
+      {fkVariant, &flat, true, 0, 0},      // a zero reading with a zero peak: 0 %
+      {fkSobel, &sharp, false, 50, 50},
+      {fkMax, &sharp, false, 0, 0},        // no bar at all
+  };
+  for (const auto& st : steps) {
+    ov.SelectFocusKind(st.kind);
+    if (st.reset) ov.ResetFocusPeaks();
+    const QImage out = ComposeFrameWithOverlay(&info, st.frame->data());
+    const int lit = LitCells(out);
+    EXPECT_GE(lit, st.lit) << int(st.kind);
+    EXPECT_LE(lit, st.maxLit) << int(st.kind);
+    if (st.kind == fkMax) EXPECT_NE(Px(out, 10, 410), kGreen);
+  }
+  // Without frame bits (a frozen picture) the bar shows 50 %: 14 cells.
+  ov.SelectFocusKind(fkVariant);
+  HBITMAP still = NewDib(w, -h, 24);
+  const QImage frozen = ComposeFrozenFrame(still);
+  DeleteObject(still);
+  ASSERT_EQ(frozen.size(), QSize(w, h));
+  EXPECT_EQ(LitCells(frozen), 14);
+  EXPECT_EQ(Px(frozen, 320, 5), kRed);
+  EXPECT_TRUE(ComposeFrozenFrame(nullptr).isNull());
+  EXPECT_TRUE(ComposeFrameWithOverlay(&info, nullptr).isNull());
+
+  // The bar rectangle is kept inside the picture (bar height 12 drawn last).
+  EXPECT_EQ(ov.SetFocusBarRect(2, 470, 1000, 20), 20);
+  const auto s = ov.Snapshot();
+  EXPECT_EQ(s.FocusBarLeft, 2);
+  EXPECT_EQ(s.FocusBarTop, 468);
+  EXPECT_EQ(s.FocusBarWidth, 638);
+  EXPECT_EQ(s.FocusBarHeight, 20);
+}
+
+TEST(OverlayHelpers, TransparentBitmapLeavesTheKeyColour) {
+  QImage image(20, 20, QImage::Format_RGB32);
+  image.fill(0xFF102030u);
+  TCanvas canvas(&image);
+  TBitmap b;
+  b.SetHandle(NewDib(4, -4, 24));
+  b.Canvas()->Brush->Color = clFuchsia;
+  b.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  b.Canvas()->SetPixel(1, 2, clLime);
+  DrawTransparentBitmap(canvas.Handle(), b.Handle(), 18, 10, clFuchsia);
+  EXPECT_EQ(Px(image, 19, 12), kGreen);
+  EXPECT_EQ(Px(image, 18, 10), 0x102030u);
+  DrawTransparentBitmap(canvas.Handle(), nullptr, 0, 0, clFuchsia);
+}
