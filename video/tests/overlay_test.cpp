@@ -452,7 +452,9 @@ TEST_F(OverlayTest, FocusBarFollowsTheRunningPeak) {
     const int lit = LitCells(out);
     EXPECT_GE(lit, st.lit) << int(st.kind);
     EXPECT_LE(lit, st.maxLit) << int(st.kind);
-    if (st.kind == fkMax) EXPECT_NE(Px(out, 10, 410), kGreen);
+    if (st.kind == fkMax) {
+      EXPECT_NE(Px(out, 10, 410), kGreen);
+    }
   }
   // Without frame bits (a frozen picture) the bar shows 50 %: 14 cells.
   ov.SelectFocusKind(fkVariant);
