@@ -26,7 +26,8 @@ enum tagColorFormat : std::uint8_t { cfGray, cfRGB24, cfRGB32 };
 
 // Where a device shows its pictures: the video component's panel. ShowPicture
 // is called from the capture thread; the panel takes a copy and repaints on
-// its own thread.
+// its own thread. It must never wait for the main thread (a blocking queued
+// call would deadlock with Close, which joins the capture thread).
 class TVideoScreen {
  public:
   virtual ~TVideoScreen() = default;

@@ -490,3 +490,51 @@ TEST(OverlayHelpers, TransparentBitmapLeavesTheKeyColour) {
   EXPECT_EQ(Px(image, 18, 10), 0x102030u);
   DrawTransparentBitmap(canvas.Handle(), nullptr, 0, 0, clFuchsia);
 }
+
+namespace {
+bool RedNear(const QImage& img, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (Px(img, x + dx, y + dy) == kRed) return true;
+  return false;
+}
+}  // namespace
+
+TEST_F(OverlayTest, PatternsOnPixels) {
+  const int w = 640, h = 480;
+  const auto frame = Frame(w, h, 128);
+  const BITMAPINFO info = Header24(w, h);
+  // The cross styles: the longest red run along the long vertical line.
+  struct { int pattern, longestRun; } styles[] = {{opTEN, 200}, {opTENDOT, 3}, {opTENMIX, 9}};
+  for (const auto& c : styles) {
+    ov.Reset();
+    ov.SelectOverlayPattern(c.pattern);
+    ov.SetOverlayBytesPerPixel(3);
+    ov.SetOverlayPlacement(320, 240, w, h);
+    const QImage out = ComposeFrameWithOverlay(&info, frame.data());
+    int run = 0, longest = 0;
+    for (int y = 0; y < 200; ++y) {
+      run = Px(out, 320, y) == kRed ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_EQ(longest, c.longestRun) << c.pattern;
+  }
+  // Rectangles: the largest one's edges 50 px from the centre.
+  ov.Reset();
+  ov.SelectOverlayPattern(opRECTANGLE);
+  ov.SetOverlayPlacement(320, 240, w, h);
+  QImage out = ComposeFrameWithOverlay(&info, frame.data());
+  EXPECT_EQ(Px(out, 270, 210), kRed);
+  EXPECT_EQ(Px(out, 369, 210), kRed);
+  EXPECT_EQ(Px(out, 290, 210), 0x808080u);
+  // The rotated cross at 45 degrees, and its copies shifted by the radii.
+  ov.Reset();
+  ov.SelectOverlayPattern(opCROSS);
+  ov.SetOverlayPlacement(320, 240, w, h);
+  ov.SetOverlayCircles(50, 1);
+  ov.SetOverlayCross(45);
+  out = ComposeFrameWithOverlay(&info, frame.data());
+  EXPECT_TRUE(RedNear(out, 350, 270));          // through the centre
+  EXPECT_TRUE(RedNear(out, 280, 300));          // shifted by (-50, +50)
+  EXPECT_FALSE(RedNear(out, 360, 260));         // between the lines
+}
