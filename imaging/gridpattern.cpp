@@ -9,6 +9,7 @@
 #include "core/image/runlength.h"
 #include "imaging/progressloop.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/fileio.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "core/image/bmpimg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/ini/settingsfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace fs = std::filesystem;
 
