@@ -190,6 +190,11 @@ void TResSetDlg::Sync() {
   edtImgHeight->setText(QString::number(FState.Pixels[1]));
 }
 
+void TResSetDlg::ReadBack() {
+  for (int c = 0; c < 2; ++c)
+    for (int f = 0; f < TResSetState::fCount; ++f) FState.Text[c][f] = FEdits[c][f]->text().toStdString();
+}
+
 bool TResSetDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyRelease) {
     for (int c = 0; c < 2; ++c)
@@ -334,6 +339,7 @@ int TImgTabVcl::DlgSetUnit(int w, int h) {
   dlg->Sync();
   const int result = ShowModalDialog("TResSetDlg", dlg);
   if (result != mrOk) return result;
+  dlg->ReadBack();
   double rx = 0, ry = 0;
   if (!dlg->State().GetResolution(rx, ry)) {
     // Nothing is changed by a size that is not a number.

@@ -59,6 +59,8 @@ class TResSetDlg : public QDialog {
   TResSetState& State() { return FState; }
   // The edits from the state.
   void Sync();
+  // The state from the edits (what was pasted or set without a key).
+  void ReadBack();
 
   QLineEdit* Edit(int column, TResSetState::TField field) { return FEdits[column][field]; }
   QLineEdit* edtImgWidth;

@@ -5,9 +5,12 @@
 
 namespace {
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool ScopeActive = false;
 }  // namespace
 
 TProgressDialogScope::TProgressDialogScope(QWidget* parent) : FParent(parent) {
+  if (ScopeActive) return;
+  ScopeActive = FActive = true;
   TProgressRecord& r = ProgressRecord();
   FOldBegin = r.BeginHook;
   FOldStep = r.StepHook;
@@ -18,6 +21,8 @@ TProgressDialogScope::TProgressDialogScope(QWidget* parent) : FParent(parent) {
 }
 
 TProgressDialogScope::~TProgressDialogScope() {
+  if (!FActive) return;
+  ScopeActive = false;
   End();
   TProgressRecord& r = ProgressRecord();
   r.BeginHook = FOldBegin;

@@ -3,8 +3,9 @@
 // while a scope lives, ProgressBegin opens a QProgressDialog with the loop's
 // name and count, ProgressStep moves it (and answers false once the operator
 // pressed Cancel), ProgressEnd closes it. The hooks in place before are put
-// back when the scope ends. Without a widget application nothing is shown
-// and nothing is cancelled.
+// back when the scope ends. A scope opened while another is active does
+// nothing, so the outer one shows every loop. Without a widget application
+// nothing is shown and nothing is cancelled.
 #include <string>
 
 #include "core/progress.h"
@@ -33,6 +34,7 @@ class TProgressDialogScope {
   bool Step(int step);
   int End();
 
+  bool FActive = false;
   QWidget* FParent;
   QProgressDialog* FDialog = nullptr;
   TProgressBeginFunc FOldBegin;
