@@ -155,7 +155,10 @@ TImgViewBox::TImgViewBox(QWidget* parent) : QWidget(parent) {
 
 void TImgViewBox::UpdateScrollBars() {
   FUpdating = true;
-  FRange = View->GetAllRange();
+  // While the bars move the window, the range they cover stays as it was,
+  // so a window that stuck out of the range does not shift the bars.
+  if (!FScrolling) FRange = View->GetAllRange();
+  FRange.Widen(View->WorldWindow());
   TScrollState h, v;
   WindowScrollStates(FRange, View->WorldWindow(), View->GetResolution(), h, v);
   HorzScrollBar->setRange(0, h.Maximum);
@@ -173,5 +176,7 @@ void TImgViewBox::Scrolled() {
   if (FUpdating) return;
   mTRect r = WindowAtScroll(FRange, View->WorldWindow(), View->GetResolution(), HorzScrollBar->value(),
                             VertScrollBar->value());
+  FScrolling = true;
   View->RestoreImgView(r, View->Width(), View->Height());
+  FScrolling = false;
 }

@@ -77,5 +77,6 @@ class TImgViewBox : public QWidget {
  private:
   void Scrolled();
   bool FUpdating = false;
+  bool FScrolling = false;
   mTRect FRange;
 };
