@@ -311,10 +311,15 @@ int TImgTabVcl::ReadImage(TCanvas* canvas) {
   if (FTabs.GetCount() > 1) Flush();
   if (FTabs.GetCount() == 0) {
     TImgTab* t = FTabs.AddTable();
-    t->LoadCanvas(canvas);
+    // A canvas without pixels makes no table (a table without a picture
+    // would later be offered as a calibration to keep).
+    if (!t->LoadCanvas(canvas)) {
+      FTabs.Delete(0);
+      return 0;
+    }
     return SetResolution(FResolutionX, FResolutionY);
   }
-  FTabs.Table(0)->LoadCanvas(canvas);
+  if (!FTabs.Table(0)->LoadCanvas(canvas)) return 0;
   if (MessageBox(nullptr, LoadStr(9786), LoadStr(9785), MB_YESNO) == IDNO) DlgSetUnit(0, 0);
   float x = 0, y = 0, z = 0;
   GetWorkpiecePosition(&x, &y, &z);

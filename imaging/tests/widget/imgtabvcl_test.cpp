@@ -225,6 +225,17 @@ TEST_F(ImgTabVclTest, ReadImageByTheNumberOfTables) {
     EXPECT_NEAR(wy, 0.0, 1e-4);
   }
 
+  // A canvas without pixels reads nothing and asks nothing.
+  {
+    TImgTabVcl tab(nullptr);
+    TBitmap empty;
+    EXPECT_EQ(tab.ReadImage(empty.Canvas()), 0);
+    EXPECT_EQ(tab.GetItemNo(), 0);
+    ASSERT_EQ(tab.ReadImage(first.Canvas()), 1);
+    EXPECT_EQ(tab.ReadImage(empty.Canvas()), 0);
+    EXPECT_EQ(tab.GetImgTabs().Table(0)->GetWidth(), 640);
+  }
+
   // One table, "keep the calibration": maps kept, the overlay centre put at
   // the current stage position.
   struct {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -11,79 +9,13 @@
 #include <numbers>
 
 #include "core/imgpic.h"
-#include "core/pens.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
 #include "geometry/sline.h"
-#include "geometry/solidobj.h"
 #include "geometry/spoint.h"
-#include "geometry/vcl/solidobjvcl.h"
-#include "imaging/imgtabvcl.h"
-#include "imaging/tests/view_fixture.h"
+#include "imaging/tests/view_test_base.h"
 
 namespace {
 
-using view_test::TAffineCamera;
-
-constexpr float kCx = 320, kCy = 240, kR = 80;  // the disk in the camera picture
-
-TColor Px(TImgView& v, int x, int y) { return v.Bitmap()->Canvas()->Pixel(x, y); }
-TColor FromQ(QRgb q) { return RGB(qRed(q), qGreen(q), qBlue(q)); }
-int Grey(TColor c) { return GetRValue(c); }
-TColor Blue() { return SolidPens[spNormal]->Color; }
-
-// True when a pixel of colour c lies within d pixels of (x, y).
-bool NearColour(TImgView& v, int x, int y, TColor c, int d) {
-  for (int j = -d; j <= d; ++j)
-    for (int i = -d; i <= d; ++i)
-      if (Px(v, x + i, y + j) == c) return true;
-  return false;
-}
-
-class ImgViewTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ClearSolidMemory();
-    ResetInputPointState();
-    InitSolidPens();
-    ResetColourAtIndex();
-    FreeEdtResDlg();
-    // The grid of the axis cursor would lie over the pixels looked at.
-    savedCursor = AxisCursorSwitch;
-    AxisCursorSwitch = 0;
-    view_test::Calibrate(tab.GetImgTabs().AddTable(), view_test::DiskPicture(640, 480, kCx, kCy, kR), cam);
-  }
-  void TearDown() override {
-    AxisCursorSwitch = savedCursor;
-    FreeEdtResDlg();
-    ClearSolidMemory();
-    ResetInputPointState();
-  }
-  // The measured circle, appended to the document.
-  TSLeastCircle* AddCircle() {
-    auto c = view_test::MeasureEdge(cam, kCx, kCy, kR);
-    TSLeastCircle* p = c.release();
-    obj.GetObj()->Add(p);
-    return p;
-  }
-  void World(float px, float py, float& wx, float& wy) {
-    double x, y;
-    cam.ToWorld(px, py, x, y);
-    wx = static_cast<float>(x);
-    wy = static_cast<float>(y);
-  }
-  TPoint ScreenOfCamera(TImgView& v, float px, float py) {
-    float wx, wy;
-    World(px, py, wx, wy);
-    return v.T2DToScr(TPoint2D(wx, wy));
-  }
-
-  TScriptedDialogsScope script;
-  int savedCursor = 0;
-  TAffineCamera cam;
-  TImgTabVcl tab{nullptr};
-  TSolidObjVcl obj{nullptr};
-};
+using namespace view_test;
 
 TEST_F(ImgViewTest, CalibratedPictureInWorldUnitsWithTheCircleOnItsEdge) {
   TSLeastCircle* circle = AddCircle();
@@ -319,42 +251,6 @@ TEST_F(ImgViewTest, DrawOfAFeatureByIndexOrLookUp) {
   TSPoint stray(0, 0, 0);
   v.Draw(&stray, -1);  // not in the document: nothing
   v.Draw(nullptr, 0);
-}
-
-TEST_F(ImgViewTest, SetupShowsTheRangeAndRendersItThroughTheCalibration) {
-  TImgView v;
-  v.SetViewSize(500, 500);
-  v.SetTabVcl(&tab);
-  v.SetObjVcl(&obj);
-  float before[2], after[2];
-  tab.TScrTo2D(100, 100, before[0], before[1]);
-  script->ExpectModal([&](QDialog* d) -> TModalResult {
-    auto* dlg = dynamic_cast<TedtResDlg*>(d);
-    EXPECT_NE(dlg, nullptr);
-    if (!dlg) return mrCancel;
-    EXPECT_EQ(dlg->windowTitle(), "顯示範圍");
-    EXPECT_EQ(dlg->edtRes->text().toStdString(), TResSetState::Fixed5(v.GetResolution()));
-    dlg->edtLeft->setText("0");
-    dlg->edtRight->setText("10");
-    dlg->edtTop->setText("0");
-    dlg->edtBottom->setText("5");
-    for (QLineEdit* e : {dlg->edtLeft, dlg->edtRight, dlg->edtTop, dlg->edtBottom}) emit e->textEdited(e->text());
-    dlg->findChild<QPushButton*>("btnOK")->click();
-    return mrOk;
-  });
-  EXPECT_EQ(v.Setup(), mrOk);
-  EXPECT_FLOAT_EQ(v.GetResolution(), 0.02f);
-  EXPECT_FLOAT_EQ(v.WorldMinX, 0);
-  EXPECT_FLOAT_EQ(v.WorldMaxX, 10);
-  EXPECT_FLOAT_EQ(v.WorldMinY, -2.5f);  // recentred to the square view
-  EXPECT_FLOAT_EQ(v.WorldMaxY, 7.5f);
-  tab.TScrTo2D(100, 100, after[0], after[1]);
-  EXPECT_EQ(before[0], after[0]) << "the calibration is kept";
-  EXPECT_EQ(before[1], after[1]);
-
-  script->ExpectModal(mrCancel);
-  EXPECT_EQ(v.Setup(), mrCancel);
-  EXPECT_FLOAT_EQ(v.WorldMaxX, 10);
 }
 
 TEST(EdtResState, ResolutionAndDotsFollowEachOther) {
