@@ -508,7 +508,10 @@ int TImgView::Setup() {
     ShowApplicationError(FloatConvertErrorText(dlg->State().Left));
     return mrCancel;
   }
-  // The calibration is not touched: the range is rendered through it.
+  // The picture's pixel size follows the range: the first table becomes a
+  // linear table of the resolution that shows the range on the view.
+  const float res = std::max((x1 - x0) / static_cast<float>(FWidth), (y1 - y0) / static_cast<float>(FHeight));
+  if (FTabVcl && res > 0) FTabVcl->GetImgTabs().SetResolution(res, res, 0);
   mTRect r(x0, y0, x1, y1);
   RestoreImgView(r, FWidth, FHeight);
   return result;

@@ -198,7 +198,9 @@ class TImgView : public TImage, public TImgViewSeam, public TImgControl {
   void Draw(TSolid* s, long index);
   TSolid* Select(int x, int y);
   TSolidMap* GetSolidMap() const { return FMap.get(); }
-  // The display-range dialog; gives its modal result.
+  // The display-range dialog: on OK the first table becomes a linear table
+  // of the resolution that shows the range on the view, and the range is
+  // shown. Gives the modal result.
   int Setup();
 
   // ---- marks

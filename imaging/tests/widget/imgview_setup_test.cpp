@@ -12,13 +12,11 @@ namespace {
 
 using namespace view_test;
 
-TEST_F(ImgViewTest, SetupShowsTheRangeAndRendersItThroughTheCalibration) {
+TEST_F(ImgViewTest, SetupShowsTheRangeAtTheResolutionItGives) {
   TImgView v;
   v.SetViewSize(500, 500);
   v.SetTabVcl(&tab);
   v.SetObjVcl(&obj);
-  float before[2], after[2];
-  tab.TScrTo2D(100, 100, before[0], before[1]);
   script->ExpectModal([&](QDialog* d) -> TModalResult {
     auto* dlg = dynamic_cast<TedtResDlg*>(d);
     EXPECT_NE(dlg, nullptr);
@@ -39,9 +37,11 @@ TEST_F(ImgViewTest, SetupShowsTheRangeAndRendersItThroughTheCalibration) {
   EXPECT_FLOAT_EQ(v.WorldMaxX, 10);
   EXPECT_FLOAT_EQ(v.WorldMinY, -2.5f);  // recentred to the square view
   EXPECT_FLOAT_EQ(v.WorldMaxY, 7.5f);
-  tab.TScrTo2D(100, 100, after[0], after[1]);
-  EXPECT_EQ(before[0], after[0]) << "the calibration is kept";
-  EXPECT_EQ(before[1], after[1]);
+  // The first table is now linear at that resolution.
+  float wx = 0, wy = 0;
+  ASSERT_EQ(tab.TScrTo2D(100.0f, 100.0f, wx, wy), 1);
+  EXPECT_NEAR(wx, 2.0f, 1e-4);
+  EXPECT_NEAR(wy, (479 - 100) * 0.02f, 1e-4);
 
   script->ExpectModal(mrCancel);
   EXPECT_EQ(v.Setup(), mrCancel);
