@@ -409,6 +409,25 @@ TEST_F(ImgViewTest, WithoutTablesNothingIsRenderedAndEmptyWindowsAreIgnored) {
   EXPECT_EQ(v.GetImg()->GetWidth(), 80);
   EXPECT_EQ(v.GetImg()->GetHeight(), 60);
   EXPECT_FLOAT_EQ(v.GetResolution(), 0.1f);
+  // The tables' component goes away: the view keeps its picture and renders no more.
+  {
+    TImgView w;
+    auto* t = new TImgTabVcl(nullptr);
+    t->GetImgTabs() = tab.GetImgTabs();
+    w.SetObjVcl(&obj);
+    w.SetTabVcl(t);
+    const TImgPic* kept = w.GetImg();
+    ASSERT_NE(kept, nullptr);
+    delete t;
+    EXPECT_EQ(w.GetTabVcl(), nullptr);
+    EXPECT_EQ(w.GetImgDoc()->Tables, nullptr);
+    mTRect again(0, 0, 10, 10);
+    w.RestoreImgView(again, 640, 480);
+    EXPECT_EQ(w.GetImg(), kept);
+    EXPECT_EQ(w.GetBitmap(again, 100, 100), nullptr);
+    const mTRect r = w.GetAllRange();  // the document alone: empty without features
+    EXPECT_TRUE(r.IsEmpty());
+  }
   // The background switch renders again, without the calibration picture.
   v.SetBackground(false);
   EXPECT_FALSE(v.GetBackground());
