@@ -13,6 +13,7 @@
 #include "core/pens.h"
 #include "geometry/pointqueue.h"
 #include "geometry/sline.h"
+#include "geometry/solidmap.h"
 #include "geometry/solidobj.h"
 #include "geometry/spoint.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -79,6 +80,17 @@ void BM_RepaintView1000FeaturesWithPickMap(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.obj.GetObj()->GetCount());
 }
 BENCHMARK(BM_RepaintView1000FeaturesWithPickMap)->Unit(benchmark::kMillisecond);
+
+// Without the feature numbers: what the labels cost.
+void BM_RepaintView1000FeaturesNoNumbers(benchmark::State& state) {
+  TScene& s = Scene();
+  const int was = GetSolidDrawText();
+  SetSolidDrawText(0);
+  for (auto _ : state) s.view.ShowDoc();
+  SetSolidDrawText(was);
+  state.SetItemsProcessed(state.iterations() * s.obj.GetObj()->GetCount());
+}
+BENCHMARK(BM_RepaintView1000FeaturesNoNumbers)->Unit(benchmark::kMillisecond);
 
 // The picture alone: what the features add to a repaint.
 void BM_RepaintViewPictureOnly(benchmark::State& state) {
