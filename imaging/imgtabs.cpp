@@ -545,8 +545,16 @@ int TImgTabs::GetOrder() const { return GetCount() ? Table(0)->GetOrder() : 3; }
 
 int TImgTabs::Recount() {
   int ok = 1;
-  for (int i = 0; i < GetCount(); ++i)
-    if (!Table(i)->Refit()) ok = 0;
+  {
+    TProgressLoop progress("Recount", GetCount());
+    for (int i = 0; i < GetCount(); ++i) {
+      if (!progress.Step(i)) {
+        ok = 0;
+        break;
+      }
+      if (!Table(i)->Refit()) ok = 0;
+    }
+  }
   WorldRange();
   return ok;
 }

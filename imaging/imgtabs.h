@@ -142,6 +142,7 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   virtual void Flush();
   virtual int SetOrder(int order);
   virtual int GetOrder() const;
+  // Every table refitted (progress "Recount"); 1 when every fit succeeded.
   virtual int Recount();
   virtual int SetAxis(const TMatrix& axis);
   virtual int SetResolution(float rx, float ry, int i);

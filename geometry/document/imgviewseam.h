@@ -5,15 +5,8 @@
 // view component (TImgVcl) implements it; the reports only borrow it.
 #include <memory>
 
+#include "core/mrect.h"
 #include "platform/vcl/graphics.h"
-
-// A world rectangle of four floats.
-struct mTRect {
-  float left = 0;
-  float top = 0;
-  float right = 0;
-  float bottom = 0;
-};
 
 class TImgViewSeam {
  public:
