@@ -10,12 +10,12 @@
 #include <memory>
 #include <numbers>
 
-#include "core/pens.h"
-#include "geometry/pointqueue.h"
-#include "geometry/sline.h"
-#include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
-#include "geometry/spoint.h"
+#include "core/draw/pens.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/sline.h"
+#include "geometry/base/solidmap.h"
+#include "geometry/document/solidobj.h"
+#include "geometry/features/spoint.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgview.h"

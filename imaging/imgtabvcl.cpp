@@ -12,13 +12,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "geometry/posbuf.h"
+#include "geometry/input/posbuf.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "imaging/progressdlg.h"
 #include "platform/ini/inifile.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/cursor.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 #include "platform/vcl/jpeg.h"
 
 namespace {

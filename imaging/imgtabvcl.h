@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/matrix.h"
+#include "core/maths/matrix.h"
 #include "imaging/imgtabs.h"
 #include "imaging/overlaycentre.h"
 #include "platform/component/component.h"

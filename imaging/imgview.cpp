@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/imgpic.h"
-#include "core/worldcanvas.h"
-#include "geometry/solid.h"
-#include "geometry/solidobj.h"
+#include "core/image/imgpic.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/base/solid.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"

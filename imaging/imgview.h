@@ -14,13 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "core/mrect.h"
-#include "core/projection.h"
-#include "geometry/imgviewseam.h"
-#include "geometry/solidmap.h"
+#include "core/maths/mrect.h"
+#include "core/draw/projection.h"
+#include "geometry/document/imgviewseam.h"
+#include "geometry/base/solidmap.h"
 #include "imaging/imgtabs.h"
 #include "platform/component/component.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 class QLineEdit;
 class QPushButton;

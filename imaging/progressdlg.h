@@ -8,7 +8,7 @@
 // nothing is shown and nothing is cancelled.
 #include <string>
 
-#include "core/progress.h"
+#include "core/base/progress.h"
 
 class QProgressDialog;
 class QWidget;

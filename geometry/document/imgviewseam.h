@@ -5,7 +5,7 @@
 // view component (TImgVcl) implements it; the reports only borrow it.
 #include <memory>
 
-#include "core/mrect.h"
+#include "core/maths/mrect.h"
 #include "platform/vcl/graphics.h"
 
 class TImgViewSeam {

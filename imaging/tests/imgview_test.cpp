@@ -8,9 +8,9 @@
 #include <fstream>
 #include <numbers>
 
-#include "core/imgpic.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "core/image/imgpic.h"
+#include "geometry/features/sline.h"
+#include "geometry/features/spoint.h"
 #include "imaging/tests/view_test_base.h"
 
 namespace {

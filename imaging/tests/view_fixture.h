@@ -6,10 +6,10 @@
 #include <memory>
 #include <numbers>
 
-#include "core/bmp24.h"
-#include "core/matrix.h"
-#include "geometry/pointqueue.h"
-#include "geometry/scircle.h"
+#include "core/image/bmp24.h"
+#include "core/maths/matrix.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/scircle.h"
 #include "imaging/imgtabs.h"
 
 namespace view_test {

@@ -15,10 +15,10 @@
 #include <numbers>
 #include <string>
 
-#include "core/pens.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/solidobj.h"
+#include "core/draw/pens.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgvcl.h"

@@ -11,13 +11,14 @@
 #include <cmath>
 #include <fstream>
 
-#include "geometry/posbuf.h"
+#include "geometry/input/posbuf.h"
 #include "imaging/progressdlg.h"
 #include "imaging/tests/synthetic_grids.h"
 #include "imaging/tests/view_fixture.h"
 #include "platform/ini/inifile.h"
 #include "platform/ini/settingsfolder.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 #include "platform/vcl/jpeg.h"
 
 namespace {

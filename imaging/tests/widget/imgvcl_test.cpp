@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/solidobj.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/tests/view_fixture.h"
