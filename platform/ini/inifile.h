@@ -59,8 +59,10 @@ class TIniFile {
  private:
   struct TLine {
     std::string Text;  // without its line end
-    std::string Eol;   // "\n", "\r\n" or "" for a last line without one
+    std::string Eol;   // "\n", "\r\n", or "\r" or "" for a last line without a LF
   };
+  // True when a line may follow this one (a bare CR is no line end to our reader).
+  static bool EndsLine(const TLine& l) { return !l.Eol.empty() && l.Eol != "\r"; }
   struct TFileState {
     bool Exists = false;
     unsigned long long Dev = 0, Ino = 0, Size = 0;
