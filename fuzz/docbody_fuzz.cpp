@@ -1,0 +1,45 @@
+// Document bodies.
+#include "fuzz/fuzz.h"
+#include "fuzz/geometry_fuzz.h"
+
+std::vector<std::string> FuzzSeeds() {
+  TSolidObj doc;
+  FillFuzzDocument(doc);
+  TSolidObj one;
+  one.Add(CreateSolid(siPOINT, 0));
+  TSolidObj empty;
+  return {FuzzBody(doc), FuzzBody(one), FuzzBody(empty)};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static TSolidObj* filled = [] {
+    auto* d = new TSolidObj;
+    d->Add(CreateSolid(siPOINT, 0));
+    d->Add(CreateSolid(siCIRCLE, 0));
+    d->SetUnit(unMIL, 0);
+    return d;
+  }();
+  static const std::string before = FuzzBody(*filled);
+  std::istringstream is(std::string(reinterpret_cast<const char*>(data), size));
+  TSolidObj doc;
+  doc.Add(CreateSolid(siPOINT, 0));
+  doc.Add(CreateSolid(siCIRCLE, 0));
+  doc.SetUnit(unMIL, 0);
+  if (doc.Load(is) != 1) {
+    FUZZ_CHECK(FuzzBody(doc) == before);
+    return 0;
+  }
+  const std::string once = FuzzBody(doc);
+  TSolidObj back;
+  std::istringstream again(once);
+  FUZZ_CHECK(back.Load(again) == 1);
+  FUZZ_CHECK(back.GetCount() == doc.GetCount());
+  FUZZ_CHECK(back.LengthUnit == doc.LengthUnit && back.DecimalDegrees == doc.DecimalDegrees);
+  FUZZ_CHECK(FuzzBody(back) == once);
+  for (int i = 0; i < doc.GetCount(); ++i)
+    FUZZ_CHECK(FormatSolidText(back.GetItem(i)) == FormatSolidText(doc.GetItem(i)));
+  // A copy of the document saves the same.
+  TSolidObj copy(doc);
+  FUZZ_CHECK(FuzzBody(copy) == once);
+  return 0;
+}
