@@ -25,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string progBefore = FuzzProgramBytes(file.Program), headBefore = file.FormData.Record();
   if (file.Load(in.c_str()) != 1) {
     FUZZ_CHECK(!file.GetLastError().empty());
-    FUZZ_CHECK(FuzzProgramBytes(file.Program) == progBefore);
-    FUZZ_CHECK(file.FormData.Record() == headBefore);
+    FUZZ_CHECK_EQ(FuzzProgramBytes(file.Program), progBefore);
+    FUZZ_CHECK_EQ(file.FormData.Record(), headBefore);
     return 0;
   }
   FUZZ_CHECK(file.Save(out.c_str()) == 1);
   const std::string once = FuzzReadFile(out);
   TAutFile back;
   FUZZ_CHECK(back.Load(out.c_str()) == 1);
-  FUZZ_CHECK(back.FormData.Record() == file.FormData.Record());
-  FUZZ_CHECK(FuzzProgramBytes(back.Program) == FuzzProgramBytes(file.Program));
+  FUZZ_CHECK_EQ(back.FormData.Record(), file.FormData.Record());
+  FUZZ_CHECK_EQ(FuzzProgramBytes(back.Program), FuzzProgramBytes(file.Program));
   FUZZ_CHECK(back.Save(out.c_str()) == 1);
-  FUZZ_CHECK(FuzzReadFile(out) == once);
+  FUZZ_CHECK_EQ(FuzzReadFile(out), once);
   return 0;
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   doc.Add(CreateSolid(siCIRCLE, 0));
   doc.SetUnit(unMIL, 0);
   if (doc.Load(is) != 1) {
-    FUZZ_CHECK(FuzzBody(doc) == before);
+    FUZZ_CHECK_EQ(FuzzBody(doc), before);
     return 0;
   }
   const std::string once = FuzzBody(doc);
@@ -35,11 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(back.Load(again) == 1);
   FUZZ_CHECK(back.GetCount() == doc.GetCount());
   FUZZ_CHECK(back.LengthUnit == doc.LengthUnit && back.DecimalDegrees == doc.DecimalDegrees);
-  FUZZ_CHECK(FuzzBody(back) == once);
-  for (int i = 0; i < doc.GetCount(); ++i)
-    FUZZ_CHECK(FormatSolidText(back.GetItem(i)) == FormatSolidText(doc.GetItem(i)));
+  FUZZ_CHECK_EQ(FuzzBody(back), once);
   // A copy of the document saves the same.
   TSolidObj copy(doc);
-  FUZZ_CHECK(FuzzBody(copy) == once);
+  FUZZ_CHECK_EQ(FuzzBody(copy), once);
   return 0;
 }

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream again(once);
   FUZZ_CHECK(back->Load(again) == 1);
   FUZZ_CHECK(again.peek() == std::char_traits<char>::eof());
-  FUZZ_CHECK(Saved(*back) == once);
+  FUZZ_CHECK_EQ(Saved(*back), once);
   // What the document shows of the feature does not change on the way.
-  FUZZ_CHECK(FormatSolidText(back.get()) == FormatSolidText(f.get()));
+  FUZZ_CHECK_EQ(FormatSolidText(back.get()), FormatSolidText(f.get()));
   return 0;
 }

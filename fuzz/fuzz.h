@@ -22,6 +22,20 @@
     }                                                                                \
   } while (0)
 
+// For two strings: on a difference both are printed (escaped) first.
+#define FUZZ_CHECK_EQ(a, b)                                                               \
+  do {                                                                                    \
+    const std::string fuzzA_ = (a), fuzzB_ = (b);                                          \
+    if (fuzzA_ != fuzzB_) {                                                               \
+      std::fprintf(stderr, "first:  %s\nsecond: %s\n", FuzzEscaped(fuzzA_).c_str(),       \
+                   FuzzEscaped(fuzzB_).c_str());                                          \
+      FUZZ_CHECK(fuzzA_ == fuzzB_);                                                       \
+    }                                                                                     \
+  } while (0)
+
+// Printable ASCII as it is, every other byte as \xNN.
+std::string FuzzEscaped(const std::string& bytes);
+
 // The seed inputs of the target, made by the project's own writers.
 std::vector<std::string> FuzzSeeds();
 

@@ -3,6 +3,7 @@
 
 #include "fuzz/fuzz.h"
 #include "platform/ini/inifile.h"
+#include "platform/text/big5.h"
 #include "platform/text/sametext.h"
 
 namespace {
@@ -48,21 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(e.Value != "\x01");
   }
 
-  // Every value written to a new file reads back as it was read.
+  // Every value written to a new file reads back as it was read. (Text of a
+  // file in neither encoding is kept as bytes; written on its own it may
+  // well be Big5, so only UTF-8 text is taken.)
   std::filesystem::remove(out);
   {
     TIniFile fresh(out);
     for (const TEntry& e : entries) {
+      if (!IsValidUtf8(e.Section + e.Key + e.Value)) continue;
       if (fresh.ValueExists(e.Section, e.Key)) continue;  // the first of a repeated key counts
       try {
         fresh.WriteString(e.Section, e.Key, e.Value);
       } catch (const EIniFileException&) {
         continue;  // a value holding a line end cannot be written
       }
-      FUZZ_CHECK(fresh.ReadString(e.Section, e.Key, "\x01") == e.Value);
+      FUZZ_CHECK_EQ(fresh.ReadString(e.Section, e.Key, "\x01"), e.Value);
     }
     for (const TEntry& e : entries)
-      if (fresh.ValueExists(e.Section, e.Key)) FUZZ_CHECK(fresh.ReadString(e.Section, e.Key, "\x01") == e.Value);
+      if (IsValidUtf8(e.Section + e.Key + e.Value) && fresh.ValueExists(e.Section, e.Key)) FUZZ_CHECK_EQ(fresh.ReadString(e.Section, e.Key, "\x01"), e.Value);
   }
 
   // A write to the file itself changes its own key only.
@@ -76,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(same.ReadInteger("FuzzSection", "FuzzKey", 0) == 12345);
   for (const TEntry& e : entries) {
     if (SameText(e.Section, "FuzzSection") && SameText(e.Key, "FuzzKey")) continue;
-    FUZZ_CHECK(same.ReadString(e.Section, e.Key, "\x01") == e.Value);
+    FUZZ_CHECK_EQ(same.ReadString(e.Section, e.Key, "\x01"), e.Value);
   }
   return 0;
 }

@@ -36,17 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bodyBefore = FuzzBody(file.SolidObj), headBefore = file.FormData.Record();
   if (file.Load(in.c_str()) != 1) {
     FUZZ_CHECK(!file.GetLastError().empty());
-    FUZZ_CHECK(FuzzBody(file.SolidObj) == bodyBefore);
-    FUZZ_CHECK(file.FormData.Record() == headBefore);
+    FUZZ_CHECK_EQ(FuzzBody(file.SolidObj), bodyBefore);
+    FUZZ_CHECK_EQ(file.FormData.Record(), headBefore);
     return 0;
   }
   FUZZ_CHECK(file.Save(out.c_str()) == 1);
   const std::string once = FuzzReadFile(out);
   TMeaFile back;
   FUZZ_CHECK(back.Load(out.c_str()) == 1);
-  FUZZ_CHECK(back.FormData.Record() == file.FormData.Record());
-  FUZZ_CHECK(FuzzBody(back.SolidObj) == FuzzBody(file.SolidObj));
+  FUZZ_CHECK_EQ(back.FormData.Record(), file.FormData.Record());
+  FUZZ_CHECK_EQ(FuzzBody(back.SolidObj), FuzzBody(file.SolidObj));
   FUZZ_CHECK(back.Save(out.c_str()) == 1);
-  FUZZ_CHECK(FuzzReadFile(out) == once);
+  FUZZ_CHECK_EQ(FuzzReadFile(out), once);
   return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = FuzzProgramBytes(p);
   std::istringstream is(std::string(reinterpret_cast<const char*>(data), size));
   if (p.Read(is) != 1) {
-    FUZZ_CHECK(FuzzProgramBytes(p) == before);
+    FUZZ_CHECK_EQ(FuzzProgramBytes(p), before);
     return 0;
   }
   FUZZ_CHECK(p.GetCount() >= 1);
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream again(once);
   FUZZ_CHECK(back.Read(again) == 1);
   FUZZ_CHECK(back.GetCount() == p.GetCount());
-  FUZZ_CHECK(FuzzProgramBytes(back) == once);
+  FUZZ_CHECK_EQ(FuzzProgramBytes(back), once);
   for (int i = 0; i < p.GetCount(); ++i)
-    FUZZ_CHECK(back.GetItem(i)->GetText() == p.GetItem(i)->GetText());
+    FUZZ_CHECK_EQ(back.GetItem(i)->GetText(), p.GetItem(i)->GetText());
   return 0;
 }
