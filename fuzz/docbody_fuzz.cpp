@@ -29,7 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK_EQ(FuzzBody(doc), before);
     return 0;
   }
-  const std::string once = FuzzBody(doc);
+  // One round first, as in the feature target: features in other units are
+  // in the document's now, and a refitted feature may differ in its last bit.
+  TSolidObj canonical;
+  std::istringstream first(FuzzBody(doc));
+  FUZZ_CHECK(canonical.Load(first) == 1);
+  FUZZ_CHECK(canonical.GetCount() == doc.GetCount());
+  const std::string once = FuzzBody(canonical);
   TSolidObj back;
   std::istringstream again(once);
   FUZZ_CHECK(back.Load(again) == 1);
@@ -37,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(back.LengthUnit == doc.LengthUnit && back.DecimalDegrees == doc.DecimalDegrees);
   FUZZ_CHECK_EQ(FuzzBody(back), once);
   // A copy of the document saves the same.
-  TSolidObj copy(doc);
+  TSolidObj copy(canonical);
   FUZZ_CHECK_EQ(FuzzBody(copy), once);
   return 0;
 }

@@ -39,13 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A refused record may leave the feature half read (callers load into a
   // fresh one), so only what is accepted is checked.
   if (f->Load(is) != 1) return 0;
-  const std::string once = Saved(*f);
+  // The first save is the canonical record: parts stored in other units
+  // are in the feature's unit now, and a fit refitted from converted points
+  // may differ from the converted fit in its last bit. From there on a
+  // record reads back exactly.
+  std::unique_ptr<TSolid> canonical(CreateSolid(code, 0));
+  std::istringstream first(Saved(*f));
+  FUZZ_CHECK(canonical->Load(first) == 1);
+  FUZZ_CHECK(first.peek() == std::char_traits<char>::eof());
+  const std::string once = Saved(*canonical);
   std::unique_ptr<TSolid> back(CreateSolid(code, 0));
   std::istringstream again(once);
   FUZZ_CHECK(back->Load(again) == 1);
   FUZZ_CHECK(again.peek() == std::char_traits<char>::eof());
   FUZZ_CHECK_EQ(Saved(*back), once);
   // What the document shows of the feature does not change on the way.
-  FUZZ_CHECK_EQ(FormatSolidText(back.get()), FormatSolidText(f.get()));
+  FUZZ_CHECK_EQ(FormatSolidText(back.get()), FormatSolidText(canonical.get()));
   return 0;
 }

@@ -40,12 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK_EQ(file.FormData.Record(), headBefore);
     return 0;
   }
+  // One round first, as in the document target.
   FUZZ_CHECK(file.Save(out.c_str()) == 1);
+  TMeaFile canonical;
+  FUZZ_CHECK(canonical.Load(out.c_str()) == 1);
+  FUZZ_CHECK_EQ(canonical.FormData.Record(), file.FormData.Record());
+  FUZZ_CHECK(canonical.SolidObj.GetCount() == file.SolidObj.GetCount());
+  FUZZ_CHECK(canonical.Save(out.c_str()) == 1);
   const std::string once = FuzzReadFile(out);
   TMeaFile back;
   FUZZ_CHECK(back.Load(out.c_str()) == 1);
-  FUZZ_CHECK_EQ(back.FormData.Record(), file.FormData.Record());
-  FUZZ_CHECK_EQ(FuzzBody(back.SolidObj), FuzzBody(file.SolidObj));
+  FUZZ_CHECK_EQ(back.FormData.Record(), canonical.FormData.Record());
+  FUZZ_CHECK_EQ(FuzzBody(back.SolidObj), FuzzBody(canonical.SolidObj));
   FUZZ_CHECK(back.Save(out.c_str()) == 1);
   FUZZ_CHECK_EQ(FuzzReadFile(out), once);
   return 0;
