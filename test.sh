@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (installing what it needs) and runs every test: the
-# non-GUI tests once more in an AddressSanitizer + UBSan build, then the whole
-# suite (widget tests offscreen, OpenGL tests on a virtual X server).
+# non-GUI tests once more in an AddressSanitizer + UBSan build, every fuzz
+# target over its seeds and saved fault inputs (clang), then the whole suite
+# (widget tests offscreen, OpenGL tests on a virtual X server).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
@@ -15,6 +16,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$top/tests/support/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-asan" -L unit -j "$jobs" --output-on-failure --timeout 600 || fail=1
+
+echo "== fuzz targets: seeds and saved fault inputs"
+"$top/scripts/fuzz.sh" "$top/build-fuzz" || fail=1
 
 "$top/scripts/setup.sh" "$top/build" || exit 1
 echo "== all tests"
