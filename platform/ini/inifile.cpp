@@ -324,11 +324,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
       }
     }
     if (header >= 0) {
-      if (!EndsLine(lines[last])) lines[last].Eol = eol;
+      EndLine(lines[last], eol);
       lines.insert(lines.begin() + last + 1, TLine{key + "=" + value, eol});
     } else {
       if (!lines.empty()) {
-        if (!EndsLine(lines.back())) lines.back().Eol = eol;
+        EndLine(lines.back(), eol);
         if (!Trim(lines.back().Text).empty()) lines.push_back(TLine{"", eol});
       }
       lines.push_back(TLine{"[" + sec + "]", eol});

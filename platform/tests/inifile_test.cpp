@@ -210,7 +210,7 @@ TEST_F(IniFileTest, LastLineEndsInAnyWay) {
   } cases[] = {
       {"[A]\r\nn=42", "[A]\r\nn=42\r\ny=2\r\n"},
       {"[A]\r\nn=42\r", "[A]\r\nn=42\r\ny=2\r\n"},
-      {"[A]\nn=42\r", "[A]\nn=42\ny=2\n"},
+      {"[A]\nn=42\r", "[A]\nn=42\r\ny=2\n"},
       {"[A]\r\nn=42\r\n", "[A]\r\nn=42\r\ny=2\r\n"},
   };
   for (const TCase& c : cases) {
@@ -229,6 +229,14 @@ TEST_F(IniFileTest, LastLineEndsInAnyWay) {
   TIniFile ini(Path());
   ini.WriteString("A", "n", "43");
   EXPECT_EQ(Get(Path()), "[A]\nn=43\r");
+
+  // A value that itself ends in a CR keeps it when a line is added after it.
+  Put(Path(), "[A]\nv=x\r\r");
+  TIniFile odd(Path());
+  const std::string before = odd.ReadString("A", "v", "");
+  odd.WriteString("B", "y", "2");
+  EXPECT_EQ(odd.ReadString("A", "v", ""), before);
+  EXPECT_EQ(odd.ReadString("B", "y", ""), "2");
 }
 
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
