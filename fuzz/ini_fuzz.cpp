@@ -44,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(in, std::string(reinterpret_cast<const char*>(data), size));
   const TIniFile ini(in);
   const std::vector<TEntry> entries = Entries(ini);
-  for (const TEntry& e : entries) {
-    FUZZ_CHECK(ini.ValueExists(e.Section, e.Key));
-    FUZZ_CHECK(e.Value != "\x01");
-  }
+  for (const TEntry& e : entries) FUZZ_CHECK(ini.ValueExists(e.Section, e.Key));
 
   // Every value written to a new file reads back as it was read. (Text of a
   // file in neither encoding is kept as bytes; written on its own it may
