@@ -10,6 +10,7 @@ namespace {
 
 struct TEntry {
   std::string Section, Key, Value;
+  bool Utf8() const { return IsValidUtf8(Section) && IsValidUtf8(Key) && IsValidUtf8(Value); }
 };
 
 std::vector<TEntry> Entries(const TIniFile& ini) {
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     TIniFile fresh(out);
     for (const TEntry& e : entries) {
-      if (!IsValidUtf8(e.Section + e.Key + e.Value)) continue;
+      if (!e.Utf8()) continue;
       if (fresh.ValueExists(e.Section, e.Key)) continue;  // the first of a repeated key counts
       try {
         fresh.WriteString(e.Section, e.Key, e.Value);
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK_EQ(fresh.ReadString(e.Section, e.Key, "\x01"), e.Value);
     }
     for (const TEntry& e : entries)
-      if (IsValidUtf8(e.Section + e.Key + e.Value) && fresh.ValueExists(e.Section, e.Key)) FUZZ_CHECK_EQ(fresh.ReadString(e.Section, e.Key, "\x01"), e.Value);
+      if (e.Utf8() && fresh.ValueExists(e.Section, e.Key)) FUZZ_CHECK_EQ(fresh.ReadString(e.Section, e.Key, "\x01"), e.Value);
   }
 
   // A write to the file itself changes its own key only.
