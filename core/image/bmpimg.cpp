@@ -468,6 +468,10 @@ void TBmpImg<T>::SetHeight(int h) {
   }
 }
 
+// Colour images get every member defined above; the grey-only members below
+// must stay out of this instantiation (clang would compile them for colour).
+template class TBmpImg<TRGBPixel>;
+
 template <class T>
 void TBmpImg<T>::SetGrayHeader()
   requires std::is_same_v<T, unsigned char>
@@ -522,4 +526,3 @@ int TBmpImg<T>::NextLinkDirection(int x, int y) const
 }
 
 template class TBmpImg<unsigned char>;
-template class TBmpImg<TRGBPixel>;

@@ -5,11 +5,10 @@
 // everything it calls is inlined into it, so the whole loop nest gets the
 // wider registers. Both builds compute the same results: only the vector
 // width differs (no fused multiply-add, -ffp-contract=off).
-// Clang takes no flatten on such functions; it inlines the small helpers
-// of these loops by itself.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__clang__) && __clang_major__ >= 14
-#define PIXEL_LOOPS __attribute__((target_clones("avx2", "default")))
-#elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// Only GCC: clang 14 names the clones so that calls from other files,
+// which see a plain declaration, do not link; clang builds (the fuzz
+// targets) take the baseline loops.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define PIXEL_LOOPS __attribute__((target_clones("avx2", "default"), flatten))
 #else
 #define PIXEL_LOOPS

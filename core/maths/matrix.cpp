@@ -47,6 +47,8 @@ bool GetLE32(std::istream& is, int32_t& out) {
 // Bytes between the read position and the end, or -1 when the stream
 // cannot tell (not seekable).
 long long BytesLeft(std::istream& is) {
+  // At the end already: tellg would fail the stream.
+  if (is.eof()) return 0;
   const std::istream::pos_type here = is.tellg();
   if (here == std::istream::pos_type(-1)) return -1;
   is.seekg(0, std::ios::end);
@@ -60,15 +62,21 @@ long long BytesLeft(std::istream& is) {
   return static_cast<long long>(end - here);
 }
 
+// Each count is checked before the product, which could overflow otherwise.
 bool SaneShape(long long rows, long long cols) {
-  return rows >= 0 && cols >= 0 && rows * cols <= MaxMatrixFileElements &&
-         rows <= MaxMatrixFileElements && cols <= MaxMatrixFileElements;
+  return rows >= 0 && cols >= 0 && rows <= MaxMatrixFileElements &&
+         cols <= MaxMatrixFileElements && rows * cols <= MaxMatrixFileElements;
 }
 
-// A matrix of the shape from values given row by row.
+// A matrix of the shape from values given row by row. Rows without columns
+// hold nothing: they give the empty matrix rather than a row table of
+// empty rows, which a few bytes of input could make huge.
 TMatrix MatrixFromValues(int rows, int cols, const std::vector<double>& v) {
   TMatrix m;
-  if (rows == 0 && cols == 0) return m;
+  if (rows == 0 || cols == 0) {
+    if (rows == 0) m.Init(0, cols);  // keeps the column count, allocates nothing
+    return m;
+  }
   m.Init(rows, cols);
   for (int i = 0; i < rows; ++i)
     for (int j = 0; j < cols; ++j) m[i][j] = v[static_cast<size_t>(i) * cols + j];
@@ -383,7 +391,7 @@ std::istream& ReadMatrixText(std::istream& is, TMatrix& a) {
     values.push_back(v);
   }
   TMatrix fresh = MatrixFromValues(static_cast<int>(rows), static_cast<int>(cols), values);
-  if (rows > 0 && !HasStorage(fresh)) {
+  if (is.fail() || (rows > 0 && !HasStorage(fresh))) {
     Refuse(is);
     return is;
   }

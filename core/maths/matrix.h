@@ -99,7 +99,7 @@ class TMapTab {
   bool Save(std::ostream& os) const;
   // Reads the binary form. Damaged input (negative or huge counts, fewer
   // bytes than the counts need) is refused: false, the stream's failbit set
-  // and the table unchanged.
+  // and the table unchanged. Rows without columns read as the empty table.
   bool Load(std::istream& is);
 
   void Transpose() {
@@ -185,7 +185,8 @@ bool IsSingular(const TMatrix& a);
 std::ostream& WriteMatrixText(std::ostream& os, const TMatrix& a);
 // Reads the text form (values separated by any white space). Damaged input
 // (bad numbers, negative or huge counts, too few values) is refused: the
-// stream's failbit is set and a is unchanged.
+// stream's failbit is set and a is unchanged. Rows without columns read as
+// the empty matrix.
 std::istream& ReadMatrixText(std::istream& is, TMatrix& a);
 
 std::ostream& operator<<(std::ostream& os, const TMatrix& a);

@@ -81,7 +81,7 @@ void TSolid::DrawMap(TSolidMap*) {}
 
 void TSolid::DrawGL() {}
 
-TSolid* TSolid::Clone() { return new TSolid(); }
+TSolid* TSolid::Clone() { return new TSolid(*this); }
 
 int TSolid::Save(std::ostream& os) {
   RecWriteI16(os, LengthUnit);
@@ -93,7 +93,11 @@ int TSolid::Load(std::istream& is) {
   int16_t unit = 0;
   int16_t degrees = 0;
   if (!RecReadI16(is, unit) || !RecReadI16(is, degrees)) return 0;
-  LengthUnit = static_cast<tagLengthUnit>(static_cast<int8_t>(unit & 0xFF));
+  // The unit is the low byte; a code outside the four units is damage (it
+  // would scale nothing and then show values in a unit they are not in).
+  const int code = static_cast<int8_t>(unit & 0xFF);
+  if (code < unINCH || code >= unMax) return 0;
+  LengthUnit = static_cast<tagLengthUnit>(code);
   DecimalDegrees = degrees;
   return 1;
 }

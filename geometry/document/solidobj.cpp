@@ -128,14 +128,18 @@ int TSolidObj::Load(std::istream& is) {
     int16_t code = 0;
     if (!RecReadI16(is, code)) return 0;
     if (code == siSOLIDOBJ) {
+      // The writer puts the one header first. One after a feature would
+      // leave the features read so far in a unit the document no longer
+      // has, so it is damage.
+      if (!fresh.Items.empty()) return 0;
       TSolid header;
       if (header.Load(is) != 1) return 0;
       unit = header.LengthUnit;
       degrees = header.DecimalDegrees;
       continue;
     }
-    // Coordinate systems never belong to a document.
-    if (IsAxisSolidID(code)) return 0;
+    // Coordinate systems and bare base records never belong to a document.
+    if (IsAxisSolidID(code) || code == siSOLID) return 0;
     if (static_cast<int>(fresh.Items.size()) >= MaxDocumentFeatures) return 0;
     TSolid* f;
     {

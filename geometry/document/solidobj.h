@@ -47,7 +47,8 @@ class TSolidObj : public TSolid, public TPMapArr<TSolid*> {
   int Save(std::ostream& os) override;
   // Reads a document body into a fresh list that replaces the features only
   // when the whole body was sane; 0 (document unchanged) for a damaged or
-  // truncated body, an unknown code or a coordinate-system code.
+  // truncated body, an unknown code, a coordinate-system or base-type code,
+  // or a document header after the first feature.
   int Load(std::istream& is) override;
   void Transform(const TMatrix& m) override;
   int SetUnit(tagLengthUnit unit, short decimalDegrees) override;

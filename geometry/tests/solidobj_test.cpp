@@ -434,6 +434,12 @@ TEST_F(Document, DamagedBodiesAreRefusedAndTheDocumentStays) {
       {"coordinate system", body + std::string("\x05\x01\x01\x00\x01\x00", 6)},
       {"code without a class", body + std::string("\x12\x00\x01\x00\x01\x00", 6)},
       {"odd byte at the end", body + std::string("\x01", 1)},
+      // A header may only come first: features read before it would keep
+      // a unit the document no longer has.
+      {"header after a feature", body + std::string("\x00\x02\x00\x00\x01\x00", 6)},
+      {"base-type record", body + std::string("\x00\x00\x01\x00\x01\x00", 6)},
+      {"unknown unit in the header", std::string("\x00\x02\x04\x00\x01\x00", 6) + body.substr(6)},
+      {"unknown unit in a feature", body.substr(0, 8) + "\x07" + body.substr(9)},
   };
   for (const auto& d : damaged) {
     std::istringstream is(d.bytes);
