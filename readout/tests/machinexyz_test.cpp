@@ -174,6 +174,22 @@ TEST_F(MachineXYZTest, TheThreadPollsADeviceSentReadoutAndStopsWithoutDeadlock) 
   peer.Send("7 1.5 -2.5\r\n");
   ASSERT_TRUE(PumpUntil([&] { return shown.X == 1.5f && GetInputPointCount() == 1; }, 3000));
   EXPECT_EQ(shown.Y, -2.5f);
+  EXPECT_EQ(shown.Z, 0.0f);
+  EXPECT_NEAR(shown.R, std::sqrt(1.5 * 1.5 + 2.5 * 2.5), 1e-5);
+  EXPECT_NEAR(shown.A, std::atan2(-2.5, 1.5) * 180.0 / M_PI, 1e-4);
+  // Between display steps the thread waits its interval: a thread that
+  // spun would show thousands of times here.
+  m->SetInterval(100);
+  const int shownBefore = shown.Count;
+  PumpUntil([] { return false; }, 500);
+  EXPECT_LE(shown.Count - shownBefore, 8);
+  // While Working is raised it takes no step at all.
+  m->SetWorking(true);
+  const int working = shown.Count;
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(shown.Count, working);
+  m->SetWorking(false);
+  m->SetInterval(10);
   // Back to the timer and to the thread again while polling.
   m->SetUseThread(false);
   EXPECT_EQ(m->Thread(), nullptr);
