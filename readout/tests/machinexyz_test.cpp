@@ -202,6 +202,33 @@ TEST_F(MachineXYZTest, TheThreadPollsADeviceSentReadoutAndStopsWithoutDeadlock) 
   EXPECT_FALSE(GetMainPort()->IsOpen());
 }
 
+TEST_F(MachineXYZTest, ALinkThatDoesNotComeUpLeavesTheComponentDisabled) {
+  SetComPortDevice(0, "/dev/meskora-no-such-tty");
+  TMachineXYZ m(nullptr);
+  m.SetUseThread(false);
+  m.SetKind(ACURITE);
+  int reports = 0;
+  bool reported = true;
+  m.OnConnected = [&](TComponent*, bool on) {
+    ++reports;
+    reported = on;
+  };
+  script->ExpectMessageBox(IDOK);
+  m.SetEnabled(true);
+  EXPECT_FALSE(m.Enabled());
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(reported);
+  EXPECT_FALSE(m.PollTimer()->Enabled());
+  EXPECT_TRUE(script->AllAnswersUsed());
+  // The device is back: the next try connects.
+  TPtyPeer peer;
+  peer.MapTo(0);
+  m.SetEnabled(true);
+  EXPECT_TRUE(m.Enabled());
+  EXPECT_TRUE(reported);
+  m.SetEnabled(false);
+}
+
 TEST_F(MachineXYZTest, ForcedReadingsBecomePoints) {
   TPtyPeer peer;
   peer.MapTo(0);
