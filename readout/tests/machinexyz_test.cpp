@@ -391,6 +391,18 @@ TEST_F(MachineXYZTest, SettingsRoundTripExactly) {
   EXPECT_EQ(m.GetKind(), NIKON);
   EXPECT_EQ(GetMainPort()->GetBaudRate(), 2400);
   EXPECT_EQ(m.DigNo(), 2);
+
+  // The settings file named while the form is streamed is only stored.
+  TMachineXYZ streamed(nullptr);
+  streamed.BeginLoading();
+  streamed.SetIniFile(file);
+  EXPECT_EQ(streamed.DigNo(), 4);
+  streamed.FinishLoading();
+  EXPECT_EQ(streamed.GetIniFile(), file);
+  EXPECT_NE(streamed.PollTimer(), nullptr);  // the default pace is made once loaded
+  TMachineXYZ named(nullptr);
+  named.SetIniFile(file);
+  EXPECT_EQ(named.DigNo(), 6);
 }
 
 TEST_F(MachineXYZTest, AMultiplexerEnablesTheChannelsThatAnswer) {
