@@ -168,4 +168,19 @@ TEST_F(KindsTest, NikonOpensAskOrStartTheDevice) {
   EXPECT_EQ(GetAxisRawValue(2), 3.0f);
 }
 
+TEST_F(KindsTest, TheCncLibraryStageIsAbsentAndInert) {
+  peer.MapTo(0);
+  ASSERT_TRUE(SelectMachineKind(CNCTOLVARDLL, true));
+  script->ExpectMessageBox(IDOK);
+  EXPECT_FALSE(SetMachineConnected(true));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_FALSE(IsAxisEnabled(axis));
+  RequestCncMove(0, 5.0f);
+  PollFor(50);
+  EXPECT_FALSE(IsCncMoving());
+  EXPECT_NE(GetAxisRawValue(0), 5.0f);
+  ForceMachineRead();  // no request path: the current position
+  EXPECT_EQ(GetInputPointCount(), 1);
+  EXPECT_EQ(peer.Drain(), "");
+}
+
 }  // namespace
