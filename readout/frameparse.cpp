@@ -122,8 +122,10 @@ TReplyResult ParseBcdFrame(int kind, const unsigned char* frame, std::size_t len
   long magnitude[3];
   for (int i = 0; i < 3; ++i)
     if (!BcdMagnitude(frame + 3 + 4 * i, &magnitude[i])) {
+      // Refused, but it is the awaited reply: the next poll asks again.
       r.Rejected = "BCD digit above 9";
-      if (kind == DC3000) r.Waiting = 0;
+      const TMachineKindInfo* info = GetMachineKindInfo(kind);
+      if (info && info->Mode == kmPolled) r.Waiting = 0;
       return r;
     }
   if (sw) {

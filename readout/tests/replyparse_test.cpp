@@ -274,7 +274,8 @@ TEST(FrameProtocols, BcdFrames) {
        "z=0.01 complete wait=0 metric=0"},
       {SW3000STA, Frame(0x00, 0x06, {0x00, 0x00, 0x00, 0x01}), "x=1000 complete point metric=1"},
       {SW3000u02, Frame(0x00, 0x06, {0x99, 0x99, 0x99, 0x00}), "x=9999.99 complete wait=0 metric=1"},
-      {SW2100, Frame(0x00, 0x00, {0x4A, 0, 0, 0}), "rejected"},  // a digit above 9
+      {SW2100, Frame(0x00, 0x00, {0x4A, 0, 0, 0}), "wait=0 rejected"},  // a digit above 9
+      {SW3000STA, Frame(0x00, 0x00, {0, 0, 0xF0, 0}), "rejected"},
       {SW2100, Frame(0x00, 0x00, {}).substr(0, 16), "rejected"},
       {SW2100, std::string(17, '\x01'), "rejected"},
       // DC 3000: one code of three bits per resolution.
