@@ -383,19 +383,24 @@ void Equals(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     r.Rejected = "no axis letter";
     return;
   }
-  bool scanned[3] = {false, false, false};
+  bool read[3] = {false, false, false};
   for (int i = 0; i < 3; ++i) {
     if (pos[i] < 0) continue;
     const char* eq = std::strchr(line.S + pos[i] + 1, '=');
     if (!eq) continue;
-    if (heidenhain) scanned[i] = ScanPut(r, en, i, eq + 1);
-    else Put(r, en, i, TextFloat(eq + 1));
+    if (heidenhain) {
+      read[i] = ScanPut(r, en, i, eq + 1);
+    } else {
+      Put(r, en, i, TextFloat(eq + 1));
+      read[i] = true;
+    }
   }
+  // The letter that ends the reading must carry its value.
   const int last = heidenhain ? 1 : 2;
   if (pos[last] >= 0) {
     r.Waiting = 0;
-    r.Complete = !heidenhain || scanned[1];
-    if (!r.Complete) r.Rejected = "no number after the Y";
+    r.Complete = read[last];
+    if (!r.Complete) r.Rejected = "no value of the last axis";
   }
 }
 

@@ -128,7 +128,7 @@ TEST(TextProtocols, OneReplyOfEachFamily) {
       {MICROVUQ16, "X=1.5\r", "111", "x=1.5"},
       {MICROVUQ16, "Z=2\r", "111", "z=2 complete point wait=0"},
       {MICROVUQ16NEW2, "Z=2\r", "111", "z=2 complete wait=0"},
-      {MICROVUQ16, "Z 2\r", "111", "complete point wait=0"},
+      {MICROVUQ16, "Z 2\r", "111", "wait=0 rejected"},
       {HEIDENHAIN, "X=  1.5 R\r", "111", "x=1.5"},
       {HEIDENHAIN, "Y= -2.5 R\r", "111", "y=-2.5 complete point wait=0"},
       {HEIDENHAIN2, "Y= -2.5 R\r", "111", "y=-2.5 complete wait=0"},
