@@ -1,6 +1,6 @@
 // Operations of the frame readouts (SW 3000, DC 3000, Fiber Computer) and
 // of the two CNC stages.
-#include "geometry/posbuf.h"
+#include "geometry/input/posbuf.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"
 #include "readout/kindops.h"

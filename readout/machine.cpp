@@ -4,8 +4,8 @@
 #include <memory>
 #include <set>
 
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"

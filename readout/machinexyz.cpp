@@ -5,10 +5,10 @@
 #include <cmath>
 #include <sys/stat.h>
 
-#include "core/matrix.h"
-#include "core/point.h"
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "core/maths/matrix.h"
+#include "core/maths/point.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/win32/system.h"

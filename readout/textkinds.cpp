@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"

@@ -1,4 +1,4 @@
-#include "core/matrix.h"
+#include "core/maths/matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "geometry/pointqueue.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -45,15 +46,7 @@ class Solid : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ClearSolidMemory();
-    ResetInputPointState();
-    SetValueDecimals(3);
-    EnableCoreErrors(true);
-    SetDefaultLengthUnit(unMM);
-    SetAskTextHook(nullptr);
-    SetAskToleranceHook(nullptr);
-  }
+  static void Reset() { ResetSession(); }
 };
 
 std::string Bytes(const std::string& s) {

@@ -1,4 +1,4 @@
-#include "geometry/solidobj.h"
+#include "geometry/document/solidobj.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "core/imgtab.h"
-#include "core/transform.h"
-#include "core/projection.h"
-#include "core/worldcanvas.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
-#include "geometry/saxisbase.h"
-#include "geometry/sline.h"
-#include "geometry/solidmap.h"
+#include "core/draw/imgtab.h"
+#include "core/maths/transform.h"
+#include "core/draw/projection.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
+#include "geometry/features/saxisbase.h"
+#include "geometry/base/session.h"
+#include "geometry/features/sline.h"
+#include "geometry/base/solidmap.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
@@ -53,13 +54,7 @@ class Document : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ClearSolidMemory();
-    ResetInputPointState();
-    ResetPositionBuffer();
-    SetDefaultLengthUnit(unMM);
-    EnableCoreErrors(true);
-  }
+  static void Reset() { ResetSession(); }
   static void Queue(std::initializer_list<TPoint3D> points) {
     for (const auto& p : points) PushInputPoint(p.x, p.y, p.z);
   }

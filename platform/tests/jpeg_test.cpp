@@ -4,6 +4,7 @@
 
 #include "platform/tests/bitmap_files.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 #include "platform/vcl/jpeg.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
 #include "readout/com.h"

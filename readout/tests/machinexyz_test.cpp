@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/matrix.h"
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "core/maths/matrix.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
@@ -158,7 +158,10 @@ TEST_F(MachineXYZTest, TheTimerPollsARequestedReadoutToThePositionEvent) {
   EXPECT_FALSE(m.PollTimer()->Enabled());
 }
 
-TEST_F(MachineXYZTest, TheThreadPollsADeviceSentReadoutAndStopsWithoutDeadlock) {
+// The polling thread's suite: its name puts it in the ThreadSanitizer run.
+class MachineXYZThread : public MachineXYZTest {};
+
+TEST_F(MachineXYZThread, PollsADeviceSentReadoutAndStopsWithoutDeadlock) {
   TPtyPeer peer;
   peer.MapTo(0);
   auto m = std::make_unique<TMachineXYZ>(nullptr);

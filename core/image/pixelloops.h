@@ -1,0 +1,16 @@
+#pragma once
+// Per-pixel loops are plain C++ that the compiler vectorises. On x86-64 a
+// function marked PIXEL_LOOPS is built twice, for the machine's baseline
+// (SSE2) and for AVX2, and the loader picks the one the processor runs;
+// everything it calls is inlined into it, so the whole loop nest gets the
+// wider registers. Both builds compute the same results: only the vector
+// width differs (no fused multiply-add, -ffp-contract=off).
+// Clang takes no flatten on such functions; it inlines the small helpers
+// of these loops by itself.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__clang__) && __clang_major__ >= 14
+#define PIXEL_LOOPS __attribute__((target_clones("avx2", "default")))
+#elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define PIXEL_LOOPS __attribute__((target_clones("avx2", "default"), flatten))
+#else
+#define PIXEL_LOOPS
+#endif
