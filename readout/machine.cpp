@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"
+#include "readout/kindops.h"
 #include "readout/pendingkinds.h"
 
 namespace {
@@ -125,6 +126,8 @@ TCOM* GetFootSwitchPort() {
 bool SelectMachineKind(uint8_t kind, bool apply) {
   TMachineState& s = S();
   if (const TMachineKindInfo* info = GetMachineKindInfo(kind)) {
+    // A Z reset asked of one readout is not carried out by the next one.
+    if (kind != s.Kind) s.PendingReset[0] = s.PendingReset[1] = s.PendingReset[2] = 0;
     s.Kind = kind;
     s.Mode = static_cast<uint8_t>(info->Mode);
     s.Poll = info->Poll;
@@ -315,4 +318,5 @@ void ResetMachineModule() {
   s.MainPort.reset();
   s.FootPort.reset();
   s = TMachineState();
+  ResetProtocolState();
 }
