@@ -11,7 +11,6 @@
 #include "platform/win32/system.h"
 #include "readout/com.h"
 #include "readout/kindops.h"
-#include "readout/pendingkinds.h"
 
 namespace {
 
@@ -161,7 +160,7 @@ void SetMachineWaiting(int waiting) { S().Waiting = waiting; }
 void SetFootSwitchKind(uint8_t k) {
   TMachineState& s = S();
   s.FootSwitchKind = k;
-  s.FootSwitch = k == fsCard ? PendingCardFootSwitch : k == fsRS232 ? ReadFootSwitchSerial : nullptr;
+  s.FootSwitch = GetFootSwitchReader(k);
 }
 
 bool SetMachinePortEvents(std::function<void(int)> rx, std::function<void()> tx) {

@@ -1,6 +1,9 @@
+// The one list of every readout kind with its handlers, and the foot-switch
+// readers; declared in machinekinds.h.
 #include "readout/machinekinds.h"
 
 #include "readout/kindops.h"
+#include "readout/machine.h"
 #include "readout/pendingkinds.h"
 
 namespace {
@@ -103,4 +106,8 @@ const TMachineKindInfo* GetMachineKindInfo(int kind) {
 const char* GetMachineKindName(int kind) {
   const TMachineKindInfo* info = GetMachineKindInfo(kind);
   return info ? info->Name : nullptr;
+}
+
+TFootSwitchRead GetFootSwitchReader(int kind) {
+  return kind == fsCard ? PendingCardFootSwitch : kind == fsRS232 ? ReadFootSwitchSerial : nullptr;
 }
