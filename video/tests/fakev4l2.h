@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,6 +96,7 @@ class TFakeV4L2 : public TV4L2System {
     if (fd != kFd || FOpenFds == 0) return Err(EBADF);
     --FOpenFds;
     if (FOpenFds == 0) ResetStreamLocked();
+    FCache.clear();
     return 0;
   }
   void* Mmap(void*, std::size_t length, int, int, int fd, off_t offset) override {
@@ -233,7 +235,7 @@ class TFakeV4L2 : public TV4L2System {
         if (FQueued.empty()) return Err(EAGAIN);
         const std::uint32_t i = FQueued.front();
         FQueued.pop_front();
-        const std::vector<std::uint8_t> frame = Frame(FFormat, FServed);
+        const std::vector<std::uint8_t>& frame = CachedFrame(FFormat, FServed);
         std::memcpy(FBuffers[i].Data.data(), frame.data(), std::min(frame.size(), FBuffers[i].Data.size()));
         b->index = i;
         b->bytesused = std::uint32_t(frame.size());
@@ -290,6 +292,14 @@ class TFakeV4L2 : public TV4L2System {
   struct TBuf {
     std::vector<std::uint8_t> Data;
   };
+  // The pattern repeats every 10 frames: each is made once.
+  const std::vector<std::uint8_t>& CachedFrame(std::uint32_t format, std::uint64_t n) {
+    const auto key = std::make_pair(format, int(n % 10));
+    auto it = FCache.find(key);
+    if (it == FCache.end()) it = FCache.emplace(key, Frame(format, n % 10)).first;
+    return it->second;
+  }
+  std::map<std::pair<std::uint32_t, int>, std::vector<std::uint8_t>> FCache;
   static constexpr std::size_t kOffsetStep = 0x100000;
 
   static bool IsJpeg(std::uint32_t f) { return f == V4L2_PIX_FMT_MJPEG || f == V4L2_PIX_FMT_JPEG; }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
 #include "video/tests/fakev4l2.h"
 
@@ -184,15 +185,23 @@ TEST_F(VideoCapTest, GreyFormatGivesGreyFramesAndTheOverlayReadsThreeBytes) {
 TEST_F(VideoCapTest, LostDeviceEndsTheFramesAndClosesCleanly) {
   fake.LoseAfterFrames = true;
   fake.LoseAt = 3;
+  TDiagCapture diag;
   TVideoCap cap(&screen, "panel", 0, fake);
   cap.GrabTimeoutMs = 300;
   ASSERT_TRUE(cap.Open());
   for (int i = 0; i < 50 && fake.Served() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(cap.GrabBitmap(), nullptr);
-  EXPECT_TRUE(cap.Close());
+  EXPECT_TRUE(cap.Close());  // joins the capture thread, which wrote the line
+  EXPECT_EQ(diag.Count("Camera /dev/video0: the device stopped"), 1);
   EXPECT_EQ(fake.OpenFds(), 0);
   EXPECT_EQ(fake.MappedBuffers(), 0);
+  // Plugged in again: it opens and delivers.
+  fake.LoseAfterFrames = false;
+  ASSERT_TRUE(cap.Open());
+  HBITMAP b = cap.GrabBitmap();
+  EXPECT_NE(b, nullptr);
+  DeleteObject(b);
 }
 
 TEST_F(VideoCapTest, OpeningTwiceClosesTheFirstStream) {
