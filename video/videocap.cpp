@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
@@ -256,7 +258,7 @@ bool TVideoCap::Stop() {
 }
 
 bool TVideoCap::CaptureFrame(int timeoutMs) {
-  if (!FThread.Running() || FDeviceLost) return false;
+  if (FFd < 0 || FDeviceLost) return false;
   return WaitForFrameAfter(FrameCount(), timeoutMs);
 }
 
@@ -279,13 +281,17 @@ bool TVideoCap::Convert(const std::uint8_t* src, std::size_t bytes) {
 }
 
 void TVideoCap::CaptureOnce(std::stop_token st) {
+  if (FDeviceLost) {
+    // Nothing more comes; the loop idles until Close ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs));
+    return;
+  }
   pollfd p{FFd, POLLIN, 0};
   const int r = FSystem.Poll(&p, 1, PollIntervalMs);
   if (r <= 0 || st.stop_requested()) return;
   if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
     FDeviceLost = true;
     DiagWrite("Camera " + DevicePath() + ": the device stopped delivering frames");
-    FThread.Stop();  // from the loop only asks it to end
     return;
   }
   v4l2_buffer b{};
@@ -295,7 +301,6 @@ void TVideoCap::CaptureOnce(std::stop_token st) {
     if (errno == EAGAIN || errno == EINTR) return;
     FDeviceLost = true;
     DiagWrite("Camera " + DevicePath() + ": " + std::strerror(errno));
-    FThread.Stop();
     return;
   }
   // A damaged frame or one longer than its buffer is dropped.

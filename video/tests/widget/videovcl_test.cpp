@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
 #include "video/tests/fakev4l2.h"
@@ -131,6 +132,31 @@ TEST_F(VideoVCLTest, ACameraThatDoesNotConnectLeavesTheComponentDisconnected) {
   video.SetConnected(true);
   EXPECT_TRUE(video.GetConnected());
   EXPECT_NE(video.GetVideo(), nullptr);
+}
+
+TEST_F(VideoVCLTest, GrabWithoutAFrameIsReportedAndLeavesThePicture) {
+  fake.LoseAfterFrames = true;  // connects, then never delivers
+  TDiagCapture diag;
+  TImage image;
+  image.Picture()->Bitmap()->SetSize(8, 8);
+  video.SetImage(&image);
+  video.SetConnected(true);
+  ASSERT_TRUE(video.GetConnected());
+  static_cast<TBmpVideo*>(video.GetVideo())->GrabTimeoutMs = 50;
+  dialogs->ExpectShowMessage();
+  EXPECT_FALSE(video.GrabImage());
+  EXPECT_EQ(dialogs->LastCall().Text, "Error Grab Image !");
+  EXPECT_EQ(image.Picture()->Width(), 8);
+  video.Terminate();
+}
+
+TEST_F(VideoVCLTest, SettingsThatCannotBeWrittenReportFalse) {
+  EXPECT_FALSE(video.SaveIniFile((dir / "missing" / "x.ini").string(), "Video"));
+  // A name is kept to 255 characters, counted as characters, not bytes.
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "\xe5\x90\x8d";
+  video.SetIniFile(name);
+  EXPECT_EQ(video.GetIniFile().size(), 255u * 3);
 }
 
 TEST_F(VideoVCLTest, FreezingKeepsOneFrameAndFramesGoToFiles) {
