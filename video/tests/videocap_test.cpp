@@ -101,7 +101,9 @@ TEST_F(VideoCapTest, OpenAndCloseMakeTheStreamingSequence) {
   TVideoCap cap(&screen, "panel", 0, fake);
   fake.ClearCalls();
   ASSERT_TRUE(cap.Open());
-  ASSERT_NE(cap.GrabBitmap(), nullptr);  // at least one frame went round
+  HBITMAP grabbed = cap.GrabBitmap();  // at least one frame went round
+  ASSERT_NE(grabbed, nullptr);
+  DeleteObject(grabbed);
   ASSERT_TRUE(cap.Close());
   // Our own calls in order; libv4lconvert's questions (formats, sizes,
   // controls) come between the mapping and STREAMON.

@@ -91,10 +91,18 @@ TEST_F(VideoVCLTest, FrameFlowsThroughTheOverlayIntoThePanelAndTheGrabbedPicture
   // The panel took the camera's size.
   EXPECT_EQ(video.width(), 64);
   EXPECT_EQ(video.height(), 48);
+  // The controller's mask layer: white is transparent, a blue block shows.
+  TBitmap mask;
+  mask.SetSize(64, 48);
+  mask.Canvas()->Brush->Color = clBlue;
+  mask.Canvas()->FillRect(Rect(48, 32, 56, 40));
+  ASSERT_TRUE(LiveOverlay().SetVideoMaskBitmap(mask.Handle()));
   ASSERT_TRUE(WaitForLivePicture());
+  Wait(20);  // frames composed after the mask was set
   // Panel: the frame's pixels with the cross over them (the cross centre
   // here is the panel's: the placement scales 640 x 480 to the frame).
   const QImage panel = video.PanelPicture();
+  EXPECT_EQ(panel.pixel(50, 34), qRgb(0, 0, 255));
   EXPECT_TRUE(IsPatternGrey(panel.pixel(40, 30), 40, 30));
   EXPECT_GT(qRed(panel.pixel(4, 4)), 200);
   int redPixels = 0;
@@ -108,6 +116,7 @@ TEST_F(VideoVCLTest, FrameFlowsThroughTheOverlayIntoThePanelAndTheGrabbedPicture
   const QImage grabbed = image.Picture()->Bitmap()->Handle()->Image();
   EXPECT_EQ(grabbed.width(), 64);
   EXPECT_TRUE(IsPatternGrey(grabbed.pixel(60, 40), 60, 40)) << std::hex << grabbed.pixel(60, 40);
+  EXPECT_EQ(grabbed.pixel(50, 34), qRgb(0, 0, 255));
   int grabbedRed = 0;
   for (int y = 16; y < 48; ++y)
     for (int x = 16; x < 64; ++x) grabbedRed += grabbed.pixel(x, y) == qRgb(255, 0, 0);
