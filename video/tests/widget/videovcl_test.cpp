@@ -14,7 +14,9 @@
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
+#include "video/testvideo.h"
 #include "video/tests/fakev4l2.h"
+#include "video/videocap.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +143,33 @@ TEST_F(VideoVCLTest, ACameraThatDoesNotConnectLeavesTheComponentDisconnected) {
   video.SetConnected(true);
   EXPECT_TRUE(video.GetConnected());
   EXPECT_NE(video.GetVideo(), nullptr);
+}
+
+TEST_F(VideoVCLTest, TheCardKindChoosesTheDevice) {
+  // A kit registers its kind; kinds without a maker, unknown ones included,
+  // get the camera.
+  TVideoDeviceMaker old = SetVideoDeviceMaker(ckPICOLO, [](TVideoScreen* panel, const std::string&, int) {
+    return std::make_unique<TTestVideo>(panel, 32, 32);
+  });
+  struct {
+    tagCardKind kind;
+    bool camera;
+  } cases[] = {{ckVFW, true}, {ckVideoDLL, true}, {tagCardKind(9), true}, {ckPICOLO, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    video.SetCard(c.kind);
+    video.SetConnected(true);
+    ASSERT_TRUE(video.GetConnected());
+    EXPECT_EQ(dynamic_cast<TVideoCap*>(video.GetVideo()) != nullptr, c.camera);
+    EXPECT_EQ(dynamic_cast<TTestVideo*>(video.GetVideo()) != nullptr, !c.camera);
+    video.SetConnected(false);
+    EXPECT_EQ(video.GetVideo(), nullptr);
+  }
+  SetVideoDeviceMaker(ckPICOLO, std::move(old));
+  // The TEK card shows on a fuchsia panel.
+  video.SetCard(ckTEKCARD);
+  video.SetConnected(true);
+  EXPECT_EQ(video.Color, TColor(0xFF00FF));
 }
 
 TEST_F(VideoVCLTest, GrabWithoutAFrameIsReportedAndLeavesThePicture) {
