@@ -1,0 +1,312 @@
+#include "video/videocap.h"
+
+#include <fcntl.h>
+#include <libv4lconvert.h>
+#include <libv4l-plugin.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/diag/diagnostics.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+// libv4lconvert asks the device about its formats and controls; those calls
+// go through the same system calls as ours.
+int ConvertIoctl(void* priv, int fd, unsigned long request, void* arg) {
+  return static_cast<TV4L2System*>(priv)->Ioctl(fd, request, arg);
+}
+ssize_t ConvertRead(void* priv, int fd, void* buffer, size_t n) {
+  return static_cast<TV4L2System*>(priv)->Read(fd, buffer, n);
+}
+ssize_t ConvertWrite(void*, int, const void*, size_t) {
+  errno = EINVAL;
+  return -1;
+}
+libv4l_dev_ops MakeConvertOps() {
+  libv4l_dev_ops ops{};
+  ops.ioctl = ConvertIoctl;
+  ops.read = ConvertRead;
+  ops.write = ConvertWrite;
+  return ops;
+}
+const libv4l_dev_ops kConvertOps = MakeConvertOps();
+
+// The camera formats taken, best first: those needing no decoding before
+// the compressed ones.
+constexpr std::uint32_t kUsableFormats[] = {
+    V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_RGB24, V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_YUYV,
+    V4L2_PIX_FMT_UYVY,  V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_JPEG,
+};
+constexpr unsigned kBufferCount = 4;
+constexpr int kMaxFormats = 64;
+constexpr std::uint32_t kMaxSide = 16384;
+
+bool Usable(std::uint32_t fourcc) {
+  for (std::uint32_t f : kUsableFormats)
+    if (f == fourcc) return true;
+  return false;
+}
+
+std::string OpenReason(int err) {
+  switch (err) {
+    case ENOENT: case ENODEV: case ENXIO: return "no such device";
+    case EBUSY: return "the camera is busy (another program uses it)";
+    case EACCES: case EPERM: return "no permission (the user must be in the group video)";
+    default: return std::strerror(err);
+  }
+}
+
+std::string CardText(const v4l2_capability& cap) {
+  const char* card = reinterpret_cast<const char*>(cap.card);
+  const std::string name(card, strnlen(card, sizeof cap.card));
+  const std::uint32_t v = cap.version;
+  return name + "(" + std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFF) + "." +
+         std::to_string(v & 0xFF) + ")";
+}
+}  // namespace
+
+TVideoCap::TVideoCap(TVideoScreen* window, const std::string& description, int index,
+                     TV4L2System& system)
+    : TBmpVideo(window, description), FSystem(system), FIndex(index) {
+  if (FIndex < 0 || FIndex > 9) return;
+  const int fd = FSystem.Open(DevicePath().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  v4l2_capability cap{};
+  if (FSystem.Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
+    FDriverDescription = CardText(cap);
+    SetDescription(FDriverDescription);
+  }
+  FSystem.Close(fd);
+}
+
+TVideoCap::~TVideoCap() { Close(); }
+
+std::string TVideoCap::DevicePath() const { return "/dev/video" + std::to_string(FIndex); }
+
+bool TVideoCap::Fail(const std::string& reason) {
+  FLastError = "Camera " + DevicePath() +
+               (FDriverDescription.empty() ? "" : " (" + FDriverDescription + ")") + ": " + reason;
+  ShowMessage(FLastError);
+  return false;
+}
+
+bool TVideoCap::Negotiate() {
+  v4l2_capability cap{};
+  if (FSystem.Ioctl(FFd, VIDIOC_QUERYCAP, &cap) != 0) return Fail("not a V4L2 device");
+  const std::uint32_t caps =
+      (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+  if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING))
+    return Fail("not a capture device with streaming");
+
+  std::vector<std::uint32_t> offered;
+  for (int i = 0; i < kMaxFormats; ++i) {
+    v4l2_fmtdesc d{};
+    d.index = std::uint32_t(i);
+    d.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (FSystem.Ioctl(FFd, VIDIOC_ENUM_FMT, &d) != 0) break;
+    offered.push_back(d.pixelformat);
+  }
+  std::uint32_t chosen = 0;
+  for (std::uint32_t f : kUsableFormats)
+    if (!chosen && std::find(offered.begin(), offered.end(), f) != offered.end()) chosen = f;
+  if (!chosen) return Fail("the camera offers no usable picture format");
+
+  // The rate is in milliseconds per frame; a driver without frame timing
+  // keeps its own.
+  v4l2_streamparm parm{};
+  parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (FRate > 0 && FSystem.Ioctl(FFd, VIDIOC_G_PARM, &parm) == 0 &&
+      (parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME)) {
+    parm.parm.capture.timeperframe = {std::uint32_t(FRate), 1000};
+    FSystem.Ioctl(FFd, VIDIOC_S_PARM, &parm);
+  }
+
+  v4l2_format fmt{};
+  fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  fmt.fmt.pix.width = std::uint32_t(FWidth > 0 ? FWidth : 640);
+  fmt.fmt.pix.height = std::uint32_t(FHeight > 0 ? FHeight : 480);
+  fmt.fmt.pix.pixelformat = chosen;
+  fmt.fmt.pix.field = V4L2_FIELD_ANY;
+  if (FSystem.Ioctl(FFd, VIDIOC_S_FMT, &fmt) != 0)
+    return Fail(errno == EBUSY ? OpenReason(EBUSY) : "the picture format was refused");
+  const v4l2_pix_format& p = fmt.fmt.pix;
+  if (!Usable(p.pixelformat) || p.width == 0 || p.height == 0 || p.width > kMaxSide ||
+      p.height > kMaxSide)
+    return Fail("the camera offers no usable picture format");
+  FFormat = fmt;
+  FCameraFormat = p.pixelformat;
+  FWidth = int(p.width);
+  FHeight = int(p.height);
+  return true;
+}
+
+bool TVideoCap::MapBuffers() {
+  v4l2_requestbuffers req{};
+  req.count = kBufferCount;
+  req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  req.memory = V4L2_MEMORY_MMAP;
+  if (FSystem.Ioctl(FFd, VIDIOC_REQBUFS, &req) != 0)
+    return Fail(errno == EBUSY ? OpenReason(EBUSY) : "no streaming buffers");
+  if (req.count == 0) return Fail("no streaming buffers");
+  for (std::uint32_t i = 0; i < req.count && i < 32; ++i) {
+    v4l2_buffer b{};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    b.index = i;
+    if (FSystem.Ioctl(FFd, VIDIOC_QUERYBUF, &b) != 0) return Fail("no streaming buffers");
+    void* start = FSystem.Mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, FFd,
+                               off_t(b.m.offset));
+    if (start == MAP_FAILED) return Fail("the buffers cannot be mapped");
+    FBuffers.push_back({start, b.length});
+  }
+  for (std::uint32_t i = 0; i < FBuffers.size(); ++i) {
+    v4l2_buffer b{};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    b.index = i;
+    if (FSystem.Ioctl(FFd, VIDIOC_QBUF, &b) != 0) return Fail("the buffers cannot be queued");
+  }
+  return true;
+}
+
+void TVideoCap::ReleaseDevice() {
+  if (FFd < 0) return;
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (FStreaming) FSystem.Ioctl(FFd, VIDIOC_STREAMOFF, &type);
+  FStreaming = false;
+  for (const TBuffer& b : FBuffers) FSystem.Munmap(b.Start, b.Length);
+  if (!FBuffers.empty()) {
+    v4l2_requestbuffers req{};
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    FSystem.Ioctl(FFd, VIDIOC_REQBUFS, &req);  // count 0 frees them
+  }
+  FBuffers.clear();
+  if (FConvert) v4lconvert_destroy(FConvert);
+  FConvert = nullptr;
+  FSystem.Close(FFd);
+  FFd = -1;
+  FCameraFormat = 0;
+}
+
+bool TVideoCap::Open() {
+  Close();
+  FLastError.clear();
+  FDeviceLost = false;
+  if (FIndex < 0 || FIndex > 9) return Fail("no such device");
+  FFd = FSystem.Open(DevicePath().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (FFd < 0) return Fail(OpenReason(errno));
+  bool ok = Negotiate() && MapBuffers();
+  if (ok) {
+    FConvert = v4lconvert_create_with_dev_ops(FFd, &FSystem, &kConvertOps);
+    if (!FConvert) ok = Fail("the frame conversion cannot be set up");
+  }
+  if (ok) {
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (FSystem.Ioctl(FFd, VIDIOC_STREAMON, &type) != 0)
+      ok = Fail(errno == EBUSY ? OpenReason(EBUSY) : "streaming cannot be started");
+    else
+      FStreaming = true;
+  }
+  if (!ok) {
+    ReleaseDevice();
+    return false;
+  }
+  FConverted.assign(std::size_t(FWidth) * std::size_t(FHeight) * 3, 0);
+  FGrey = FColorFormat == cfGray;
+  FOpened = true;
+  // Frames reach the overlay as 24-bit pictures whatever the colour format.
+  LiveOverlay().SetOverlayBytesPerPixel(3);
+  LiveOverlay().SelectOverlayPattern(LiveOverlay().OverlayPattern());
+  FitWindow();
+  FThread.Start([this](std::stop_token st) { CaptureOnce(st); });
+  return true;
+}
+
+bool TVideoCap::Close() {
+  if (FFd < 0) return false;
+  FThread.Stop();
+  ReleaseDevice();
+  FOpened = false;
+  FLive = false;
+  return true;
+}
+
+void TVideoCap::SetColorFormat(tagColorFormat format) {
+  TBmpVideo::SetColorFormat(format);
+  FGrey = format == cfGray;
+  if (FOpened) {
+    LiveOverlay().SetOverlayBytesPerPixel(3);
+    FitWindow();
+  }
+}
+
+bool TVideoCap::Scan() {
+  if (FFd < 0) return false;
+  FLive = true;
+  return true;
+}
+
+bool TVideoCap::Stop() {
+  FLive = false;
+  return false;
+}
+
+bool TVideoCap::CaptureFrame(int timeoutMs) {
+  if (FFd < 0 || FDeviceLost) return false;
+  return WaitForFrameAfter(FrameCount(), timeoutMs);
+}
+
+bool TVideoCap::Convert(const std::uint8_t* src, std::size_t bytes) {
+  v4l2_format dest = FFormat;
+  dest.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+  dest.fmt.pix.bytesperline = std::uint32_t(FWidth) * 3;
+  dest.fmt.pix.sizeimage = std::uint32_t(FConverted.size());
+  const int n = v4lconvert_convert(FConvert, &FFormat, &dest, const_cast<std::uint8_t*>(src), int(bytes),
+                                   FConverted.data(), int(FConverted.size()));
+  if (n != int(FConverted.size())) return false;
+  if (FGrey) {
+    for (std::size_t i = 0; i < FConverted.size(); i += 3) {
+      std::uint8_t* p = &FConverted[i];
+      const auto g = std::uint8_t((29 * p[0] + 150 * p[1] + 77 * p[2] + 128) >> 8);
+      p[0] = p[1] = p[2] = g;
+    }
+  }
+  return true;
+}
+
+void TVideoCap::CaptureOnce(std::stop_token st) {
+  if (FDeviceLost) {
+    // Nothing more comes; the loop idles until Close ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollIntervalMs));
+    return;
+  }
+  pollfd p{FFd, POLLIN, 0};
+  const int r = FSystem.Poll(&p, 1, PollIntervalMs);
+  if (r <= 0 || st.stop_requested()) return;
+  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    FDeviceLost = true;
+    DiagWrite("Camera " + DevicePath() + ": the device stopped delivering frames");
+    return;
+  }
+  v4l2_buffer b{};
+  b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  b.memory = V4L2_MEMORY_MMAP;
+  if (FSystem.Ioctl(FFd, VIDIOC_DQBUF, &b) != 0) {
+    if (errno == EAGAIN || errno == EINTR) return;
+    FDeviceLost = true;
+    DiagWrite("Camera " + DevicePath() + ": " + std::strerror(errno));
+    return;
+  }
+  // A damaged frame or one longer than its buffer is dropped.
+  if (b.index < FBuffers.size() && !(b.flags & V4L2_BUF_FLAG_ERROR) &&
+      b.bytesused <= FBuffers[b.index].Length && b.bytesused > 0 &&
+      Convert(static_cast<const std::uint8_t*>(FBuffers[b.index].Start), b.bytesused))
+    DeliverFrame(FConverted.data(), FWidth, FHeight);
+  FSystem.Ioctl(FFd, VIDIOC_QBUF, &b);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// TVideoCap: the camera device, driver index 0-9 = /dev/video0-9 through
+// V4L2. Open negotiates a format the camera offers (24-bit RGB, grey, YUYV or
+// MJPEG), maps its streaming buffers and starts the capture thread; each frame
+// is converted by libv4lconvert to 24-bit BGR (grey in all three channels for
+// cfGray) and handed to DeliverFrame. A camera that is absent, busy or offers
+// no usable format is reported by name and Open returns false.
+//
+// Every call to the device goes through a TV4L2System, libconvert's own
+// calls too, so tests drive the whole path with a fake device.
+#include <linux/videodev2.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "video/capturethread.h"
+#include "video/v4l2sys.h"
+#include "video/videodev.h"
+
+struct v4lconvert_data;
+
+class TVideoCap : public TBmpVideo {
+ public:
+  TVideoCap(TVideoScreen* window, const std::string& description, int index,
+            TV4L2System& system = V4L2System());
+  ~TVideoCap() override;
+
+  bool Open() override;
+  bool Close() override;
+  void SetColorFormat(tagColorFormat format) override;
+  bool Scan() override;
+  bool Stop() override;
+
+  int GetIndex() const { return FIndex; }
+  std::string DevicePath() const;
+  // The card name and driver version, "name(1.2.3)"; empty when no camera
+  // answered at that index when the object was made.
+  const std::string& DriverDescription() const { return FDriverDescription; }
+  // The camera's pixel format in use (a V4L2 fourcc), 0 while closed.
+  std::uint32_t CameraFormat() const { return FCameraFormat; }
+  // Why the last Open failed (also shown to the operator); empty after success.
+  const std::string& LastError() const { return FLastError; }
+
+  // How long one wait of the capture thread lasts at most, so Close is quick.
+  static constexpr int PollIntervalMs = 20;
+
+ protected:
+  bool CaptureFrame(int timeoutMs) override;
+
+ private:
+  struct TBuffer {
+    void* Start = nullptr;
+    std::size_t Length = 0;
+  };
+  bool Fail(const std::string& reason);
+  bool Negotiate();
+  bool MapBuffers();
+  void ReleaseDevice();
+  void CaptureOnce(std::stop_token st);
+  bool Convert(const std::uint8_t* src, std::size_t bytes);
+
+  TV4L2System& FSystem;
+  int FIndex = 0;
+  std::string FDriverDescription;
+  std::string FLastError;
+  int FFd = -1;
+  std::uint32_t FCameraFormat = 0;
+  v4l2_format FFormat{};  // as the driver set it
+  std::vector<TBuffer> FBuffers;
+  bool FStreaming = false;
+  v4lconvert_data* FConvert = nullptr;
+  std::vector<std::uint8_t> FConverted;  // the capture thread's only
+  std::atomic<bool> FGrey{false};
+  std::atomic<bool> FDeviceLost{false};
+  TCaptureThread FThread;
+};
