@@ -90,7 +90,7 @@ class TImgTab : public TGridRecord, public TMapFun {
 
   // Keeps copies of the pairs and fits both maps; on success the map
   // position is cleared and the result is 1. A failed fit changes nothing.
-  int SetTables(const TMatrix& pixel, const TMatrix& world);
+  int SetTables(const TMatrix& pixel, const TMatrix& world) override;
   // Map order from a point count: under 9 nothing (0); 9 .. 24 order 2;
   // 25 .. 35 order 3; 36 and more order 5. Gives the world -> pixel order.
   int ChooseMapOrder(int n);

@@ -150,7 +150,6 @@ class TedtResDlg : public QDialog {
 
  private:
   TedtResState FState;
-  bool FSyncing = false;
 };
 
 TedtResDlg* EdtResDlg();
