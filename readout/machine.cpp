@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"
+#include "readout/cards.h"
 #include "readout/pendingkinds.h"
 
 namespace {
@@ -158,7 +159,7 @@ void SetMachineWaiting(int waiting) { S().Waiting = waiting; }
 void SetFootSwitchKind(uint8_t k) {
   TMachineState& s = S();
   s.FootSwitchKind = k;
-  s.FootSwitch = k == fsCard ? PendingCardFootSwitch : k == fsRS232 ? ReadFootSwitchSerial : nullptr;
+  s.FootSwitch = k == fsCard ? ReadFootSwitchCard : k == fsRS232 ? ReadFootSwitchSerial : nullptr;
 }
 
 bool SetMachinePortEvents(std::function<void(int)> rx, std::function<void()> tx) {

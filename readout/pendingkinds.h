@@ -16,13 +16,3 @@ void PendingCncPoll();
 bool PendingCncOpen(int axis);
 void PendingCncRequest();
 bool PendingCncPreset(int axis);
-
-void PendingCardPoll();
-bool PendingCardOpen(int axis);
-void PendingCardRequest();
-bool PendingCardPreset(int axis);
-// The foot switch read from the counter card.
-void PendingCardFootSwitch();
-
-void PendingUsbPoll();
-bool PendingUsbOpen(int axis);
