@@ -372,21 +372,27 @@ bool ClearGieAxis(int axis) {
 }
 
 void ReadGieCounters() {
+  // Without port access the reads answer 0xFF: nothing is read, no point made.
+  if (!IsPortIoLoaded()) return;
   ReadAllCounters();
   for (int a = 0; a < 3; ++a) SetAxisRawValue(a, static_cast<float>(Count(a) * 0.001));
 }
 
 void PollGieCard() {
+  if (!IsPortIoLoaded()) return;
   ReadGieCounters();
   PointInputRule(gPoint47, false);
 }
 
 void RequestGieStatic() {
+  if (!IsPortIoLoaded()) return;
   ReadGieCounters();
   TakeMachinePoint();
 }
 
-void PollGieStatic() { PointInputRule(gPoint67, true); }
+void PollGieStatic() {
+  if (IsPortIoLoaded()) PointInputRule(gPoint67, true);
+}
 
 bool OpenTolvarCard(int axis) {
   if (!PortsReady()) return false;
@@ -396,6 +402,7 @@ bool OpenTolvarCard(int axis) {
 }
 
 void PollTolvarCard() {
+  if (!IsPortIoLoaded()) return;
   uint16_t w[6];
   WritePortWord(0x286, 6);
   for (uint16_t i = 1; i <= 5; ++i) {
