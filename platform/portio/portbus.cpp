@@ -71,9 +71,14 @@ class THardwarePortBus : public TPortBus {
   std::string FError;
 };
 
+// Constant-initialised: the cards load the library during static start-up.
 TPortBus* gBus = nullptr;
 bool gLoaded = false;
-std::string gError;
+
+std::string& ErrorText() {
+  static std::string text;
+  return text;
+}
 
 }  // namespace
 
@@ -87,13 +92,13 @@ TPortBus& CurrentPortBus() { return gBus ? *gBus : HardwarePortBus(); }
 void SetPortBus(TPortBus* bus) {
   UnloadPortIoLibrary();
   gBus = bus;
-  gError.clear();
+  ErrorText().clear();
 }
 
 bool LoadPortIoLibrary() {
   if (gLoaded) return true;
   gLoaded = CurrentPortBus().Open();
-  gError = gLoaded ? std::string() : CurrentPortBus().Error();
+  ErrorText() = gLoaded ? std::string() : CurrentPortBus().Error();
   return gLoaded;
 }
 
@@ -103,7 +108,7 @@ void UnloadPortIoLibrary() {
 }
 
 bool IsPortIoLoaded() { return gLoaded; }
-std::string PortIoError() { return gError; }
+std::string PortIoError() { return ErrorText(); }
 
 uint8_t ReadPortByte(uint16_t port) { return gLoaded ? CurrentPortBus().InByte(port) : 0xFF; }
 uint16_t ReadPortWord(uint16_t port) { return gLoaded ? CurrentPortBus().InWord(port) : 0xFFFF; }
