@@ -2,9 +2,10 @@
 // readers; declared in machinekinds.h.
 #include "readout/machinekinds.h"
 
+#include "readout/cards.h"
+#include "readout/esusb.h"
 #include "readout/kindops.h"
 #include "readout/machine.h"
-#include "readout/pendingkinds.h"
 
 namespace {
 
@@ -56,11 +57,11 @@ const TMachineKindInfo kKinds[MAXRS232NO] = {
     {0, "QC2000 New XY Move", QC2000NEWXY2, 9600, 0, 8, 1, 0, TextPoll, nullptr, TextRequest, nullptr, lkSerial},
     {0, "Fiber Computer", FIBERCOMPUTER, 9600, 0, 8, 1, 0, FiberPoll, nullptr, FiberRequest, nullptr, lkSerial},
     {1, "Easson ES-5 2 Axis", ES_5, 9600, 0, 8, 1, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
-    {0, "GIE120001 Counter Card(IOPort 300)", GIE12001, 9600, 0, 8, 1, 0, PendingCardPoll, PendingCardOpen, PendingCardRequest, PendingCardPreset, lkPortIO},
+    {0, "GIE120001 Counter Card(IOPort 300)", GIE12001, 9600, 0, 8, 1, 0, PollGieCard, OpenGieCard, ReadGieCounters, ClearGieAxis, lkPortIO},
     {1, "Fagor XY", FAGORXY, 9600, 1, 7, 2, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {1, "Fagor YZ", FAGORYZ, 9600, 1, 7, 2, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {1, "Fagor XZ", FAGORXZ, 9600, 1, 7, 2, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
-    {0, "Tolvar Counter Card(IOPort 286)", COUNTERCARD, 9600, 0, 8, 1, 0, PendingCardPoll, PendingCardOpen, nullptr, nullptr, lkPortIO},
+    {0, "Tolvar Counter Card(IOPort 286)", COUNTERCARD, 9600, 0, 8, 1, 0, PollTolvarCard, OpenTolvarCard, nullptr, nullptr, lkPortIO},
     {1, "Easson ES-5 3 Axis", ES_5_3AXIS, 9600, 0, 8, 1, 2, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {1, "Easson XY", ES_5XY, 9600, 0, 8, 1, 2, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {1, "Easson YZ", ES_5YZ, 9600, 0, 8, 1, 2, TextPoll, nullptr, nullptr, nullptr, lkSerial},
@@ -76,7 +77,7 @@ const TMachineKindInfo kKinds[MAXRS232NO] = {
     {0, "SW 3000 0.2 u", SW3000u02, 9600, 0, 8, 1, 0, BcdPoll, nullptr, BcdRequest, nullptr, lkSerial},
     {1, "SW 3000 Static 0.2 u", SW3000STAu02, 9600, 0, 8, 1, 0, BcdPoll, nullptr, BcdRequest, nullptr, lkSerial},
     {0, "Olympus3D", OLYMPUS3D, 9600, 0, 8, 1, 0, TextPoll, nullptr, TextRequest, nullptr, lkSerial},
-    {1, "GIE120001 Static(IOPort 300)", GIE12001STA, 9600, 0, 8, 1, 0, PendingCardPoll, PendingCardOpen, PendingCardRequest, PendingCardPreset, lkPortIO},
+    {1, "GIE120001 Static(IOPort 300)", GIE12001STA, 9600, 0, 8, 1, 0, PollGieStatic, OpenGieCard, RequestGieStatic, ClearGieAxis, lkPortIO},
     {0, "Mitutoyo MF 3 Axis Move", MUTUOYOMF3D, 1200, 1, 7, 1, 0, TextPoll, nullptr, TextRequest, nullptr, lkSerial},
     {1, "Mitutoyo MF 3 Axis Static", MUTUOYOMF3D2, 1200, 1, 7, 1, 0, TextPoll, nullptr, TextRequest, nullptr, lkSerial},
     {1, "QC2000 New 3D Static", QC2000NEW3D, 9600, 0, 8, 1, 0, TextPoll, nullptr, TextRequest, nullptr, lkSerial},
@@ -84,10 +85,10 @@ const TMachineKindInfo kKinds[MAXRS232NO] = {
     {1, "Orama Static", ORAMA, 19200, 0, 8, 1, 2, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {1, "P300 Counter Static", P300, 9600, 0, 8, 1, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {1, "Sony 3 Axis", SONY3AXIS, 9600, 0, 8, 1, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
-    {0, "Easson ES-AT03 (0.001)", ESAT03_001, 9600, 0, 8, 1, 0, PendingCardPoll, PendingCardOpen, nullptr, PendingCardPreset, lkPortIO},
-    {0, "Easson ES-AT03 (0.005)", ESAT03_005, 9600, 0, 8, 1, 0, PendingCardPoll, PendingCardOpen, nullptr, PendingCardPreset, lkPortIO},
-    {0, "Easson USB (0.001)", ESUSB_001, 9600, 0, 8, 1, 0, PendingUsbPoll, PendingUsbOpen, nullptr, nullptr, lkUSB},
-    {0, "Easson USB (0.005)", ESUSB_005, 9600, 0, 8, 1, 0, PendingUsbPoll, PendingUsbOpen, nullptr, nullptr, lkUSB},
+    {0, "Easson ES-AT03 (0.001)", ESAT03_001, 9600, 0, 8, 1, 0, PollEsAt03Kind, OpenEsAt03001, nullptr, PresetEsAt03, lkPortIO},
+    {0, "Easson ES-AT03 (0.005)", ESAT03_005, 9600, 0, 8, 1, 0, PollEsAt03Kind, OpenEsAt03005, nullptr, PresetEsAt03, lkPortIO},
+    {0, "Easson USB (0.001)", ESUSB_001, 9600, 0, 8, 1, 0, PollEsUsbKind, OpenEsUsb001, nullptr, nullptr, lkUSB},
+    {0, "Easson USB (0.005)", ESUSB_005, 9600, 0, 8, 1, 0, PollEsUsbKind, OpenEsUsb005, nullptr, nullptr, lkUSB},
     {1, "DHS 2 Axis Static", DHS2AXIS, 9600, 0, 8, 1, 0, TextPoll, nullptr, nullptr, nullptr, lkSerial},
     {0, "DC 3000 Move", DC3000, 9600, 0, 8, 1, 0, BcdPoll, nullptr, BcdRequest, nullptr, lkSerial},
     {0, "Mitutoyo MF 2 Axis Move", MUTUOYOMF2D, 1200, 1, 7, 1, 0, TextPoll, nullptr, TextRequest, nullptr, lkSerial},
@@ -109,5 +110,5 @@ const char* GetMachineKindName(int kind) {
 }
 
 TFootSwitchRead GetFootSwitchReader(int kind) {
-  return kind == fsCard ? PendingCardFootSwitch : kind == fsRS232 ? ReadFootSwitchSerial : nullptr;
+  return kind == fsCard ? ReadFootSwitchCard : kind == fsRS232 ? ReadFootSwitchSerial : nullptr;
 }

@@ -19,7 +19,7 @@ LIBRARIES = {
     'geometry': ['core'],
     'geometry/vcl': ['geometry'],
     'imaging': ['geometry/vcl'],
-    'readout': ['geometry'],
+    'readout': ['geometry', 'video'],
     'spc': ['geometry'],
     'video': ['core'],
     'usbdev': ['platform'],
@@ -29,6 +29,7 @@ LIBRARIES = {
 # Inside the platform library, folder by folder.
 PLATFORM = {
     'text': [],
+    'portio': [],
     'diag': [],
     'ui': [],
     'raster': [],

@@ -275,6 +275,9 @@ TEST_F(MachineTest, KindsWithoutTheirDeviceAreNotReadyAndOpenNoSerialPort) {
     SCOPED_TRACE(static_cast<int>(kind));
     ASSERT_TRUE(SelectMachineKind(kind, true));
     script->ExpectMessageBox(IDOK);
+    // The USB scale's library is not beside this program: the loader and
+    // the scale report too.
+    if (kind == ESUSB_001) script->ExpectMessageBox(IDOK), script->ExpectMessageBox(IDOK);
     EXPECT_FALSE(SetMachineConnected(true));
     EXPECT_FALSE(IsMachineConnected());
     EXPECT_FALSE(GetMainPort()->IsOpen());
