@@ -618,3 +618,14 @@ TEST_F(MapImgDocTest, RecordedStepsNameWhatTheOperatorDid) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MapImgDocTest, TypeThatNeedsNoInputIsNotBuiltForEver) {
+  // Every check builds one, from nothing; a loop that went on while
+  // features came would never end.
+  doc->SetInputData(siSOLID);
+  EXPECT_EQ(obj->GetItemNo(), 1);
+  doc->CheckInput(0);
+  EXPECT_EQ(obj->GetItemNo(), 2);
+}
+}  // namespace
