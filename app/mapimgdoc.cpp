@@ -335,7 +335,7 @@ void TMapImgDocVCL::CheckInput(int force) {
     if (!f) break;
     if (!dynamic_cast<TSAxis*>(f)) {
       AddTreeObj(f);
-      if (OnCheckInput) OnCheckInput(this, f);
+      if (OnCheckInput && !Loading()) OnCheckInput(this, f);
       // A type that builds from nothing would be built for ever: go on only
       // while the last build used inputs and some are left.
       const int queuedNow = GetInputPointCount(), memoryNow = GetSolidMemoryCount();
@@ -349,7 +349,7 @@ void TMapImgDocVCL::CheckInput(int force) {
     if (FImgTabVcl) FImgTabVcl->SetAxis(m);
     RestoreImageAxis();
     RefreshObjTree();
-    if (OnCheckInput) OnCheckInput(this, f);
+    if (OnCheckInput && !Loading()) OnCheckInput(this, f);
     delete f;
     break;
   }
