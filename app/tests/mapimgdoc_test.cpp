@@ -434,12 +434,13 @@ TEST_F(MapImgDocTest, LeastNumberIsKeptPerFamilyWithItsFloor) {
   TPrgVcl prg(nullptr);
   doc->SetPrgVcl(&prg);
   doc->SetIsRecording(true);
+  int fired = -1;
+  doc->OnLeastNo = [&](TComponent*, int n) { fired = n; };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.type);
     doc->SetInputData(c.type);
     prg.Flush();
-    int fired = -1;
-    doc->OnLeastNo = [&](TComponent*, int n) { fired = n; };
+    fired = -1;
     doc->SetLeastNo(c.asked);
     EXPECT_EQ(SolidMinInputs[c.family], c.stored);
     EXPECT_EQ(doc->GetLeastNo(), c.stored);
