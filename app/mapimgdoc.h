@@ -1,0 +1,281 @@
+#pragma once
+// TMapImgDocVCL: the measuring controller. A non-visual component that holds
+// the input state (feature type, tool, whole or parts, least point count),
+// turns queued points into features of the document through the
+// measured-object component, keeps the views, the tree and the calibration
+// tables in step with the document, records user steps while recording is
+// on, and tells the main window of every change through its events.
+//
+// Links are borrowed components, each cleared when its component goes
+// away. Everything runs on the main thread; machine points reach it through
+// the point queue's callback (ForceInput), which the queue runs there.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/mapimgdoclinks.h"
+#include "core/maths/point.h"
+#include "core/maths/transform.h"
+#include "geometry/base/solid.h"
+#include "imaging/imgtabs.h"
+#include "imaging/threshold.h"
+#include "platform/component/component.h"
+
+class TImage;
+class TImgView;
+class TImgTabVcl;
+class TPrgCode;
+class TPrgListBox;
+class TPrgVcl;
+class TSolidObjVcl;
+class TTimer;
+
+enum tagInputMethod : int {
+  imPoint = 0,
+  imImageRect = 1,
+  imImageCircle = 2,
+  imRecall = 3,
+  imZoomIn = 4,
+  imZoomOut = 5,
+  imDrag = 6,
+  imShowAll = 7,
+  imZoomRect = 8,
+  imImageRect1 = 9,
+  imImageCircle1 = 10,
+  imScaleH = 11,
+  imScaleV = 12,
+  imImageCurve = 13,
+  imImageLine = 14,
+  imAutoCorrect = 15,
+  imImagePoint = 16,
+  imImageArc = 17,
+  imImageLinePoint = 18,
+  imImageLineLeft = 19,
+  imImageLineRight = 20,
+  imImageClickCircle = 21,
+  imImageClickCurve = 22,
+  imImageCombine = 23,
+};
+
+enum tagPartOfKind : unsigned char { poWhole = 0, poPart = 1 };
+
+// The family whose least point count (SolidMinInputs) a feature type uses:
+// its index there.
+int LeastNoFamily(int inputData);
+
+class TMapImgDocVCL : public TComponent {
+ public:
+  explicit TMapImgDocVCL(TComponent* owner);
+  ~TMapImgDocVCL() override;
+
+  // ---- input state
+  int GetInputData() const { return FInputData; }
+  void SetInputData(int v);
+  int GetInputMethod() const { return FInputMethod; }
+  void SetInputMethod(int v);
+  int GetPreviousInputMethod() const { return FPreviousMethod; }
+  tagPartOfKind GetPartOfKind() const { return FPartOfKind; }
+  void SetPartOfKind(tagPartOfKind v);
+  int GetLeastNo() const;
+  void SetLeastNo(int n);
+
+  // ---- points and features
+  int PushPoint2D(const TPoint2D& p, int notify);
+  TPoint2D PopPoint2D();
+  int BnkPointNo() const;
+  int IPoint(int x, int y);
+  int IWaitPoint(int x, int y);
+  void ForceInput();
+  void ForceReadNum();
+  int CancelInput();
+  void CheckInput(int force);
+  void AddTreeObj(TSolid* feature);
+
+  // ---- selection, recall, deletion, files
+  TSolid* Select(int x, int y, bool recall);
+  TSolid* GetSelected() const { return FSelected; }
+  void NodeChange(TObjTreeNode node);
+  void PastRead(int n, int m);
+  void DeleteAll();
+  void DeleteSelect(int n);
+  void DeleteSpcLastOne();
+  // 1 when the file was read. A file that cannot be read changes nothing
+  // (document, queue, tree): 0, and LastLoadError() says why.
+  int LoadObjectFile(const std::string& name);
+  const std::string& LastLoadError() const { return FLastLoadError; }
+  int LoadTable(const char* name);
+  int PrintTableReport(const char* path);
+
+  // ---- views
+  void RedrawObj();
+  void RefreshObjTree();
+  void WorldDisplay();
+  int SetWorld(float x1, float y1, float x2, float y2, int w, int h);
+  int SetView(int x1, int y1, int x2, int y2, int w, int h);
+  int ZoomAll();
+  void ReadImg();
+  int RestoreImage();
+  int RestoreImageAxis() { return RestoreImage(); }
+
+  // ---- units and flags
+  tagLengthUnit GetLengthUnit() const;
+  void SetLengthUnit(tagLengthUnit u);
+  tagLengthUnit ChangeMMUnit();
+  void SetLengthUnitCallBack(int unit);
+  tagAngleUnit GetAngleUnit() const;
+  void SetAngleUnit(tagAngleUnit a);
+  tagAngleUnit ChangeDegUnit();
+  bool GetIsSoundEcho();
+  void SetIsSoundEcho(bool on);
+  bool GetIsAxisCursorDraw();
+  void SetIsAxisCursorDraw(bool on);
+  bool GetIsDrawText();
+  void SetIsDrawText(bool on);
+  bool GetIsDrawMark();
+  void SetIsDrawMark(bool on);
+  bool GetIsBackImage() const { return FIsBackImage; }
+  void SetIsBackImage(bool on);
+  int GetDemoIndex() const { return FDemoIndex; }
+  void SetDemoIndex(int i);
+  bool AngleInput();
+  void SetVideoTool(TImage* tool);
+
+  // ---- recording
+  // False while no macro component is linked or a macro is running.
+  bool GetIsRecording() const;
+  void SetIsRecording(bool on) { FIsRecording = on; }
+  // Appends the step to the program (and its line to the list) while
+  // recording: true. Otherwise the step is deleted: false.
+  bool AddPrgCode(TPrgCode* code);
+
+  // ---- settings of the image tools, kept here for them
+  int Threshold = 100;
+  tagAutoThreshold ImgAutoThreshold = atNone;
+  int ImgSample = 1;
+  int ImgErode = 2, ImgDilate = 2;
+  bool ImgInverse = true;
+  int ImgAutoCorrectPointNo = 4;
+  bool IsDemo = false;
+  int DemoDelay = 0;
+  bool IsUserBreak = false;
+  int PrgStartIndex = 0;
+  int SpcDemoRnd = 10;
+  double Resolution = 0.05;
+  // Set while finished features are also drawn into the video mask.
+  bool VideoInput = false;
+  TTabPoses& CalibrationPositions() { return FTabPoses; }
+  TTimer* ReplayTimer() const { return FTimer.get(); }
+
+  // ---- links (borrowed; cleared when the component goes)
+  TImgTabVcl* GetImgTabVcl() const { return FImgTabVcl; }
+  void SetImgTabVcl(TImgTabVcl* c);
+  TImgTabVcl* GetVideoTabVcl() const { return FVideoTabVcl; }
+  void SetVideoTabVcl(TImgTabVcl* c);
+  TMachineLink* GetMachineXYZ() const { return FMachineXYZ; }
+  void SetMachineXYZ(TMachineLink* c);
+  TImage* GetImageSrc() const { return FImageSrc; }
+  void SetImageSrc(TImage* c);
+  TImage* GetImageTmp() const { return FImageTmp; }
+  void SetImageTmp(TImage* c);
+  TImgView* GetIMEAVcl() const { return FIMEAVcl; }
+  void SetIMEAVcl(TImgView* c);
+  TImgView* GetImgWholeVcl() const { return FImgWholeVcl; }
+  void SetImgWholeVcl(TImgView* c);
+  TSpcPrgLink* GetPrgSpcVcl() const { return FPrgSpcVcl; }
+  void SetPrgSpcVcl(TSpcPrgLink* c);
+  TObjTreeLink* GetObjTree() const { return FObjTree; }
+  void SetObjTree(TObjTreeLink* c);
+  TPrgListBox* GetPrgListBox() const { return FPrgListBox; }
+  void SetPrgListBox(TPrgListBox* c);
+  TSolidObjVcl* GetObjVcl() const { return FObjVcl; }
+  void SetObjVcl(TSolidObjVcl* c);
+  TPrgVcl* GetPrgVcl() const { return FPrgVcl; }
+  void SetPrgVcl(TPrgVcl* c);
+  TVideoLink* GetVideoVcl() const { return FVideoVcl; }
+  void SetVideoVcl(TVideoLink* c);
+
+  // ---- events
+  std::function<void(double x, double y)> OnPushPoint;
+  std::function<void(double x, double y)> OnPopPoint;
+  std::function<void(TComponent* sender, TSolid* p)> OnCheckInput;
+  std::function<void(TComponent* sender, double left, double top, double right, double bottom)>
+      OnWorldDisplay;
+  std::function<void(TComponent* sender, int input)> OnInputData;
+  std::function<void(TComponent* sender, int input)> OnInputMethod;
+  std::function<void(TComponent* sender, int input)> OnPartOfKind;
+  std::function<void(TComponent* sender, int input)> OnLeastNo;
+  std::function<void(TComponent* sender, int input)> OnDemoIndex;
+  std::function<void(TComponent* sender, int index, int sel)> OnPastRead;
+  std::function<void(TComponent* sender, int index, int sel)> OnBnkPoint;
+  std::function<void(TComponent* sender, int input)> OnImgProcess;
+  std::function<void(bool set)> OnSoundSwitch;
+  std::function<void(bool set)> OnAxisCursorSwitch;
+  std::function<void(bool set)> OnDrawTextSwitch;
+  std::function<void(bool set)> OnDrawMarkSwitch;
+  std::function<void(bool set)> OnBackImage;
+  std::function<void(TComponent* sender, int input)> OnImgThreshold;
+  std::function<void(TComponent* sender, tagAutoThreshold kind)> OnAutoThresholdKind;
+  std::function<void(TComponent* sender, tagLengthUnit unit)> OnLengthUnit;
+  std::function<void(TComponent* sender, tagAngleUnit unit)> OnAngleUnit;
+
+ protected:
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  bool Loading() const;
+  bool LoadingOrDesigning() const;
+  bool MacroRunning() const;
+  void FireBnkPoint();
+  // Drops every queued point without building from them.
+  void DiscardQueuedPoints();
+  // The selection forgotten when its feature left the document.
+  static void SolidsGone(const TSolidsGonePredicate& gone);
+  void RedrawSelection(TSolid* s);
+  // The links in the order a removal is matched; each keeps the component
+  // it names, so a removal is matched without touching the dying object.
+  enum TLinkId {
+    lkImgTabVcl, lkImageSrc, lkIMEAVcl, lkImgWholeVcl, lkPrgSpcVcl, lkObjTree, lkPrgListBox,
+    lkVideoTabVcl, lkMachineXYZ, lkImageTmp, lkObjVcl, lkPrgVcl, lkVideoVcl, lkVideoTool, lkCount
+  };
+  void Link(TLinkId id, TComponent* component);
+  void ClearLink(TLinkId id);
+  bool InDocument(TSolid* s) const;
+  int FeatureCount() const;
+  void Record(TPrgCode* code) { AddPrgCode(code); }
+
+  int FInputData = 1;
+  int FInputMethod = imPoint;
+  int FPreviousMethod = imPoint;
+  tagPartOfKind FPartOfKind = poWhole;
+  bool FIsRecording = false;
+  bool FIsBackImage = false;
+  int FDemoIndex = 0;
+  tagLengthUnit FLengthUnit = unINCH;
+  tagAngleUnit FAngleUnit = auDEG;
+  // Copies of the core flags, refreshed by their getters.
+  bool FIsAxisCursorDraw = false, FIsSoundEcho = false, FIsDrawText = false, FIsDrawMark = false;
+  // Each new feature and the selection are drawn into the measuring view at once.
+  bool FDrawAtOnce = true;
+  TSolid* FSelected = nullptr;
+  TTabPoses FTabPoses;
+  std::unique_ptr<TTimer> FTimer;
+  unsigned FRandom = 1;
+  std::string FLastLoadError;
+
+  TComponent* FLinkComponent[lkCount] = {};
+  TImgTabVcl* FImgTabVcl = nullptr;
+  TImgTabVcl* FVideoTabVcl = nullptr;
+  TMachineLink* FMachineXYZ = nullptr;
+  TImage* FImageSrc = nullptr;
+  TImage* FImageTmp = nullptr;
+  TImgView* FIMEAVcl = nullptr;
+  TImgView* FImgWholeVcl = nullptr;
+  TSpcPrgLink* FPrgSpcVcl = nullptr;
+  TObjTreeLink* FObjTree = nullptr;
+  TPrgListBox* FPrgListBox = nullptr;
+  TSolidObjVcl* FObjVcl = nullptr;
+  TPrgVcl* FPrgVcl = nullptr;
+  TVideoLink* FVideoVcl = nullptr;
+  TImage* FVideoTool = nullptr;
+};
