@@ -316,40 +316,38 @@ void FitVLine(const TImg& picture, int x0, int x1, double line[3], const TCentre
   line[2] = s.n < 2 ? static_cast<double>((x0 + x1) / 2) : s.sx / s.n;
 }
 
-TMatrix GetHEqu(const TImg& picture, const TBands& rowBands, const TCentreOffsets* offsets) {
-  const int n = rowBands.GetCount() / 2;
+namespace {
+// One fitted line per band pair; without bands one line over the whole
+// picture, as the crossing code expects at least one.
+TMatrix FitBandLines(const TImg& picture, const TBands& bands, const TCentreOffsets* offsets,
+                     void (*fit)(const TImg&, int, int, double[3], const TCentreOffsets*), int whole,
+                     const char* name) {
+  const int n = bands.GetCount() / 2;
   TMatrix lines(n > 0 ? n : 1, 3);
   double line[3];
   if (n == 0) {
-    FitHLine(picture, 0, std::min(picture.GetWidth(), picture.GetHeight() - 1), line, offsets);
+    fit(picture, 0, whole, line, offsets);
     for (int k = 0; k < 3; ++k) lines[0][k] = line[k];
     return lines;
   }
-  TProgressLoop progress("GetHEqu", n);
+  TProgressLoop progress(name, n);
   for (int i = 0; i < n; ++i) {
     if (!progress.Step(i)) break;
-    FitHLine(picture, rowBands.At(2 * i), rowBands.At(2 * i + 1), line, offsets);
+    fit(picture, bands.At(2 * i), bands.At(2 * i + 1), line, offsets);
     for (int k = 0; k < 3; ++k) lines[i][k] = line[k];
   }
   return lines;
 }
+}  // namespace
+
+TMatrix GetHEqu(const TImg& picture, const TBands& rowBands, const TCentreOffsets* offsets) {
+  return FitBandLines(picture, rowBands, offsets, FitHLine,
+                      std::min(picture.GetWidth(), picture.GetHeight() - 1), "GetHEqu");
+}
 
 TMatrix GetVEqu(const TImg& picture, const TBands& columnBands, const TCentreOffsets* offsets) {
-  const int n = columnBands.GetCount() / 2;
-  TMatrix lines(n > 0 ? n : 1, 3);
-  double line[3];
-  if (n == 0) {
-    FitVLine(picture, 0, std::min(picture.GetHeight(), picture.GetWidth() - 1), line, offsets);
-    for (int k = 0; k < 3; ++k) lines[0][k] = line[k];
-    return lines;
-  }
-  TProgressLoop progress("GetVEqu", n);
-  for (int i = 0; i < n; ++i) {
-    if (!progress.Step(i)) break;
-    FitVLine(picture, columnBands.At(2 * i), columnBands.At(2 * i + 1), line, offsets);
-    for (int k = 0; k < 3; ++k) lines[i][k] = line[k];
-  }
-  return lines;
+  return FitBandLines(picture, columnBands, offsets, FitVLine,
+                      std::min(picture.GetHeight(), picture.GetWidth() - 1), "GetVEqu");
 }
 
 TMatrix GetLineCrossPoint(const TMatrix& hLines, const TMatrix& vLines) {
