@@ -92,10 +92,9 @@ TEST(CounterChartVcl, TheBoundTestIsDrawnInTwoPanels) {
   EXPECT_TRUE(HasVLine(img, 65, 20, 120));
   EXPECT_TRUE(HasVLine(img, 65, 150, 270));
   EXPECT_TRUE(HasHLine(img, 120, 65, 330));
-  // (the panel's title lies over the middle of its top edge)
-  EXPECT_TRUE(HasHLine(img, 150, 65, 95));
-  EXPECT_TRUE(HasHLine(img, 150, 300, 330));
-  EXPECT_TRUE(IsWhite(img, 64, 100) && IsWhite(img, 331, 100) && IsWhite(img, 200, 271));
+  // (the frames' bottom edges lie on the panels' bottom rows)
+  EXPECT_TRUE(HasHLine(img, 270, 65, 330));
+  EXPECT_TRUE(IsWhite(img, 200, 123) && IsWhite(img, 200, 273));
   // Nothing between the panels but the labels on the left.
   for (int x = 70; x < 330; ++x) EXPECT_TRUE(IsWhite(img, x, 135)) << x;
 
