@@ -63,6 +63,20 @@ class TPrgSpcVcl : public TComponent {
   // happens without a document, a period or the value.
   void AddSpcCode(int obj, int msg, TFeature& feature);
 
+  // ---- the SPC report to a spreadsheet (spcexcel.cpp)
+  // A new workbook: the report header, one summary row per SPC feature,
+  // then every value, tests in columns or (horizontal) in rows. The
+  // application object, empty when none was had or no measured-object
+  // component is linked (then the missing link is shown and nothing
+  // written).
+  TOleVariant ExcelOut(bool horizontal);
+  // The value table of the tests below summary row s.
+  void PrintTestAll(TOleVariant cells, TMapArr<TSpcTest>& tests, int s, int = 0, int = 0);
+  void PrintTestAllHor(TOleVariant cells, TMapArr<TSpcTest>& tests, int s, int = 0, int = 0);
+  // One test's values from (row + 1, col + 1) down or rightward.
+  void PrintTestOne(TOleVariant cells, TSpcTest* test, int row, int col, int = 0);
+  void PrintTestOneHor(TOleVariant cells, TSpcTest* test, int row, int col, int = 0);
+
   // The spreadsheet application of the last report.
   TOleVariant ExcelApp;
 
