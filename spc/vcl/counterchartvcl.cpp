@@ -7,6 +7,7 @@
 #include "core/draw/worldcanvas.h"
 #include "spc/chartdraw.h"
 #include "geometry/vcl/solidobjdlgs.h"
+#include "platform/vcl/printercanvas.h"
 #include "spc/tableblocks.h"
 
 std::unique_ptr<TControlChartData> MakeChartData(ECounterFig kind) {
@@ -201,4 +202,16 @@ TOleVariant TCounterChartVCL::ExcelOut() {
                           .OlePropertyGet("Item", {TOleVariant(int32_t(1))});
   ExcelOut(sheet, width);
   return ExcelApp;
+}
+
+bool TCounterChartVCL::PrintOut(QPrinter* printer) {
+  TPrinterCanvas out(printer);
+  out.Title = "Meskora 2000";
+  if (!out.BeginDoc()) return false;
+  const int w = out.PageWidth();
+  const int h = std::min(out.PageHeight(), width() > 0 ? w * std::max(1, height()) / width() : w * 3 / 4);
+  out.SetFontSize(10);
+  const TRect r = ChartRect(w, h);
+  Print(out.Canvas(), r.Left, r.Top, r.Right, r.Bottom);
+  return out.EndDoc();
 }

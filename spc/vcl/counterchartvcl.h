@@ -22,6 +22,8 @@ enum ECounterFig {
   StraightChart, CapbilityChart
 };
 
+class QPrinter;
+
 class TCounterChartVCL : public QWidget, public TComponent {
  public:
   explicit TCounterChartVCL(QWidget* parent = nullptr, TComponent* owner = nullptr);
@@ -72,6 +74,9 @@ class TCounterChartVCL : public QWidget, public TComponent {
   // spreadsheet application, empty when cancelled.
   TOleVariant ExcelOut();
   int GetBmpWidth();
+  // The chart on one printer page, as wide as the page and as high as the
+  // view's proportions give; false when the printer failed.
+  bool PrintOut(QPrinter* printer);
 
   TOleVariant ExcelApp, ExcelBooks, ExcelSheet, ExcelCells;
 
