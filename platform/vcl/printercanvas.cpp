@@ -20,6 +20,9 @@ bool TPrinterCanvas::BeginDoc() {
     FPainter.reset();
     return false;
   }
+  // Lossless: a PDF would otherwise store the page as JPEG, smearing the
+  // one-pixel lines and coloured texts.
+  FPainter->setRenderHint(QPainter::LosslessImageRendering);
   FDpi = std::clamp(FPrinter->resolution(), 72, MaxDpi);
   FPage = 0;
   FOk = true;

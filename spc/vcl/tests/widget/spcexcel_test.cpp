@@ -116,7 +116,9 @@ TEST(SpcExcelValues, NumbersAreTextsThatAreWhollyNumbers) {
   for (const auto& c : cases) {
     double v = -99;
     EXPECT_EQ(TextIsNumber(c.text, v), c.number) << c.text;
-    if (c.number) EXPECT_EQ(v, c.value) << c.text;
+    if (c.number) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
 }
 
