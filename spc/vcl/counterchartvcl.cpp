@@ -43,7 +43,7 @@ void TCounterChartVCL::Notification(TComponent* component, TOperation operation)
   if (operation == opRemove && component == FSpcVcl) {
     FSpcVcl = nullptr;
     FTest = nullptr;  // the tests went with the component
-    if (FChartData) FChartData->SetData(FSampleNo, nullptr);
+    FChartData = MakeChartData(FFigKind);
   }
 }
 
@@ -122,6 +122,19 @@ QImage TCounterChartVCL::RenderPicture(int w, int h) {
 }
 
 void TCounterChartVCL::ForcePaint() {
+  // The tests may have been replaced (a program opened, a binding added)
+  // since the last refresh: never draw through a test that is gone.
+  if (FSpcVcl && FTest) {
+    TMapArr<TSpcTest>& tests = FSpcVcl->GetSpcObj()->Tests;
+    bool live = false;
+    for (int i = 0; i < tests.GetCount() && !live; ++i) live = &tests.At(i) == FTest;
+    if (!live) {
+      FTest = FSpcTestIndex >= 0 && FSpcTestIndex < tests.GetCount() ? &tests.At(FSpcTestIndex) : nullptr;
+      // Chart data without a test keeps no pointer to the old one.
+      FChartData = MakeChartData(FFigKind);
+      if (FTest) FChartData->SetData(FSampleNo, FTest);
+    }
+  }
   FPicture = RenderPicture(width(), height());
   update();
 }

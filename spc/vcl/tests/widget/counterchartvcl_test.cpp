@@ -111,6 +111,31 @@ TEST(CounterChartVcl, TheBoundTestIsDrawnInTwoPanels) {
   view.grab();
   EXPECT_EQ(view.Picture().size(), QSize(500, 320));
 
+  // A program opened in place of the old one: the next paint draws the
+  // test now at the index, not the one that is gone.
+  {
+    QTemporaryDir dir;
+    TScriptedDialogsScope script;
+    const std::string path = dir.filePath("p.spr").toStdString();
+    ASSERT_TRUE(d.spc.SaveAs(path));
+    view.SetTestIndex(0);
+    script->ExpectMessageBox(IDNO);
+    ASSERT_TRUE(d.spc.Open(path));
+    view.resize(420, 320);
+    view.grab();
+    EXPECT_EQ(view.GetTest(), &d.spc.GetSpcObj()->Tests.At(0));
+    EXPECT_EQ(view.GetNumberData()->Test, view.GetTest());
+    // Beyond the new tests: nothing bound, no pointer kept.
+    view.SetTestIndex(5);
+    d.spc.New();
+    view.grab();
+    view.resize(400, 300);
+    view.grab();
+    EXPECT_EQ(view.GetTest(), nullptr);
+    EXPECT_EQ(view.GetNumberData()->Test, nullptr);
+    view.SetTestIndex(0);
+  }
+
   // Removing the component unbinds the view.
   {
     TSpcDocument other;
