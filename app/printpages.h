@@ -1,0 +1,64 @@
+#pragma once
+// The printed reports of the measuring controller: the measurement report
+// (report header, a picture of the features, the list of features) and,
+// with the SPC flag, the SPC summary and test tables. The controller is
+// built elsewhere; it hands what the pages need through TPrintSource.
+#include <memory>
+
+#include "geometry/document/imgviewseam.h"
+#include "geometry/vcl/solidobjvcl.h"
+#include "platform/vcl/printercanvas.h"
+#include "spc/vcl/prgspcvcl.h"
+
+class QPrintDialog;
+class QPrinter;
+
+// What the printed pages take from the measuring controller.
+class TPrintSource {
+ public:
+  virtual ~TPrintSource() = default;
+  virtual TSolidObjVcl* PrintObjVcl() = 0;
+  virtual TPrgSpcVcl* PrintSpcVcl() = 0;
+  // The measuring view (its picture is printed when it shows its
+  // background); null for none.
+  virtual TImgViewSeam* PrintMeasureView() { return nullptr; }
+  // Height over width of the overview view.
+  virtual double PrintOverviewAspect() { return 0.75; }
+};
+
+// The feature report's layout in page pixels.
+struct TReportLayout {
+  int L = 0;       // line height
+  int X0 = 0;      // left margin
+  int N = 0;       // lines per page
+  int Nc = 0;      // lines per page for counting
+  int PW = 0, PH = 0;  // picture size
+  int P = 0;       // lines the picture takes
+};
+
+TReportLayout MakeReportLayout(int lineHeight, int pageWidth, int pageHeight, double overviewAspect);
+// Pages of a feature report; at least one feature line a page is counted,
+// so a page too short for the header never divides by zero.
+int ReportPageCount(int features, const TReportLayout& layout);
+// The first feature of a page.
+int ReportFirstFeature(int page, const TReportLayout& layout);
+
+class TReportPrinter {
+ public:
+  explicit TReportPrinter(TPrintSource& source);
+  ~TReportPrinter();
+
+  // The print dialog (through the dialog service), then the pages of the
+  // chosen range and copies; false when cancelled or when the printer
+  // failed.
+  bool Print(QPrinter* printer, int spc);
+  // The page count the dialog offers.
+  int PageCount(TPrinterCanvas& printer, int spc);
+  void PrintPage(TPrinterCanvas& printer, int page);
+  void PrintPageSpc(TPrinterCanvas& printer, int page);
+
+ private:
+  TReportLayout Layout(TPrinterCanvas& printer);
+  TPrintSource& FSource;
+  std::unique_ptr<QPrintDialog> FDialog;
+};

@@ -1,0 +1,200 @@
+// Printed pages: the layout and page count, and the reports printed to PDF
+// and rendered with pdftoppm, their header, picture, tables and chart found
+// on the pages.
+#include "app/printpages.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "spc/vcl/counterchartvcl.h"
+#include "spc/vcl/tests/spc_widget_fixture.h"
+
+namespace {
+
+using spc_widget_test::TSpcDocument;
+
+class TFakeSource : public TPrintSource {
+ public:
+  explicit TFakeSource(TSpcDocument& d) : D(d) {}
+  TSolidObjVcl* PrintObjVcl() override { return &D.objVcl; }
+  TPrgSpcVcl* PrintSpcVcl() override { return &D.spc; }
+  TImgViewSeam* PrintMeasureView() override { return View; }
+  TSpcDocument& D;
+  TImgViewSeam* View = nullptr;
+};
+
+// A view that shows its background: a green picture.
+class TGreenView : public TImgViewSeam {
+ public:
+  mTRect GetAllRange() override { return mTRect{0, 0, 10, 10}; }
+  bool GetBackground() override { return true; }
+  std::unique_ptr<TBitmap> GetBitmap(mTRect, int width, int height) override {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(width, height);
+    bmp->Canvas()->Brush->Color = RGB(0, 200, 0);
+    bmp->Canvas()->FillRect(TRect(0, 0, width, height));
+    return bmp;
+  }
+};
+
+bool HavePdftoppm() { return std::system("pdftoppm -v >/dev/null 2>&1") == 0; }
+
+// Pages of the PDF rendered at the page resolution.
+std::vector<QImage> Render(const QString& pdf) {
+  const QString prefix = pdf + "-page";
+  const std::string cmd = "pdftoppm -r 150 -png '" + pdf.toStdString() + "' '" + prefix.toStdString() + "'";
+  std::vector<QImage> pages;
+  if (std::system(cmd.c_str()) != 0) return pages;
+  QDir dir = QFileInfo(pdf).dir();
+  QStringList files = dir.entryList({QFileInfo(prefix).fileName() + "*.png"}, QDir::Files, QDir::Name);
+  for (const QString& f : files) pages.push_back(QImage(dir.filePath(f)).convertToFormat(QImage::Format_RGB32));
+  return pages;
+}
+
+// Pixels in the rectangle (fractions of the page) matching the test.
+template <typename F>
+int Count(const QImage& img, double x0, double y0, double x1, double y1, F match) {
+  int n = 0;
+  for (int y = int(y0 * img.height()); y < int(y1 * img.height()); ++y)
+    for (int x = int(x0 * img.width()); x < int(x1 * img.width()); ++x) n += match(QColor(img.pixel(x, y)));
+  return n;
+}
+bool Dark(const QColor& c) { return c.red() < 128 && c.green() < 128 && c.blue() < 128; }
+bool Green(const QColor& c) { return c.green() > 150 && c.red() < 80 && c.blue() < 80; }
+bool Red(const QColor& c) { return c.red() > 180 && c.green() < 100 && c.blue() < 100; }
+
+struct PrintPagesTest : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setResolution(150);
+  }
+  QString Pdf(const char* name) {
+    const QString f = dir.filePath(name);
+    printer.setOutputFileName(f);
+    return f;
+  }
+  void ExpectPrintDialog(int from = 0, int to = 0) {
+    script->ExpectModal([this, from, to](QDialog*) -> TModalResult {
+      if (from > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(from, to);
+      }
+      return mrOk;
+    });
+  }
+  QTemporaryDir dir;
+  QPrinter printer{QPrinter::HighResolution};
+  TScriptedDialogsScope script;
+  TSpcDocument d;
+};
+
+}  // namespace
+
+TEST(PrintLayout, PageCountsAndFirstFeatures) {
+  TReportLayout l;
+  l.Nc = 58;
+  l.N = 60;
+  l.P = 20;
+  EXPECT_EQ(ReportPageCount(100, l), 3);
+  EXPECT_EQ(ReportFirstFeature(0, l), 0);
+  EXPECT_EQ(ReportFirstFeature(1, l), 28);
+  EXPECT_EQ(ReportPageCount(0, l), 1);
+  // Pages too short for the header: one feature line a page is counted.
+  for (int nc : {12, 5, 0, -3}) {
+    l.Nc = nc;
+    EXPECT_EQ(ReportPageCount(10, l), 31) << nc;
+  }
+  const TReportLayout m = MakeReportLayout(20, 1000, 1400, 0.5);
+  EXPECT_EQ(m.X0, 40);
+  EXPECT_EQ(m.N, 70);
+  EXPECT_EQ(m.Nc, 68);
+  EXPECT_EQ(m.PW, 800);
+  EXPECT_EQ(m.PH, 400);
+  EXPECT_EQ(m.P, 22);
+  // A zero line height is taken as 1.
+  EXPECT_EQ(MakeReportLayout(0, 100, 100, 1).L, 1);
+}
+
+TEST_F(PrintPagesTest, MeasurementReportShowsHeaderPictureAndFeatures) {
+  for (int k = 0; k < 8; ++k) d.Doc().Add(spc_widget_test::ValueFeature({float(k), 2}));
+  TGreenView view;
+  TFakeSource source(d);
+  source.View = &view;
+  TReportPrinter report(source);
+  // Cancelled: nothing printed.
+  script->ExpectModal(mrCancel);
+  const QString none = Pdf("none.pdf");
+  EXPECT_FALSE(report.Print(&printer, 0));
+  EXPECT_FALSE(QFileInfo::exists(none));
+
+  const QString pdf = Pdf("report.pdf");
+  ExpectPrintDialog();
+  ASSERT_TRUE(report.Print(&printer, 0));
+  ASSERT_TRUE(QFileInfo::exists(pdf));
+  if (!HavePdftoppm()) GTEST_SKIP() << "pdftoppm missing";
+  const std::vector<QImage> pages = Render(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  const QImage& p = pages[0];
+  // Header at the top, the green picture below it (0.8 of the page wide),
+  // the feature lines below the picture.
+  EXPECT_GT(Count(p, 0, 0, 1, 0.08, Dark), 50);
+  EXPECT_GT(Count(p, 0.1, 0.25, 0.8, 0.5, Green), 1000);
+  EXPECT_GT(Count(p, 0, 0.72, 1, 0.95, Dark), 50);
+  EXPECT_EQ(Count(p, 0, 0.95, 1, 1, Dark), 0);
+}
+
+TEST_F(PrintPagesTest, PagesOfTheChosenRangeAreEachPrinted) {
+  for (int k = 0; k < 150; ++k) d.Doc().Add(spc_widget_test::ValueFeature({float(k)}));
+  TFakeSource source(d);
+  TReportPrinter report(source);
+  const QString pdf = Pdf("range.pdf");
+  ExpectPrintDialog(2, 3);
+  printer.setCopyCount(2);
+  printer.setCollateCopies(false);
+  ASSERT_TRUE(report.Print(&printer, 0));
+  if (!HavePdftoppm()) GTEST_SKIP() << "pdftoppm missing";
+  const std::vector<QImage> pages = Render(pdf);
+  ASSERT_EQ(pages.size(), 4u);
+  // Pages 2, 2, 3, 3: no header after page 1, so each starts with blank rows
+  // where page 1 had its header... and the two copies are the same.
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_EQ(pages[2], pages[3]);
+  EXPECT_NE(pages[0], pages[2]);
+}
+
+TEST_F(PrintPagesTest, SpcReportShowsTablesAndTheChartPrints) {
+  d.Bind(1, {{0, 0}, {0, 1}});
+  for (int k = 0; k < 25; ++k) d.Measure({10.0f + 0.05f * float(k % 5), k == 3 ? 12.0f : 10.0f});
+  TFakeSource source(d);
+  TReportPrinter report(source);
+  const QString pdf = Pdf("spc.pdf");
+  ExpectPrintDialog();
+  ASSERT_TRUE(report.Print(&printer, 1));
+  if (!HavePdftoppm()) GTEST_SKIP() << "pdftoppm missing";
+  std::vector<QImage> pages = Render(pdf);
+  ASSERT_GE(pages.size(), 1u);
+  // Header, summary rows and the test table with its failing value in red.
+  EXPECT_GT(Count(pages[0], 0, 0, 1, 0.1, Dark), 50);
+  EXPECT_GT(Count(pages[0], 0, 0.1, 1, 0.6, Dark), 200);
+  EXPECT_GT(Count(pages[0], 0, 0, 1, 1, Red), 3);
+
+  TCounterChartVCL chart;
+  chart.resize(400, 300);
+  chart.SetFig(XRChart);
+  chart.SetPrgSpcVcl(&d.spc);
+  const QString chartPdf = Pdf("chart.pdf");
+  ASSERT_TRUE(chart.PrintOut(&printer));
+  pages = Render(chartPdf);
+  ASSERT_EQ(pages.size(), 1u);
+  // Limits in red and the frame and points in the upper part of the page.
+  EXPECT_GT(Count(pages[0], 0, 0, 1, 0.6, Red), 50);
+  EXPECT_GT(Count(pages[0], 0, 0, 1, 0.6, Dark), 300);
+  EXPECT_EQ(Count(pages[0], 0, 0.75, 1, 1, Dark), 0);
+}

@@ -1,0 +1,170 @@
+// The chart view: kinds, binding by index, the picture and its panels,
+// resizing, and the spreadsheet export.
+#include "spc/vcl/counterchartvcl.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sstream>
+
+#include "geometry/vcl/solidobjdlgs.h"
+#include "spc/vcl/tests/spc_widget_fixture.h"
+
+namespace {
+
+using spc_widget_test::TSpcDocument;
+
+bool IsWhite(const QImage& img, int x, int y) { return img.pixel(x, y) == qRgb(255, 255, 255); }
+
+// Rows (or columns) in which a whole straight frame edge is drawn.
+bool HasHLine(const QImage& img, int y, int x0, int x1) {
+  for (int x = x0; x <= x1; ++x)
+    if (IsWhite(img, x, y)) return false;
+  return true;
+}
+bool HasVLine(const QImage& img, int x, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    if (IsWhite(img, x, y)) return false;
+  return true;
+}
+
+void FillTest(TSpcDocument& d, int parts) {
+  d.Bind(1, {{0, 0}});
+  for (int k = 0; k < parts; ++k) d.Measure({10.0f + 0.01f * float((k * 7) % 11 - 5)});
+}
+
+}  // namespace
+
+TEST(CounterChartVcl, KindsMakeTheirChartData) {
+  TCounterChartVCL view;
+  EXPECT_EQ(view.GetFigKind(), PChart);
+  EXPECT_EQ(view.GetSampleNo(), 5);
+  EXPECT_EQ(view.GetSpcTestIndex(), 0);
+  ASSERT_NE(dynamic_cast<TPChartData*>(view.GetChartData()), nullptr);
+  struct {
+    int kind;
+    ECounterFig stored;
+    bool variables;
+  } cases[] = {{XRChart, XRChart, true}, {XSChart, XSChart, true}, {PoLaChart, PoLaChart, false},
+               {CapbilityChart, CapbilityChart, true}, {12, PChart, false}, {-1, PChart, false}};
+  for (const auto& c : cases) {
+    view.SetFig(c.kind);
+    EXPECT_EQ(view.GetFigKind(), c.stored) << c.kind;
+    EXPECT_EQ(view.GetNumberData() != nullptr, c.variables) << c.kind;
+  }
+  view.SetFig(12);
+  EXPECT_NE(dynamic_cast<TPChartData*>(view.GetChartData()), nullptr);
+}
+
+TEST(CounterChartVcl, TheBoundTestIsDrawnInTwoPanels) {
+  TSpcDocument d;
+  FillTest(d, 25);
+  TCounterChartVCL view;
+  view.resize(400, 300);
+  int refreshed = 0;
+  view.OnSpcChartRefresh = [&](TCounterChartVCL* v) {
+    EXPECT_EQ(v, &view);
+    ++refreshed;
+  };
+  view.SetFig(XRChart);
+  view.SetTestIndex(-1);
+  view.SetPrgSpcVcl(&d.spc);
+  // Index -1: nothing bound, an empty picture, no refresh event.
+  EXPECT_EQ(view.GetTest(), nullptr);
+  EXPECT_EQ(refreshed, 0);
+  view.ForcePaint();
+  for (int y = 0; y < 300; y += 7)
+    for (int x = 0; x < 400; x += 7) ASSERT_TRUE(IsWhite(view.Picture(), x, y)) << x << "," << y;
+
+  view.SetTestIndex(0);
+  EXPECT_EQ(view.GetTest(), &d.spc.GetSpcObj()->Tests.At(0));
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(view.GetNumberData()->SubCenters.GetCount(), 5);
+  const QImage& img = view.Picture();
+  ASSERT_EQ(img.size(), QSize(400, 300));
+  // The X panel (65, 20, 330, 120) and the spread panel (65, 150, 330, 270) framed.
+  EXPECT_TRUE(HasVLine(img, 65, 20, 120));
+  EXPECT_TRUE(HasVLine(img, 65, 150, 270));
+  EXPECT_TRUE(HasHLine(img, 120, 65, 330));
+  // (the frames' bottom edges lie on the panels' bottom rows)
+  EXPECT_TRUE(HasHLine(img, 270, 65, 330));
+  EXPECT_TRUE(IsWhite(img, 200, 123) && IsWhite(img, 200, 273));
+  // Nothing between the panels but the labels on the left.
+  for (int x = 70; x < 330; ++x) EXPECT_TRUE(IsWhite(img, x, 135)) << x;
+
+  // An index beyond the tests leaves the chart as it was.
+  view.SetTestIndex(3);
+  EXPECT_EQ(view.GetTest(), &d.spc.GetSpcObj()->Tests.At(0));
+  EXPECT_EQ(refreshed, 1);
+
+  // A new size repaints on the next paint; the same size reuses the picture.
+  const qint64 key = view.Picture().cacheKey();
+  view.grab();
+  EXPECT_EQ(view.Picture().cacheKey(), key);
+  view.resize(500, 320);
+  view.grab();
+  EXPECT_EQ(view.Picture().size(), QSize(500, 320));
+
+  // A program opened in place of the old one: the next paint draws the
+  // test now at the index, not the one that is gone.
+  {
+    QTemporaryDir dir;
+    TScriptedDialogsScope script;
+    const std::string path = dir.filePath("p.spr").toStdString();
+    ASSERT_TRUE(d.spc.SaveAs(path));
+    view.SetTestIndex(0);
+    script->ExpectMessageBox(IDNO);
+    ASSERT_TRUE(d.spc.Open(path));
+    view.resize(420, 320);
+    view.grab();
+    EXPECT_EQ(view.GetTest(), &d.spc.GetSpcObj()->Tests.At(0));
+    EXPECT_EQ(view.GetNumberData()->Test, view.GetTest());
+    // Beyond the new tests: nothing bound, no pointer kept.
+    view.SetTestIndex(5);
+    d.spc.New();
+    view.grab();
+    view.resize(400, 300);
+    view.grab();
+    EXPECT_EQ(view.GetTest(), nullptr);
+    EXPECT_EQ(view.GetNumberData()->Test, nullptr);
+    view.SetTestIndex(0);
+  }
+
+  // Removing the component unbinds the view.
+  {
+    TSpcDocument other;
+    FillTest(other, 10);
+    view.SetPrgSpcVcl(&other.spc);
+    view.SetTestIndex(0);
+    EXPECT_EQ(view.GetTest(), &other.spc.GetSpcObj()->Tests.At(0));
+  }
+  EXPECT_EQ(view.GetSpcVcl(), nullptr);
+  EXPECT_EQ(view.GetTest(), nullptr);
+  view.ForcePaint();
+}
+
+TEST(CounterChartVcl, AttributesAndBackgroundKindsDraw) {
+  TSpcDocument d;
+  FillTest(d, 10);
+  for (int i = 0; i < 6; ++i)
+    d.spc.GetSpcObj()->Tests.At(0).AddCount(TCount(TMyTime(), float(i % 3 + 1), 50.0f, std::to_string(i % 3)));
+  TCounterChartVCL view;
+  view.resize(300, 200);
+  view.SetPrgSpcVcl(&d.spc);
+  for (int kind : {PChart, PoLaChart, StraightChart}) {
+    view.SetFig(kind);
+    int dark = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) dark += !IsWhite(view.Picture(), x, y);
+    if (kind == StraightChart)
+      EXPECT_EQ(dark, 0);
+    else
+      EXPECT_GT(dark, 200) << kind;
+  }
+}
