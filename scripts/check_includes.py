@@ -21,9 +21,10 @@ LIBRARIES = {
     'imaging': ['geometry/vcl'],
     'readout': ['geometry', 'video'],
     'spc': ['geometry'],
+    'spc/vcl': ['spc', 'geometry/vcl'],
     'video': ['core'],
     'usbdev': ['platform'],
-    'app': ['imaging', 'readout', 'spc', 'video', 'usbdev'],
+    'app': ['imaging', 'readout', 'spc/vcl', 'video', 'usbdev'],
     'tools': ['usbdev', 'platform'],
 }
 # Inside the platform library, folder by folder.
@@ -71,8 +72,8 @@ def library_of(path):
   parts = path.split('/')
   if parts[0] in FREE or '/tests/' in '/' + path:
     return None
-  if len(parts) > 2 and parts[0] == 'geometry' and parts[1] == 'vcl':
-    return 'geometry/vcl'
+  if len(parts) > 2 and parts[0] in ('geometry', 'spc') and parts[1] == 'vcl':
+    return parts[0] + '/vcl'
   return parts[0]
 
 
