@@ -188,8 +188,7 @@ void TMyOpenGL::SetPixelsPerInch(int value) {
 void TMyOpenGL::initializeGL() {
   // The context may go with the widget's window (re-parenting): the hooks
   // that own GL objects let them go while it is still current.
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ContextGoing(); },
-          Qt::UniqueConnection);
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ContextGoing(); });
   FInitialised = true;
   MyInit();
   if (OnGLInit) OnGLInit(this);
