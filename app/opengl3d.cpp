@@ -194,7 +194,10 @@ void TMyOpenGL::initializeGL() {
   if (OnGLInit) OnGLInit(this);
 }
 
-void TMyOpenGL::resizeEvent(QResizeEvent* event) { QOpenGLWidget::resizeEvent(event); }
+void TMyOpenGL::resizeEvent(QResizeEvent* event) {
+  QOpenGLWidget::resizeEvent(event);
+  if (OnResize) OnResize(this);
+}
 
 void TMyOpenGL::paintGL() {
   if (FPixelFormatChanged) {
