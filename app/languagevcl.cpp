@@ -104,7 +104,7 @@ bool TLanguageVcl::SwitchLanguage(int n) {
     try {
       if (file.empty()) throw EIniFileException("no settings folder");
       TIniFile(file).WriteString(ChoiceSection, ProgramPath(), info.Abbreviation);
-    } catch (const EIniFileException& e) {
+    } catch (const std::exception&) {
       Report(sidLangChoiceNotRecorded, file);
     }
   }

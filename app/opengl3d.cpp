@@ -291,6 +291,7 @@ TOpenGLObj::TOpenGLObj(QWidget* parent) : TMyOpenGL(parent), TComponent(nullptr)
 }
 
 TOpenGLObj::~TOpenGLObj() {
+  ContextGoing();
   if (FSolidObj) RemoveFreeNotification(FSolidObj);
 }
 

@@ -112,9 +112,11 @@ class TMyOpenGL : public QOpenGLWidget {
   void initializeGL() override;
   void paintGL() override;
   void resizeEvent(QResizeEvent* event) override;
+  // MyDestory while the context is still current; a subclass calls it in
+  // its own destructor, since the base's can no longer reach its override.
+  void ContextGoing();
 
  private:
-  void ContextGoing();
   void Repaint() { update(); }
 
   TColor FColor = clBtnFace;
