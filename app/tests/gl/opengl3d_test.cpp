@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/opengl3d.h"
+#include "core/gltext.h"
 #include "core/pens.h"
 #include "core/transform.h"
 #include "geometry/axiscursor.h"
@@ -134,6 +135,14 @@ TEST_F(OpenGL3D, TopViewShowsLineAndCircleAndNothingInsideTheCircle) {
   }
   const QPoint inside = Expected(TPoint3D(8, 8, 0), Top);
   EXPECT_EQ(BluishNear(img, inside.x(), inside.y(), 3), 0);
+}
+
+// The bitmap-font lists are made with the view's context and go with the view.
+TEST_F(OpenGL3D, FontListsLiveAsLongAsTheView) {
+  view->grabFramebuffer();
+  EXPECT_NE(GLFontFirstList(), 0u);
+  view.reset();
+  EXPECT_EQ(GLFontFirstList(), 0u);
 }
 
 TEST_F(OpenGL3D, ProjectionFitsTheBoxWhateverTheShape) {
