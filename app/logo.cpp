@@ -9,6 +9,11 @@
 #include <QScreen>
 #include <cmath>
 
+#ifdef MESKORA_HAVE_QTMULTIMEDIA
+#include <QSoundEffect>
+#include <QUrl>
+#endif
+
 #include "platform/events/events.h"
 #include "platform/vcl/errors.h"
 #include "platform/win32/system.h"
@@ -93,8 +98,23 @@ void THeadDlg::FormShow() {
   }
   if (HasPicture()) move((s.width() - width()) / 2, (s.height() - height()) / 2);
   Image1->repaint();
-  // No sound player is linked into this build: the sound is skipped.
   FSoundStarted = false;
+  if (WavName.empty()) return;
+#ifdef MESKORA_HAVE_QTMULTIMEDIA
+  // Played to its end whatever happens to the window; a file that is
+  // missing or unreadable is skipped (there is no system default sound).
+  if (!QFileInfo::exists(QString::fromStdString(WavName))) return;
+  auto* sound = new QSoundEffect(QCoreApplication::instance());
+  QObject::connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
+    if (!sound->isPlaying()) sound->deleteLater();
+  });
+  QObject::connect(sound, &QSoundEffect::statusChanged, sound, [sound] {
+    if (sound->status() == QSoundEffect::Error) sound->deleteLater();
+  });
+  sound->setSource(QUrl::fromLocalFile(QString::fromStdString(WavName)));
+  sound->play();
+  FSoundStarted = true;
+#endif
 }
 
 void THeadDlg::showEvent(QShowEvent* event) {

@@ -3,8 +3,8 @@
 // splash window THeadDlg for 1500 ms while the main window is built.
 // The picture is either the component's own bitmap or a picture file beside
 // the program; MakeSplashPicture draws the program's own splash picture for
-// callers that have no file. The sound is played only where the Qt build
-// has a sound player; without one it is skipped quietly.
+// callers that have no file. The sound plays through Qt Multimedia where the
+// build found it; without it, or for a file that is missing, it is skipped.
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -34,7 +34,8 @@ class THeadDlg : public QDialog {
   // The centre position and picture load of the window's show; also run by
   // showEvent.
   void FormShow();
-  // Whether the sound was started (false where no sound player exists).
+  // Whether the sound was started (never where the build has no sound
+  // player: Qt Multimedia is optional).
   bool SoundStarted() const { return FSoundStarted; }
 
  protected:
