@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/gltext.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <set>
@@ -16,6 +18,7 @@ struct TSeen {
   bool verVisible = false, productVisible = false;
   QString ver;
   QPoint verPos;
+  QPoint pos;
 };
 
 TSeen ShowLogo(TLogo& logo) {
@@ -29,6 +32,7 @@ TSeen ShowLogo(TLogo& logo) {
     seen.productVisible = !dlg->txtProductID->isHidden();
     seen.ver = dlg->txtVer->text();
     seen.verPos = dlg->txtVer->pos();
+    seen.pos = dlg->pos();
   };
   logo.BeginLoading();
   logo.FinishLoading();
@@ -82,6 +86,11 @@ TEST(Logo, OwnPictureComesBeforeThePictureFile) {
     EXPECT_EQ(seen.picture, c.picture) << c.what;
     if (c.picture) {
       EXPECT_EQ(seen.size, c.size) << c.what;
+      // Centred on the screen, halves rounded towards zero.
+      const QSize screen = QGuiApplication::primaryScreen()->size();
+      EXPECT_EQ(seen.pos, QPoint((screen.width() - c.size.width()) / 2,
+                                 (screen.height() - c.size.height()) / 2))
+          << c.what;
     }
     EXPECT_TRUE(seen.verVisible) << c.what;
     EXPECT_EQ(seen.ver, "2.5") << c.what;
