@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "platform/vcl/canvas.h"
 

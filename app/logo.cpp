@@ -16,6 +16,7 @@
 
 #include "platform/events/events.h"
 #include "platform/vcl/errors.h"
+#include "platform/vcl/picture.h"
 #include "platform/win32/system.h"
 
 THeadDlg* HeadDlg = nullptr;

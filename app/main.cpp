@@ -1,11 +1,15 @@
 #include "app/application.h"
 #include "app/datatool.h"
+#include "geometry/base/session.h"
 
 #include <QTimer>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  // The measuring state from its start-up values, and the dialog service
+  // made, before any window or worker thread starts.
+  ResetSession();
   app.Title = "Meskora 2.5D";
   TApplication::setApplicationName(QString::fromStdString(app.Title));
   TDataToolDlg main;

@@ -15,8 +15,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "core/gltext.h"
-#include "geometry/solidobj.h"
+#include "core/draw/gltext.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "platform/vcl/jpeg.h"
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "core/matrix.h"
-#include "core/transform.h"
+#include "core/maths/matrix.h"
+#include "core/maths/transform.h"
 #include "platform/component/component.h"
 #include "platform/raster/types.h"
 #include "platform/vcl/graphics.h"

@@ -9,7 +9,7 @@
 // and its file name as they were.
 #include <memory>
 
-#include "geometry/docfiles.h"
+#include "geometry/document/docfiles.h"
 #include "platform/component/component.h"
 
 class TPrgVcl : public TComponent {

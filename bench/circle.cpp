@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "geometry/pointqueue.h"
-#include "geometry/solidobj.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/document/solidobj.h"
 
 namespace {
 

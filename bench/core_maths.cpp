@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/matrix.h"
-#include "core/transform.h"
+#include "core/maths/matrix.h"
+#include "core/maths/transform.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/curvenum.h"
-#include "geometry/scurve.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/features/scurve.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "geometry/docfiles.h"
-#include "geometry/skeycircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "geometry/document/docfiles.h"
+#include "geometry/features/skeycircle.h"
+#include "geometry/features/sline.h"
+#include "geometry/features/spoint.h"
 
 namespace {
 

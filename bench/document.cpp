@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "core/pens.h"
-#include "core/projection.h"
-#include "core/transform.h"
-#include "core/worldcanvas.h"
-#include "geometry/pointqueue.h"
-#include "geometry/solidmap.h"
-#include "geometry/solidobj.h"
+#include "core/draw/pens.h"
+#include "core/draw/projection.h"
+#include "core/maths/transform.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/base/solidmap.h"
+#include "geometry/document/solidobj.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <random>
 
-#include "core/fits.h"
+#include "core/maths/fits.h"
 
 namespace {
 std::atomic<long long> Allocations{0};

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 namespace {
 

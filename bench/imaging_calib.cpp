@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/bmp24.h"
+#include "core/image/bmp24.h"
 #include "imaging/gridpattern.h"
 #include "imaging/imgtabs.h"
 #include "imaging/tests/synthetic_grids.h"

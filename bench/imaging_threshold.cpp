@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "core/img.h"
+#include "core/image/img.h"
 #include "imaging/threshold.h"
 
 namespace {

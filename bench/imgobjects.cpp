@@ -6,9 +6,9 @@
 #include <climits>
 #include <random>
 
-#include "core/chaincode.h"
-#include "core/img.h"
-#include "core/runlength.h"
+#include "core/image/chaincode.h"
+#include "core/image/img.h"
+#include "core/image/runlength.h"
 
 namespace {
 

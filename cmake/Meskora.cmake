@@ -33,8 +33,26 @@ function(meskora_library folder)
   endif()
 endfunction()
 
+# Threaded tests: gtest suites whose name ends in Thread or Threads. Their
+# label is <kind>-threaded (one label: the test discovery splits a list), so
+# ctest -L unit and ctest -L threaded both select them. The ThreadSanitizer build
+# (MESKORA_TSAN) compiles only the files that hold such suites and runs only
+# those tests.
+set(MESKORA_THREADED_FILTER "*Thread.*:*Threads.*")
+set(MESKORA_THREADED_SUITE_REGEX "TEST(_F)?\\([A-Za-z0-9_]*Threads?,")
+
 function(meskora_test_set folder kind subdir main extra)
   file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+  if(MESKORA_TSAN)
+    set(threaded "")
+    foreach(src ${tsrcs})
+      file(STRINGS ${src} hits REGEX "${MESKORA_THREADED_SUITE_REGEX}")
+      if(hits)
+        list(APPEND threaded ${src})
+      endif()
+    endforeach()
+    set(tsrcs ${threaded})
+  endif()
   if(NOT tsrcs)
     return()
   endif()
@@ -50,8 +68,18 @@ function(meskora_test_set folder kind subdir main extra)
   else()
     set(envs "QT_QPA_PLATFORM=offscreen")
   endif()
+  if(NOT MESKORA_TSAN)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${folder}.${kind}."
+      TEST_FILTER "-${MESKORA_THREADED_FILTER}"
+      PROPERTIES LABELS ${kind} ENVIRONMENT "${envs}")
+  else()
+    add_dependencies(meskora_threaded_tests ${exe})
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${folder}.${kind}."
-    PROPERTIES LABELS ${kind} ENVIRONMENT "${envs}")
+    TEST_FILTER "${MESKORA_THREADED_FILTER}"
+    PROPERTIES LABELS ${kind}-threaded ENVIRONMENT "${envs}")
 endfunction()

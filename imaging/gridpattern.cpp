@@ -5,10 +5,11 @@
 #include <limits>
 #include <memory>
 
-#include "core/bmp24.h"
-#include "core/runlength.h"
+#include "core/image/bmp24.h"
+#include "core/image/runlength.h"
 #include "imaging/progressloop.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 // truncation nor quantised to whole pixels by the binarisation.
 #include <vector>
 
-#include "core/arrays.h"
-#include "core/img.h"
-#include "core/matrix.h"
+#include "core/base/arrays.h"
+#include "core/image/img.h"
+#include "core/maths/matrix.h"
 
 class TImage;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "core/img.h"
-#include "geometry/solid.h"
+#include "core/image/img.h"
+#include "geometry/base/solid.h"
 #include "imaging/gridpattern.h"
 #include "imaging/progressloop.h"
 #include "platform/diag/diagnostics.h"
@@ -20,6 +20,7 @@
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/fileio.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 
@@ -544,8 +545,16 @@ int TImgTabs::GetOrder() const { return GetCount() ? Table(0)->GetOrder() : 3; }
 
 int TImgTabs::Recount() {
   int ok = 1;
-  for (int i = 0; i < GetCount(); ++i)
-    if (!Table(i)->Refit()) ok = 0;
+  {
+    TProgressLoop progress("Recount", GetCount());
+    for (int i = 0; i < GetCount(); ++i) {
+      if (!progress.Step(i)) {
+        ok = 0;
+        break;
+      }
+      if (!Table(i)->Refit()) ok = 0;
+    }
+  }
   WorldRange();
   return ok;
 }

@@ -13,10 +13,10 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/arrays.h"
-#include "core/bmp24.h"
-#include "core/mrect.h"
-#include "core/ptrarray.h"
+#include "core/base/arrays.h"
+#include "core/image/bmp24.h"
+#include "core/maths/mrect.h"
+#include "core/base/ptrarray.h"
 #include "imaging/maptable.h"
 
 class TCanvas;
@@ -142,6 +142,7 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   virtual void Flush();
   virtual int SetOrder(int order);
   virtual int GetOrder() const;
+  // Every table refitted (progress "Recount"); 1 when every fit succeeded.
   virtual int Recount();
   virtual int SetAxis(const TMatrix& axis);
   virtual int SetResolution(float rx, float ry, int i);

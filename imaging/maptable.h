@@ -13,11 +13,11 @@
 // previous coefficients and fitted flag, and the caller gets 0.
 #include <string>
 
-#include "core/arrays.h"
-#include "core/imgtab.h"
-#include "core/matrix.h"
-#include "core/point.h"
-#include "core/mrect.h"
+#include "core/base/arrays.h"
+#include "core/draw/imgtab.h"
+#include "core/maths/matrix.h"
+#include "core/maths/point.h"
+#include "core/maths/mrect.h"
 
 // The basis: 28 monomials of (u, v) ordered by total degree, within a degree
 // by falling power of u (1, u, v, u^2, uv, v^2, u^3, ...). Each takes two

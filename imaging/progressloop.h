@@ -2,7 +2,7 @@
 // A loop's progress: Begin at construction, Step(i) before unit i (false
 // once cancelled), and at the end, when every unit was done, one last step
 // with the full count so the display reaches its end; End always.
-#include "core/progress.h"
+#include "core/base/progress.h"
 
 class TProgressLoop {
  public:

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // no picture or no method is given.
 #include <climits>
 
-#include "core/arrays.h"
-#include "core/pointlist.h"
+#include "core/base/arrays.h"
+#include "core/image/pointlist.h"
 
 class TImg;
 class TImgPic;

@@ -12,6 +12,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/win32/system.h"
 #include "readout/rs232monitor.h"
+#include "readout/rs232monitordlg.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ TCOM::TCOM(TComPort* port) {
 
 TCOM::~TCOM() {
   if (FPort && FPort->Connected()) FPort->Close();
+  FMonitorDlg.reset();
   FMonitor.reset();
   if (FPort && FOwnsPort) {
     delete FPort;
@@ -520,7 +522,8 @@ TRS232Monitor* TCOM::Monitor() {
 }
 
 bool TCOM::ShowMonitor() {
-  Monitor()->Show();
+  if (!FMonitorDlg) FMonitorDlg = std::make_unique<TRS232MonitorDlg>(Monitor());
+  FMonitorDlg->ShowMonitor();
   return true;
 }
 

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "platform/serial/comport.h"
+#include "readout/rs232monitor.h"
 
 class TRS232Monitor;
+class TRS232MonitorDlg;
 
 class TInputDevice {
  public:
@@ -69,7 +71,7 @@ class TIODevice : public TInputDevice, public TOutputDevice {
   int FState = 0;
 };
 
-class TCOM : public TIODevice {
+class TCOM : public TIODevice, public TMonitoredPort {
  public:
   static constexpr int kRingSize = 2048;
 
@@ -124,9 +126,11 @@ class TCOM : public TIODevice {
   // Throws EIniFileException when the file cannot be written.
   bool SavePortSettings(const std::string& file, const std::string& section);
 
-  // The traffic monitor, made on first use.
+  // The traffic monitor, made on first use, and its window (made when first
+  // shown; needs the widget application).
   TRS232Monitor* Monitor();
   bool ShowMonitor();
+  TRS232MonitorDlg* MonitorDialog() const { return FMonitorDlg.get(); }
 
   void ClearInput();
 
@@ -142,8 +146,8 @@ class TCOM : public TIODevice {
   std::function<void(const std::string& text)> OnLost;
 
   // The rings, as the monitor saves them.
-  const char* ReceiveRing() const { return FRing; }
-  const char* TransmitRing() const { return FTxRing; }
+  const char* ReceiveRing() const override { return FRing; }
+  const char* TransmitRing() const override { return FTxRing; }
 
  protected:
   bool DeviceOpen() override { return IsOpen(); }
@@ -164,6 +168,7 @@ class TCOM : public TIODevice {
   std::function<void(int)> FSavedRx;
   std::function<void()> FSavedTxEmpty, FSavedOpen, FSavedClose;
   std::unique_ptr<TRS232Monitor> FMonitor;
+  std::unique_ptr<TRS232MonitorDlg> FMonitorDlg;  // goes before the monitor it shows
 
   char FRing[kRingSize + 1] = {};
   char FScratch[kRingSize + 1] = {};

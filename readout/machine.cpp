@@ -4,13 +4,13 @@
 #include <memory>
 #include <set>
 
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"
-#include "readout/pendingkinds.h"
+#include "readout/kindops.h"
 
 namespace {
 
@@ -125,6 +125,8 @@ TCOM* GetFootSwitchPort() {
 bool SelectMachineKind(uint8_t kind, bool apply) {
   TMachineState& s = S();
   if (const TMachineKindInfo* info = GetMachineKindInfo(kind)) {
+    // A Z reset asked of one readout is not carried out by the next one.
+    if (kind != s.Kind) s.PendingReset[0] = s.PendingReset[1] = s.PendingReset[2] = 0;
     s.Kind = kind;
     s.Mode = static_cast<uint8_t>(info->Mode);
     s.Poll = info->Poll;
@@ -158,7 +160,7 @@ void SetMachineWaiting(int waiting) { S().Waiting = waiting; }
 void SetFootSwitchKind(uint8_t k) {
   TMachineState& s = S();
   s.FootSwitchKind = k;
-  s.FootSwitch = k == fsCard ? PendingCardFootSwitch : k == fsRS232 ? ReadFootSwitchSerial : nullptr;
+  s.FootSwitch = GetFootSwitchReader(k);
 }
 
 bool SetMachinePortEvents(std::function<void(int)> rx, std::function<void()> tx) {
@@ -315,4 +317,5 @@ void ResetMachineModule() {
   s.MainPort.reset();
   s.FootPort.reset();
   s = TMachineState();
+  ResetProtocolState();
 }

@@ -51,3 +51,7 @@ struct TMachineKindInfo {
 const TMachineKindInfo* GetMachineKindInfo(int kind);
 // The display name of a kind; nullptr outside the table.
 const char* GetMachineKindName(int kind);
+// What reads the foot switch of a foot-switch kind; nullptr for fsNone or
+// another number.
+using TFootSwitchRead = void (*)();
+TFootSwitchRead GetFootSwitchReader(int kind);

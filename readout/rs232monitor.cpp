@@ -4,16 +4,14 @@
 #include <unistd.h>
 
 #include "platform/ui/dialogs.h"
-#include "readout/com.h"
-#include "readout/rs232monitordlg.h"
 
 namespace {
 constexpr std::size_t kHistoryLimit = 5000;  // lines kept; the oldest go first
 }
 
-TRS232Monitor::TRS232Monitor(TCOM* com) : FCom(com) {}
+TRS232Monitor::TRS232Monitor(TMonitoredPort* port) : FPort(port) {}
 
-TRS232Monitor::~TRS232Monitor() { delete FDlg; }
+TRS232Monitor::~TRS232Monitor() = default;
 
 void TRS232Monitor::Changed() {
   if (OnChanged) OnChanged();
@@ -65,8 +63,8 @@ bool TRS232Monitor::Save(const std::string& bytes) {
   return WriteFile(dlg.FileName, bytes);
 }
 
-bool TRS232Monitor::SaveInput() { return Save(std::string(FCom->ReceiveRing(), TCOM::kRingSize)); }
-bool TRS232Monitor::SaveOutput() { return Save(std::string(FCom->TransmitRing(), TCOM::kRingSize)); }
+bool TRS232Monitor::SaveInput() { return Save(std::string(FPort->ReceiveRing(), TMonitoredPort::kRingSize)); }
+bool TRS232Monitor::SaveOutput() { return Save(std::string(FPort->TransmitRing(), TMonitoredPort::kRingSize)); }
 
 bool TRS232Monitor::SaveHistory() {
   std::string text;
@@ -78,7 +76,7 @@ int TRS232Monitor::SendOutput(const std::string& text) {
   std::string out = text;
   if (CROut) out += '\r';
   if (LFOut) out += '\n';
-  return FCom->SendString(out.c_str(), false, 60000);
+  return FPort->SendString(out.c_str(), false, 60000);
 }
 
 void TRS232Monitor::SetVisible(bool on) {
@@ -86,7 +84,3 @@ void TRS232Monitor::SetVisible(bool on) {
   Changed();
 }
 
-void TRS232Monitor::Show() {
-  if (!FDlg) FDlg = new TRS232MonitorDlg(this);
-  FDlg->ShowMonitor();
-}

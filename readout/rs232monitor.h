@@ -6,17 +6,25 @@
 #include <string>
 #include <vector>
 
-class TCOM;
-class TRS232MonitorDlg;
+// What the monitor reads and sends through: its serial port.
+class TMonitoredPort {
+ public:
+  static constexpr int kRingSize = 2048;
+  virtual ~TMonitoredPort() = default;
+  // The receive and transmit rings, kRingSize bytes each.
+  virtual const char* ReceiveRing() const = 0;
+  virtual const char* TransmitRing() const = 0;
+  virtual int SendString(const char* text, bool wait, int timeout_ms) = 0;
+};
 
 class TRS232Monitor {
  public:
-  explicit TRS232Monitor(TCOM* com);
+  explicit TRS232Monitor(TMonitoredPort* port);
   ~TRS232Monitor();
   TRS232Monitor(const TRS232Monitor&) = delete;
   TRS232Monitor& operator=(const TRS232Monitor&) = delete;
 
-  TCOM* Com() const { return FCom; }
+  TMonitoredPort* Port() const { return FPort; }
   const std::vector<std::string>& History() const { return FHistory; }
   void ClearHistory();
 
@@ -42,9 +50,6 @@ class TRS232Monitor {
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool on);
-  // Makes the dialog on first use and shows it (needs the widget application).
-  void Show();
-  TRS232MonitorDlg* Dialog() const { return FDlg; }
 
   // Called after every change, for the dialog to refresh.
   std::function<void()> OnChanged;
@@ -53,8 +58,7 @@ class TRS232Monitor {
   bool Save(const std::string& bytes);
   void Changed();
 
-  TCOM* FCom;
+  TMonitoredPort* FPort;
   std::vector<std::string> FHistory;
   bool FVisible = false;
-  TRS232MonitorDlg* FDlg = nullptr;
 };

@@ -41,6 +41,8 @@ PLATFORM = {
     'vcl': ['win32', 'component', 'events'],
     'gdi': ['vcl'],
     'serial': ['ini', 'events', 'diag', 'ui', 'strings'],
+    # The platform's share of the measuring-session reset, above what it resets.
+    'session': ['office', 'ui'],
 }
 FREE = {'bench', 'fuzz', 'tests'}
 NO_WIDGETS = ('core', 'geometry')

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/arrays.h"
+#include "core/base/arrays.h"
 #include "spc/textio.h"
 
 class TValRange {

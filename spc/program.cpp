@@ -3,7 +3,7 @@
 #include <climits>
 #include <ostream>
 
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 
 int TSpcCode::CollectTests(TArrData<TSolid*>& features, int step, TMapArr<TTest>& out) const {
   if (step < 1) return 1;  // a walk that never moves would not end

@@ -8,8 +8,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/arrays.h"
-#include "core/code.h"
+#include "core/base/arrays.h"
+#include "core/base/code.h"
 #include "spc/records.h"
 
 class TSolid;

@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 
 const char* const SpcUnitNames[3] = {"mm", "inch", "angle"};
 

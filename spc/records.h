@@ -11,7 +11,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/arrays.h"
+#include "core/base/arrays.h"
 #include "spc/textio.h"
 
 // Sane limits of the lists a file may hold.

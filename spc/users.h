@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/arrays.h"
+#include "core/base/arrays.h"
 #include "spc/textio.h"
 
 class TIniFile;

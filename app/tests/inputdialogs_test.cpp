@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/arrays.h"
+#include "core/base/arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/point.h"
+#include "core/maths/point.h"
 #include "platform/diag/diagnostics.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/bmp24.h"
+#include "core/image/bmp24.h"
 
 #include <gtest/gtest.h>
 

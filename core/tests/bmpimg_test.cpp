@@ -1,4 +1,4 @@
-#include "core/bmpimg.h"
+#include "core/image/bmpimg.h"
 
 #include <gtest/gtest.h>
 

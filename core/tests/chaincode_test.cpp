@@ -1,7 +1,7 @@
-#include "core/chaincode.h"
+#include "core/image/chaincode.h"
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +443,42 @@ TEST(Contours, SamplePointsEveryStepAlongTheCodes) {
   EXPECT_EQ(SampleContourPoints(Contour(7), out, 1), 0);
   ASSERT_EQ(out.GetCount(), 1);
   EXPECT_EQ(out.At(0).x, -5);
+}
+
+// One list refilled for contour after contour, as every frame does: the
+// points, the count and the storage (capacity and growth) as Clear and Add
+// leave them, whether the points fit the storage or make it grow.
+TEST(Contours, SampledPointsRefillTheListAsClearAndAddDo) {
+  TRGBPoints fast, plain;
+  const int lengths[] = {700, 100, 8, 1500, 20, 3000, 511, 512};
+  for (int codes : lengths)
+    for (int step : {1, 3}) {
+      SCOPED_TRACE(std::to_string(codes) + " codes, step " + std::to_string(step));
+      const TChainCodeObject contour = Contour(codes);
+      const std::vector<TPixel> walk = Walk(contour);
+      int every = step;  // lowered until the contour gives 3 steps
+      while (codes / every < 3 && every > 1) --every;
+      plain.Clear();
+      for (int k = 0; k * every <= codes; ++k) {
+        const TPixel& at = walk[static_cast<size_t>(k * every)];
+        plain.Add(TRGBPoint(TRGBPixel(255, 255, 255), at.first, at.second));
+      }
+      ASSERT_EQ(SampleContourPoints(contour, fast, step), plain.GetCount());
+      ASSERT_EQ(fast.GetCount(), plain.GetCount());
+      ASSERT_EQ(fast.GetSize(), plain.GetSize());
+      for (int k = 0; k < plain.GetCount(); ++k) {
+        ASSERT_EQ(fast.At(k).x, plain.At(k).x) << k;
+        ASSERT_EQ(fast.At(k).y, plain.At(k).y) << k;
+        ASSERT_EQ(fast.At(k).Color, plain.At(k).Color) << k;
+      }
+      // The grow step too: both grow alike when filled past their capacity.
+      const int size = plain.GetSize();
+      while (plain.GetSize() == size) {
+        plain.Add(TRGBPoint());
+        fast.Add(TRGBPoint());
+      }
+      ASSERT_EQ(fast.GetSize(), plain.GetSize());
+    }
 }
 
 TEST(Contours, ListsCopyWholeContours) {

@@ -1,10 +1,10 @@
-#include "core/code.h"
+#include "core/base/code.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "core/arrays.h"
+#include "core/base/arrays.h"
 
 namespace {
 

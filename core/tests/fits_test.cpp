@@ -1,4 +1,4 @@
-#include "core/fits.h"
+#include "core/maths/fits.h"
 
 #include <gtest/gtest.h>
 

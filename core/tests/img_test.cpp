@@ -1,4 +1,4 @@
-#include "core/img.h"
+#include "core/image/img.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/bmp24.h"
+#include "core/image/bmp24.h"
 #include "core/tests/reader_inputs.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/vcl/graphics.h"

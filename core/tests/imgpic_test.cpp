@@ -1,4 +1,4 @@
-#include "core/imgpic.h"
+#include "core/image/imgpic.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/bmpimg.h"
+#include "core/image/bmpimg.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/matrix.h"
+#include "core/maths/matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +262,8 @@ TEST(MatrixBinary, DamagedInputIsRefusedAndTheMatrixKept) {
       {"counts past the bytes left", Int32LE(3) + Int32LE(2) + good.substr(8)},
       {"huge counts", Int32LE(0x7FFFFFFF) + Int32LE(0x7FFFFFFF) + good.substr(8)},
       {"huge product", Int32LE(1 << 16) + Int32LE(1 << 16) + good.substr(8)},
+      {"rows past the limit", Int32LE((1 << 24) + 1) + Int32LE(0)},
+      {"columns past the limit", Int32LE(0) + Int32LE((1 << 24) + 1)},
   };
   const TMatrix before = M({{5, 6, 7}});
   for (const TCase& c : cases) {
@@ -334,6 +336,38 @@ TEST(MatrixText, ValuesMaySpreadOverAnyWhiteSpace) {
   ExpectNear(y, {{8}, {9}}, 0);
 }
 
+// A shape without elements holds nothing: it reads whole (the stream not
+// failed, even at its very end), without a row of storage each; rows
+// without columns give the empty matrix.
+TEST(MatrixReaders, ShapesWithoutElementsReadAsEmptyMatrices) {
+  struct TCase {
+    int rows, cols;
+    int wantRows, wantCols;
+  };
+  const TCase cases[] = {
+      {3, 0, 0, 0}, {0, 5, 0, 5}, {0, 0, 0, 0}, {1 << 24, 0, 0, 0}, {0, 1 << 24, 0, 1 << 24},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols);
+    const std::string counts = std::to_string(c.rows) + " " + std::to_string(c.cols);
+    for (const std::string& text : {counts, counts + "\n"}) {
+      std::istringstream is(text);
+      TMatrix m = M({{5, 6}});
+      ReadMatrixText(is, m);
+      EXPECT_FALSE(is.fail());
+      EXPECT_TRUE(m.IsEmpty());
+      EXPECT_EQ(m.GetRows(), c.wantRows);
+      EXPECT_EQ(m.GetCols(), c.wantCols);
+    }
+    std::istringstream bin(Int32LE(c.rows) + Int32LE(c.cols));
+    TMatrix m = M({{5, 6}});
+    EXPECT_TRUE(m.Load(bin));
+    EXPECT_TRUE(m.IsEmpty());
+    EXPECT_EQ(m.GetRows(), c.wantRows);
+    EXPECT_EQ(m.GetCols(), c.wantCols);
+  }
+}
+
 TEST(MatrixText, DamagedInputIsRefusedAndTheMatrixKept) {
   const char* cases[] = {
       "",
@@ -348,6 +382,10 @@ TEST(MatrixText, DamagedInputIsRefusedAndTheMatrixKept) {
       "1 1\n1.0.0",
       "100000 100000\n1",
       "99999999999999999999 1\n1",
+      "9999999999 9999999999",
+      "4294967296 4294967296\n1",
+      "16777217 0",
+      "0 16777217",
       "1 1\n11111111111111111111111111111111111111111111111111111111111111111111",
   };
   const TMatrix before = M({{5, 6}});

@@ -1,11 +1,11 @@
-#include "core/memarray.h"
+#include "core/image/memarray.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 
-#include "core/rgbpixel.h"
+#include "core/image/rgbpixel.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "core/morphology.h"
+#include "core/image/morphology.h"
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,12 @@ void Filter(TRaster<TRGBPixel>& img, int r, bool takeMax) {
 struct TSize {
   int w, h;
 };
-const TSize kSizes[] = {{1, 1}, {2, 3}, {3, 3}, {5, 4}, {7, 7}, {13, 9}, {31, 17}, {64, 40}, {301, 23}};
-const int kRadii[] = {0, 1, 2, 3, 5, 10};
+// Widths one past and one short of the vector widths (16, 32, 64 bytes) find
+// a vectorised pass that misses or overruns the last columns; 2r + 1 = 51
+// takes the window doubling through five levels.
+const TSize kSizes[] = {{1, 1},   {2, 3},   {3, 3},   {5, 4},    {7, 7},    {13, 9},
+                        {31, 17}, {64, 40}, {301, 23}, {33, 21}, {63, 70}, {129, 53}};
+const int kRadii[] = {0, 1, 2, 3, 5, 10, 25};
 
 TEST(Morphology, GreyMatchesTheCentreByCentreRule) {
   std::mt19937 rng(7);

@@ -1,7 +1,7 @@
-#include "core/objfilter.h"
+#include "core/image/objfilter.h"
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 #include <gtest/gtest.h>
 

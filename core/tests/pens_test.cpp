@@ -1,7 +1,8 @@
-#include "core/pens.h"
+#include "core/draw/pens.h"
 
 #include <gtest/gtest.h>
 
+#include "core/base/session.h"
 #include "platform/diag/diagnostics.h"
 
 namespace {
@@ -9,8 +10,8 @@ namespace {
 // The palette is process-wide: every test starts and ends at start-up state.
 class SolidPensTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitSolidPens(); }
-  void TearDown() override { InitSolidPens(); }
+  void SetUp() override { ResetCoreSession(); }
+  void TearDown() override { ResetCoreSession(); }
 };
 
 TEST_F(SolidPensTest, StartUpPaletteHasSevenThinSolidPens) {

@@ -1,4 +1,4 @@
-#include "core/point.h"
+#include "core/maths/point.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/pointlist.h"
+#include "core/image/pointlist.h"
 
 #include <gtest/gtest.h>
 

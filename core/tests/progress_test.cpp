@@ -1,4 +1,4 @@
-#include "core/progress.h"
+#include "core/base/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/session.h"
+
 namespace {
 
 class Progress : public testing::Test {
  protected:
-  void SetUp() override { ResetProgressRecord(); }
-  void TearDown() override { ResetProgressRecord(); }
+  void SetUp() override { ResetCoreSession(); }
+  void TearDown() override { ResetCoreSession(); }
 };
 
 // A loop written the way the calibration loops are.

@@ -1,10 +1,10 @@
-#include "core/projection.h"
+#include "core/draw/projection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/ptrarray.h"
+#include "core/base/ptrarray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/rgbpixel.h"
+#include "core/image/rgbpixel.h"
 
 #include <gtest/gtest.h>
 

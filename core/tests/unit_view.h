@@ -1,7 +1,7 @@
 #pragma once
 // A view of one pixel per world unit: window (0, 0, 100, 100) on the
 // screen (0, 0, 99, 99), world Y up.
-#include "core/projection.h"
+#include "core/draw/projection.h"
 
 inline TG3DMat UnitView() {
   TG3DMat v;

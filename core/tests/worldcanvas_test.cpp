@@ -1,4 +1,4 @@
-#include "core/worldcanvas.h"
+#include "core/draw/worldcanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/fits.h"
-#include "geometry/curvenum.h"
-#include "geometry/sarc.h"
-#include "geometry/scurve.h"
+#include "core/maths/fits.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/features/sarc.h"
+#include "geometry/features/scurve.h"
 #include "feature_fixture.h"
 
 namespace {

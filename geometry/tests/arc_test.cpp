@@ -1,5 +1,5 @@
 // The arc: direction, sweep, values, drawing, records and the document.
-#include "geometry/sarc.h"
+#include "geometry/features/sarc.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/solidobj.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "geometry/axiscursor.h"
+#include "geometry/features/axiscursor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <memory>
 
-#include "core/projection.h"
+#include "core/draw/projection.h"
 #include "core/tests/unit_view.h"
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/scircle.h"
-#include "geometry/skeycircle.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/skeycircle.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

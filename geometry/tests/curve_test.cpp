@@ -1,5 +1,5 @@
 // The curves: open curve, fitted straight line and closed curve.
-#include "geometry/scurve.h"
+#include "geometry/features/scurve.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/curvenum.h"
-#include "geometry/sarc.h"
-#include "geometry/solidobj.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/features/sarc.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -29,14 +29,8 @@ class Curve : public FeatureTest {
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
-    ResetSplineSettings();
-    SetSplineUnitArea(1.0f);
     RegisterSCurveSolids();
     RegisterSArcSolids();
-  }
-  void TearDown() override {
-    FeatureTest::TearDown();
-    ResetSplineSettings();
   }
 };
 

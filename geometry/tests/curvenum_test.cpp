@@ -1,4 +1,5 @@
-#include "geometry/curvenum.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/spoint.h"
+#include "geometry/features/spoint.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ TPoint3D DeCasteljau(const TTriples& in, long double t) {
 
 class CurveNumerics : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSplineSettings(); }
-  void TearDown() override { ResetSplineSettings(); }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
 };
 
 TEST_F(CurveNumerics, SettingsWrapAtTheirLimitsAndReturnThePreviousValue) {

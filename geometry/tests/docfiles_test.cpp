@@ -1,4 +1,4 @@
-#include "geometry/docfiles.h"
+#include "geometry/document/docfiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/pointqueue.h"
-#include "geometry/spoint.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/base/session.h"
+#include "geometry/features/spoint.h"
 #include "platform/ui/dialogs.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +68,7 @@ void ExpectGoldenDocument(TMeaFile& file) {
 class DocFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearSolidMemory();
-    ResetInputPointState();
+    ResetSession();
     char tmpl[] = "/tmp/meskora_docfiles_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     Dir = tmpl;

@@ -1,4 +1,4 @@
-#include "geometry/dxf.h"
+#include "geometry/document/dxf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "geometry/solidobj.h"
-#include "geometry/pointqueue.h"
-#include "geometry/scircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "geometry/document/solidobj.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/scircle.h"
+#include "geometry/base/session.h"
+#include "geometry/features/sline.h"
+#include "geometry/features/spoint.h"
 
 namespace {
 
@@ -99,14 +100,14 @@ std::string RunPython(const std::string& script, const std::string& file) {
 
 struct DxfExport : public ::testing::Test {
   void SetUp() override {
-    ClearSolidMemory();
+    ResetSession();
     dir = std::filesystem::temp_directory_path() /
           ("meskora_dxf_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    ClearSolidMemory();
+    ResetSession();
     std::filesystem::remove_all(dir);
   }
   void Queue(std::initializer_list<TPoint3D> points) {

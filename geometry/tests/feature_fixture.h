@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the feature tests: a clean process-wide state, hand-built
+// Helpers of the feature tests: a clean measuring session, hand-built
 // little-endian records, and a picture with a pick map on a one-to-one
 // world-to-pixel table.
 #include <gtest/gtest.h>
@@ -14,30 +14,22 @@
 #include <sstream>
 #include <string>
 
-#include "core/imgtab.h"
-#include "core/pens.h"
-#include "core/transform.h"
-#include "core/worldcanvas.h"
-#include "geometry/pointqueue.h"
-#include "geometry/scircle.h"
-#include "geometry/solid.h"
-#include "geometry/solidobj.h"
-#include "geometry/sline.h"
-#include "geometry/solidmap.h"
+#include "core/draw/imgtab.h"
+#include "core/draw/pens.h"
+#include "core/maths/transform.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/scircle.h"
+#include "geometry/base/session.h"
+#include "geometry/base/solid.h"
+#include "geometry/document/solidobj.h"
+#include "geometry/features/sline.h"
+#include "geometry/base/solidmap.h"
 #include "platform/vcl/canvas.h"
 
 namespace feature_test {
 
-inline void ResetFeatureState() {
-  ClearSolidMemory();
-  ResetInputPointState();
-  SetValueDecimals(3);
-  EnableCoreErrors(true);
-  SetDefaultLengthUnit(unMM);
-  SetAskTextHook(nullptr);
-  ResetSolidMinInputs();
-  InitSolidPens();
-}
+inline void ResetFeatureState() { ResetSession(); }
 
 class FeatureTest : public ::testing::Test {
  protected:

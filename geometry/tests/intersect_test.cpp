@@ -1,4 +1,4 @@
-#include "geometry/sintersect.h"
+#include "geometry/features/sintersect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/solidobj.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

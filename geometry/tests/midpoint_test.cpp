@@ -1,4 +1,4 @@
-#include "geometry/smidpoint.h"
+#include "geometry/features/smidpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/solidobj.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

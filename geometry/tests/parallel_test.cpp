@@ -1,4 +1,4 @@
-#include "geometry/sparallel.h"
+#include "geometry/features/sparallel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/curvenum.h"
-#include "geometry/solidobj.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -25,14 +25,7 @@ class Parallel : public FeatureTest {
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
-    ResetSplineSettings();
-    SetInputAngle(0);
     RegisterSParallelSolids();
-  }
-  void TearDown() override {
-    ResetSplineSettings();
-    SetInputAngle(0);
-    FeatureTest::TearDown();
   }
 };
 

@@ -1,27 +1,24 @@
-#include "geometry/pointqueue.h"
+#include "geometry/input/pointqueue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "geometry/posbuf.h"
+#include "geometry/input/posbuf.h"
+#include "geometry/base/session.h"
+#include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
 
 class PointQueue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetInputPointState();
-    ResetPositionBuffer();
-  }
-  void TearDown() override {
-    ResetInputPointState();
-    ResetPositionBuffer();
-  }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
   int Beeps() {
     int n = 0;
     for (const auto& c : script->Calls())
@@ -236,6 +233,91 @@ TEST(PointQueueThreads, LockHoldsOffOtherThreads) {
   t.join();
   EXPECT_TRUE(pushed.load());
   EXPECT_EQ(q.GetCount(), 1);
+}
+
+// The readout and capture threads push points; the dialog service and the
+// point callback belong to the main thread.
+class InputPointThreads : public ::testing::Test {
+ protected:
+  // Records on which thread each beep arrives.
+  class TBeepThreads : public TScriptedDialogs {
+   public:
+    void Beep(unsigned type) override {
+      if (!IsMainThread()) ++OffMain;
+      TScriptedDialogs::Beep(type);
+    }
+    std::atomic<int> OffMain{0};
+  };
+  void SetUp() override {
+    auto service = std::make_unique<TBeepThreads>();
+    beeps = service.get();
+    previous = SetDialogService(std::move(service));
+    ResetSession();
+  }
+  void TearDown() override {
+    ResetSession();
+    SetDialogService(std::move(previous));
+  }
+  int Beeps() const {
+    int n = 0;
+    for (const auto& c : beeps->Calls())
+      if (c.Kind == TScriptedDialogs::TCall::ckBeep) ++n;
+    return n;
+  }
+  TBeepThreads* beeps = nullptr;
+  std::unique_ptr<TDialogService> previous;
+};
+
+TEST_F(InputPointThreads, WorkersPushWhileTheMainThreadPops) {
+  constexpr int kWorkers = 4, kEach = 400, kMachineEvery = 40;
+  constexpr int kMachine = kEach / kMachineEvery;
+  constexpr int kTotal = kWorkers * (kEach + kMachine);
+  int callbacks = 0;
+  int callbacksOffMain = 0;
+  SetPointInputCallback([&] { ++(IsMainThread() ? callbacks : callbacksOffMain); });
+  SetWaitingForPoint(true);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kWorkers; ++t)
+    workers.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i) {
+        // x tells the worker (machine points are at the origin), y the order.
+        PushInputPoint(float(t + 1), float(i), 0);
+        if (i % kMachineEvery == 0) TakeMachinePoint();
+      }
+    });
+  std::vector<int> next(kWorkers + 1, 0);
+  int taken = 0, machine = 0;
+  bool ordered = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (taken < kTotal && std::chrono::steady_clock::now() < deadline) {
+    float x, y, z;
+    if (PopInputPoint(&x, &y, &z) != 1) {
+      ProcessMessages();
+      continue;
+    }
+    ++taken;
+    const int t = int(x);
+    if (t == 0) {
+      ++machine;
+      continue;
+    }
+    if (int(y) != next[t]) ordered = false;
+    next[t] = int(y) + 1;
+  }
+  for (auto& w : workers) w.join();
+  // The queued beeps and callbacks run when the main loop next runs.
+  while ((Beeps() < kTotal || callbacks < kWorkers * kMachine) &&
+         std::chrono::steady_clock::now() < deadline)
+    ProcessMessages();
+  EXPECT_EQ(taken, kTotal);
+  EXPECT_EQ(machine, kWorkers * kMachine);
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(GetInputPointCount(), 0);
+  EXPECT_TRUE(IsInputPointArrived());
+  EXPECT_EQ(Beeps(), kTotal);
+  EXPECT_EQ(beeps->OffMain.load(), 0);
+  EXPECT_EQ(callbacks, kWorkers * kMachine);
+  EXPECT_EQ(callbacksOffMain, 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "geometry/posbuf.h"
+#include "geometry/input/posbuf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <limits>
 #include <thread>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -47,8 +48,8 @@ TPos Machine() {
 
 class PositionBuffer : public ::testing::Test {
  protected:
-  void SetUp() override { ResetPositionBuffer(); }
-  void TearDown() override { ResetPositionBuffer(); }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
   // X table: readings (0, 10, 20) -> true values (0, 10.1, 20.3).
   void InstallXTable() {
     InstallCompensationTables(Rows(1, 3, {0, 10, 20}), Rows(1, 3, {0, 10.1, 20.3}));
@@ -245,6 +246,38 @@ TEST(PositionBufferThreads, ReadersNeverSeeAHalfDoneTransform) {
   writer.join();
   EXPECT_EQ(mixed, 0) << "of " << reads;
   ResetPositionBuffer();
+}
+
+// The readout thread applies readings while the main thread zeroes axes,
+// changes scales and installs tables.
+TEST(PositionBufferThreads, ReadingsFromAWorkerMeetMainThreadSettings) {
+  ResetSession();
+  std::atomic<bool> stop{false};
+  std::thread readout([&] {
+    for (int i = 0; !stop; ++i) SetAxisRawValue(i % 3, float(i % 100));
+  });
+  const TMatrix readings = Rows(3, 2, {0, 100, 0, 100, 0, 100});
+  const TMatrix corrected = Rows(3, 2, {0, 100.5, 0, 100.5, 0, 100.5});
+  for (int i = 0; i < 300; ++i) {
+    ZeroAxisHere(i % 3);
+    SetAxisSigns(TPoint3D(i % 2 ? -1.0f : 1.0f, 1, 1));
+    if (i % 50 == 0) InstallCompensationTables(readings, corrected);
+    if (i % 50 == 25) SetCompensationTables(TMatrix(), TMatrix());
+    float x, y, z;
+    GetWorkpiecePosition(&x, &y, &z);
+    (void)GetAxisRawValue(i % 3);
+  }
+  stop = true;
+  readout.join();
+  // Whatever the interleaving, zeroing an axis here makes it read 0.
+  SetAxisSigns(TPoint3D(1, 1, 1));
+  for (int a = 0; a < 3; ++a) ZeroAxisHere(a);
+  float x, y, z;
+  GetWorkpiecePosition(&x, &y, &z);
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(y, 0.0f);
+  EXPECT_EQ(z, 0.0f);
+  ResetSession();
 }
 
 }  // namespace

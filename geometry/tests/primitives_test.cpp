@@ -1,4 +1,4 @@
-#include "geometry/primitives.h"
+#include "geometry/base/primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "feature_fixture.h"
-#include "geometry/skeycircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "geometry/features/skeycircle.h"
+#include "geometry/features/sline.h"
+#include "geometry/features/spoint.h"
 
 namespace {
 

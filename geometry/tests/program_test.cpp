@@ -1,4 +1,4 @@
-#include "geometry/program.h"
+#include "geometry/document/program.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "feature_fixture.h"
-#include "geometry/quietresult.h"
-#include "geometry/scircle.h"
-#include "geometry/scurve.h"
-#include "geometry/sintersect.h"
-#include "geometry/stangent.h"
+#include "geometry/base/quietresult.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/scurve.h"
+#include "geometry/features/sintersect.h"
+#include "geometry/features/stangent.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/saxis.h"
+#include "geometry/features/saxis.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
-#include "geometry/posbuf.h"
-#include "geometry/scircle.h"
-#include "geometry/solidobj.h"
+#include "geometry/input/posbuf.h"
+#include "geometry/features/scircle.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -33,11 +33,7 @@ class Axis : public FeatureTest {
     Reset();
     FeatureTest::TearDown();
   }
-  static void Reset() {
-    ResetPositionBuffer();
-    AxisLineKind = 0;
-    SetInputAngle(0);
-  }
+  static void Reset() { ResetSession(); }
   // Features offered in the feature memory; kept alive by the fixture.
   TSolid* Remember(TSolid* f) {
     Recalled.emplace_back(f);

@@ -1,4 +1,4 @@
-#include "geometry/sline.h"
+#include "geometry/features/sline.h"
 
 #include <gtest/gtest.h>
 

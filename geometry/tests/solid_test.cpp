@@ -1,14 +1,16 @@
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 
-#include "geometry/pointqueue.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -45,15 +47,7 @@ class Solid : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ClearSolidMemory();
-    ResetInputPointState();
-    SetValueDecimals(3);
-    EnableCoreErrors(true);
-    SetDefaultLengthUnit(unMM);
-    SetAskTextHook(nullptr);
-    SetAskToleranceHook(nullptr);
-  }
+  static void Reset() { ResetSession(); }
 };
 
 std::string Bytes(const std::string& s) {
@@ -226,6 +220,9 @@ TEST_F(Solid, RecordHeaderIsUnitAndDegreeFlag) {
   } cases[] = {
       {std::string("\x03\x00\x01\x00", 4), 1, unUM, 1},
       {std::string("\x00\xFF\x00\x00", 4), 1, unINCH, 0},     // low 8 bits only
+      {std::string("\x04\x00\x00\x00", 4), 0, unMM, 1},       // no such unit: unchanged
+      {std::string("\xFF\x00\x00\x00", 4), 0, unMM, 1},
+      {std::string("\x80\x01\x00\x00", 4), 0, unMM, 1},
       {std::string("\x01\x00\x05", 3), 0, unMM, 1},           // truncated: unchanged
       {std::string(), 0, unMM, 1},
   };
@@ -236,6 +233,24 @@ TEST_F(Solid, RecordHeaderIsUnitAndDegreeFlag) {
     EXPECT_EQ(t.LengthUnit, c.unit) << Bytes(c.bytes);
     EXPECT_EQ(t.DecimalDegrees, c.degrees) << Bytes(c.bytes);
   }
+}
+
+TEST_F(Solid, CloneOfTheBaseKeepsEveryField) {
+  TSolid s;
+  s.LengthUnit = unUM;
+  s.DecimalDegrees = 0;
+  s.State = 2;
+  s.Upper = 1.5f;
+  s.Lower = -0.5f;
+  s.Nominal = 0.25f;
+  std::unique_ptr<TSolid> c(s.Clone());
+  EXPECT_EQ(c->GetType(), siSOLID);
+  EXPECT_EQ(c->LengthUnit, unUM);
+  EXPECT_EQ(c->DecimalDegrees, 0);
+  EXPECT_EQ(c->State, 2);
+  EXPECT_EQ(c->Upper, 1.5f);
+  EXPECT_EQ(c->Lower, -0.5f);
+  EXPECT_EQ(c->Nominal, 0.25f);
 }
 
 TEST_F(Solid, SaveReportsAFailedStream) {

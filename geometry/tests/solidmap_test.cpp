@@ -1,4 +1,4 @@
-#include "geometry/solidmap.h"
+#include "geometry/base/solidmap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "core/imgtab.h"
-#include "core/projection.h"
-#include "core/worldcanvas.h"
-#include "geometry/scircle.h"
-#include "geometry/skeycircle.h"
-#include "geometry/sline.h"
-#include "geometry/spoint.h"
+#include "core/draw/imgtab.h"
+#include "core/draw/projection.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/skeycircle.h"
+#include "geometry/features/sline.h"
+#include "geometry/features/spoint.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/solidobj.h"
+#include "geometry/document/solidobj.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "core/imgtab.h"
-#include "core/transform.h"
-#include "core/projection.h"
-#include "core/worldcanvas.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
-#include "geometry/saxisbase.h"
-#include "geometry/sline.h"
-#include "geometry/solidmap.h"
+#include "core/draw/imgtab.h"
+#include "core/maths/transform.h"
+#include "core/draw/projection.h"
+#include "core/draw/worldcanvas.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
+#include "geometry/features/saxisbase.h"
+#include "geometry/base/session.h"
+#include "geometry/features/sline.h"
+#include "geometry/base/solidmap.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
@@ -53,13 +54,7 @@ class Document : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ClearSolidMemory();
-    ResetInputPointState();
-    ResetPositionBuffer();
-    SetDefaultLengthUnit(unMM);
-    EnableCoreErrors(true);
-  }
+  static void Reset() { ResetSession(); }
   static void Queue(std::initializer_list<TPoint3D> points) {
     for (const auto& p : points) PushInputPoint(p.x, p.y, p.z);
   }
@@ -439,6 +434,12 @@ TEST_F(Document, DamagedBodiesAreRefusedAndTheDocumentStays) {
       {"coordinate system", body + std::string("\x05\x01\x01\x00\x01\x00", 6)},
       {"code without a class", body + std::string("\x12\x00\x01\x00\x01\x00", 6)},
       {"odd byte at the end", body + std::string("\x01", 1)},
+      // A header may only come first: features read before it would keep
+      // a unit the document no longer has.
+      {"header after a feature", body + std::string("\x00\x02\x00\x00\x01\x00", 6)},
+      {"base-type record", body + std::string("\x00\x00\x01\x00\x01\x00", 6)},
+      {"unknown unit in the header", std::string("\x00\x02\x04\x00\x01\x00", 6) + body.substr(6)},
+      {"unknown unit in a feature", body.substr(0, 8) + "\x07" + body.substr(9)},
   };
   for (const auto& d : damaged) {
     std::istringstream is(d.bytes);

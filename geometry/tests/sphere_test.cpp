@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "feature_fixture.h"
-#include "geometry/scircle.h"
-#include "geometry/sline.h"
-#include "geometry/solidobj.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/sline.h"
+#include "geometry/document/solidobj.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

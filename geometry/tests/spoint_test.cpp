@@ -1,4 +1,4 @@
-#include "geometry/spoint.h"
+#include "geometry/features/spoint.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/transform.h"
+#include "core/maths/transform.h"
 #include "feature_fixture.h"
 #include "platform/ui/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/svaluestat.h"
+#include "geometry/features/svaluestat.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 
 #include "feature_fixture.h"
-#include "geometry/sarc.h"
-#include "geometry/scircle.h"
-#include "geometry/skeycircle.h"
-#include "geometry/sline.h"
-#include "geometry/solidobj.h"
+#include "geometry/features/sarc.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/skeycircle.h"
+#include "geometry/features/sline.h"
+#include "geometry/document/solidobj.h"
 #include "platform/text/big5.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <exception>
 
-#include "core/projection.h"
-#include "core/worldcanvas.h"
+#include "core/draw/projection.h"
+#include "core/draw/worldcanvas.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "geometry/vcl/solidobjvcl.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/imgviewseam.h"
-#include "geometry/solidobj.h"
+#include "geometry/document/imgviewseam.h"
+#include "geometry/document/solidobj.h"
 #include "platform/vcl/graphics.h"
 
 // The features' picture, width pixels wide: the view's calibrated picture

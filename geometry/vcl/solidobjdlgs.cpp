@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "geometry/curvenum.h"
+#include "geometry/features/curvenum.h"
 #include "platform/text/big5.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/docfiles.h"
+#include "geometry/document/docfiles.h"
 #include "platform/ui/dialogs.h"
 
 class QCheckBox;

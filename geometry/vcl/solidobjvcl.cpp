@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "geometry/pointqueue.h"
+#include "geometry/input/pointqueue.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "platform/vcl/fileio.h"
 

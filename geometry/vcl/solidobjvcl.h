@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/transform.h"
-#include "geometry/docfiles.h"
-#include "geometry/imgviewseam.h"
+#include "core/maths/transform.h"
+#include "geometry/document/docfiles.h"
+#include "geometry/document/imgviewseam.h"
 #include "platform/component/component.h"
 #include "platform/office/automation.h"
 #include "platform/ui/dialogs.h"

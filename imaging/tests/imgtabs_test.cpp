@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "core/progress.h"
-#include "geometry/solid.h"
+#include "core/base/progress.h"
+#include "geometry/base/solid.h"
 #include "imaging/tests/synthetic_grids.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/settingsfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/img.h"
+#include "core/image/img.h"
 
 struct TGridSpec {
   int width = 400, height = 300;

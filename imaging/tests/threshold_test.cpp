@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp24.h"
-#include "core/img.h"
+#include "core/image/bmp24.h"
+#include "core/image/img.h"
 
 namespace {
 

@@ -168,9 +168,11 @@ bool TIniFile::Refresh() const {
       line.Eol = "\n";
       pos = nl + 1;
     }
-    if (!line.Eol.empty() && !line.Text.empty() && line.Text.back() == '\r') {
+    if (!line.Text.empty() && line.Text.back() == '\r') {
+      // A CR before the LF, or a last line ending in a bare CR: either way
+      // not part of the value.
       line.Text.pop_back();
-      line.Eol = "\r\n";
+      line.Eol = line.Eol.empty() ? "\r" : "\r\n";
     }
     FLines.push_back(std::move(line));
   }
@@ -185,7 +187,7 @@ void TIniFile::RefreshForWrite() const {
 
 std::string TIniFile::DefaultEol() const {
   for (const auto& l : FLines)
-    if (!l.Eol.empty()) return l.Eol;
+    if (!l.Eol.empty() && l.Eol != "\r") return l.Eol;
   return "\n";
 }
 
@@ -322,11 +324,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
       }
     }
     if (header >= 0) {
-      if (lines[last].Eol.empty()) lines[last].Eol = eol;
+      EndLine(lines[last], eol);
       lines.insert(lines.begin() + last + 1, TLine{key + "=" + value, eol});
     } else {
       if (!lines.empty()) {
-        if (lines.back().Eol.empty()) lines.back().Eol = eol;
+        EndLine(lines.back(), eol);
         if (!Trim(lines.back().Text).empty()) lines.push_back(TLine{"", eol});
       }
       lines.push_back(TLine{"[" + sec + "]", eol});

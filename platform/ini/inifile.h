@@ -59,8 +59,14 @@ class TIniFile {
  private:
   struct TLine {
     std::string Text;  // without its line end
-    std::string Eol;   // "\n", "\r\n" or "" for a last line without one
+    std::string Eol;   // "\n", "\r\n", or "\r" or "" for a last line without a LF
   };
+  // Gives a last line a line end before another follows: eol, or a LF
+  // after its bare CR (our reader splits at LF only).
+  static void EndLine(TLine& l, const std::string& eol) {
+    if (l.Eol.empty()) l.Eol = eol;
+    else if (l.Eol == "\r") l.Eol = "\r\n";
+  }
   struct TFileState {
     bool Exists = false;
     unsigned long long Dev = 0, Ino = 0, Size = 0;

@@ -201,6 +201,44 @@ TEST_F(IniFileTest, LastLineWithoutLineEndAndNewFile) {
   EXPECT_EQ(Get(Path("new.ini")), "[A]\nx=1\n");
 }
 
+// However the last line ends, its value is the same; a key added after it
+// starts a line of its own, and the file reads back whole.
+TEST_F(IniFileTest, LastLineEndsInAnyWay) {
+  struct TCase {
+    const char* file;
+    const char* afterWrite;
+  } cases[] = {
+      {"[A]\r\nn=42", "[A]\r\nn=42\r\ny=2\r\n"},
+      {"[A]\r\nn=42\r", "[A]\r\nn=42\r\ny=2\r\n"},
+      {"[A]\nn=42\r", "[A]\nn=42\r\ny=2\n"},
+      {"[A]\r\nn=42\r\n", "[A]\r\nn=42\r\ny=2\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    Put(Path(), c.file);
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger("A", "n", -1), 42);
+    EXPECT_EQ(ini.ReadString("A", "n", ""), "42");
+    ini.WriteString("A", "y", "2");
+    EXPECT_EQ(Get(Path()), c.afterWrite);
+    EXPECT_EQ(ini.ReadInteger("A", "n", -1), 42);
+    EXPECT_EQ(ini.ReadInteger("A", "y", -1), 2);
+  }
+  // Untouched, a bare CR at the end stays as it was.
+  Put(Path(), "[A]\nn=42\r");
+  TIniFile ini(Path());
+  ini.WriteString("A", "n", "43");
+  EXPECT_EQ(Get(Path()), "[A]\nn=43\r");
+
+  // A value that itself ends in a CR keeps it when a line is added after it.
+  Put(Path(), "[A]\nv=x\r\r");
+  TIniFile odd(Path());
+  const std::string before = odd.ReadString("A", "v", "");
+  odd.WriteString("B", "y", "2");
+  EXPECT_EQ(odd.ReadString("A", "v", ""), before);
+  EXPECT_EQ(odd.ReadString("B", "y", ""), "2");
+}
+
 TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
   TIniFile ini(Path("none.ini"));
   EXPECT_EQ(ini.ReadString("Desktop", "Table", "t.scn"), "t.scn");

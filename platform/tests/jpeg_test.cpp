@@ -4,6 +4,7 @@
 
 #include "platform/tests/bitmap_files.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/picture.h"
 #include "platform/vcl/jpeg.h"
 
 namespace {
@@ -89,7 +90,27 @@ TEST_F(JpegFile, DamagedJpegIsRefusedAndTheImageKept) {
   good.SaveToFile(Path("good.jpg"));
   const auto bytes = ReadBytes(Path("good.jpg"));
 
+  // A grey file declaring 65500 x 16000 pixels (just below the largest
+  // picture): refused before any picture is allocated, since no file this
+  // short can hold them.
+  TBitmap g;
+  Paint(g, 16, 16, true);
+  TJPEGImage grey;
+  grey.Assign(&g);
+  grey.SaveToFile(Path("grey.jpg"));
+  std::vector<std::uint8_t> huge = ReadBytes(Path("grey.jpg"));
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i)
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      huge[i + 5] = 16000 >> 8, huge[i + 6] = 16000 & 0xFF;
+      huge[i + 7] = 65500 >> 8, huge[i + 8] = 65500 & 0xFF;
+      break;
+    }
+  std::string why;
+  EXPECT_EQ(DecodeJpeg(huge.data(), huge.size(), &why), nullptr);
+  EXPECT_NE(why.find("too short for its 65500x16000 pixels"), std::string::npos) << why;
+
   struct { const char* Name; std::vector<std::uint8_t> File; } cases[] = {
+      {"huge size in a short file", huge},
       {"empty", {}},
       {"not a jpeg", std::vector<std::uint8_t>(500, 0x42)},
       {"header only", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 20)},

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/session/session.h"
+
 namespace {
 
 bool HavePython(const char* module) {
@@ -41,7 +43,7 @@ class OfficeTest : public ::testing::Test {
     OfficeSettings().OpenWithDesktop = false;
     OfficeSettings().OnWritten = [this](const std::string& f) { written.push_back(f); };
   }
-  void TearDown() override { OfficeSettings() = TOfficeSettings{}; }
+  void TearDown() override { ResetPlatformSession(); }
   void PutPictureOnClipboard() {
     QImage img(64, 48, QImage::Format_RGB32);
     img.fill(Qt::white);

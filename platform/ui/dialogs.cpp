@@ -3,6 +3,10 @@
 #include <mutex>
 
 namespace {
+// Guards the pointer only: which service is installed, and the one-time
+// making of the Qt one. The service's calls themselves run on the main
+// thread.
+std::mutex gServiceMutex;
 std::unique_ptr<TDialogService> gService;
 
 std::string Trim(const std::string& s) {
@@ -14,11 +18,13 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 TDialogService& Dialogs() {
+  std::lock_guard<std::mutex> hold(gServiceMutex);
   if (!gService) gService = MakeQtDialogService();
   return *gService;
 }
 
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service) {
+  std::lock_guard<std::mutex> hold(gServiceMutex);
   std::unique_ptr<TDialogService> old = std::move(gService);
   gService = std::move(service);
   return old;

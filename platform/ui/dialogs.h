@@ -79,9 +79,13 @@ class TDialogService {
   virtual void Beep(unsigned type) = 0;
 };
 
-// The service in use. Never null: without an installed one the Qt backend is used.
+// The service in use. Never null: without an installed one the Qt backend is
+// made (under a lock, so two first callers make one). Its calls run on the
+// main thread; a worker queues them there (platform/events). The session
+// reset makes the service at start-up.
 TDialogService& Dialogs();
 // Installs a service (nullptr restores the Qt backend); returns the old one.
+// Main thread, while no worker could be using the old one.
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
 std::unique_ptr<TDialogService> MakeQtDialogService();
 

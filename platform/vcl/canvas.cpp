@@ -8,7 +8,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "platform/vcl/graphics.h"
+#include "platform/vcl/graphic.h"
 #include "platform/raster/raster.h"
 
 TColor ColorToRGB(TColor color) {

@@ -1,10 +1,8 @@
 #include "platform/vcl/graphics.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/vcl/fileio.h"
-#include "platform/vcl/jpeg.h"
 #include "platform/raster/raster.h"
 #include "platform/win32/bmpfile.h"
 
@@ -64,24 +62,9 @@ HBITMAP Rebuilt(HBITMAP old, int width, int height, TPixelFormat format) {
   return dib;
 }
 
-std::string LowerExtension(const std::string& fileName) {
-  const std::size_t slash = fileName.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return {};
-  std::string ext = name.substr(dot);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 constexpr std::size_t kMaxBmpFile = std::size_t(MaxDibBytes) + (std::size_t(1) << 20);
 
 }  // namespace
-
-bool IsJpegFileName(const std::string& fileName) {
-  const std::string ext = LowerExtension(fileName);
-  return ext == ".jpg" || ext == ".jpeg";
-}
 
 // ---- TBitmap
 
@@ -133,10 +116,7 @@ HBITMAP TBitmap::ReleaseHandle() {
 
 void TBitmap::Assign(const TGraphic* source) {
   if (source == this) return;
-  const TBitmap* bitmap = dynamic_cast<const TBitmap*>(source);
-  if (!bitmap) {
-    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) bitmap = jpeg->Bitmap();
-  }
+  const TBitmap* bitmap = source ? source->AsBitmap() : nullptr;
   if (source && !bitmap) throw EInvalidGraphicOperation("Cannot assign this graphic to a TBitmap");
   if (!bitmap || bitmap->Empty()) {
     Replace(nullptr);
@@ -172,53 +152,4 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
   auto copy = std::make_unique<TBitmap>();
   copy->Assign(this);
   return copy;
-}
-
-// ---- TPicture
-
-TPicture::TPicture() = default;
-TPicture::~TPicture() = default;
-
-void TPicture::Changed() {
-  if (OnChange) OnChange();
-}
-
-TBitmap* TPicture::Bitmap() {
-  auto* bitmap = dynamic_cast<TBitmap*>(FGraphic.get());
-  if (!bitmap) {
-    FGraphic = std::make_unique<TBitmap>();
-    bitmap = static_cast<TBitmap*>(FGraphic.get());
-    Changed();
-  }
-  return bitmap;
-}
-
-void TPicture::SetGraphic(const TGraphic* graphic) {
-  if (graphic == FGraphic.get()) return;
-  FGraphic = graphic ? graphic->Clone() : nullptr;
-  Changed();
-}
-
-void TPicture::LoadFromFile(const std::string& fileName) {
-  std::unique_ptr<TGraphic> g;
-  if (IsJpegFileName(fileName))
-    g = std::make_unique<TJPEGImage>();
-  else
-    g = std::make_unique<TBitmap>();
-  g->LoadFromFile(fileName);
-  FGraphic = std::move(g);
-  Changed();
-}
-
-void TPicture::SaveToFile(const std::string& fileName) {
-  if (FGraphic) FGraphic->SaveToFile(fileName);
-}
-
-// ---- TImage
-
-TImage::TImage(TComponent* owner) : TComponent(owner) {}
-TImage::~TImage() = default;
-
-void TImage::Refresh() {
-  if (OnRefresh) OnRefresh();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Graphics of the class library: TGraphic, TBitmap (over our DIB object),
-// TPicture and a non-visual TImage.
+// The bitmap of the class library, over our DIB object (the picture and the
+// image control are in picture.h).
 //
 // Failures are reported as the class library does, by exceptions of
 // platform/vcl/errors.h: LoadFromFile throws EFOpenError (cannot read the
@@ -14,25 +14,11 @@
 
 #include "platform/component/component.h"
 #include "platform/vcl/canvas.h"
+#include "platform/vcl/graphic.h"
 #include "platform/vcl/errors.h"
 #include "platform/raster/types.h"
 #include "platform/win32/dib.h"
 
-class TGraphic {
- public:
-  virtual ~TGraphic() = default;
-  virtual int Width() const = 0;
-  virtual int Height() const = 0;
-  virtual bool Empty() const = 0;
-  // Draws the whole graphic into rect of the canvas (stretched to fit).
-  virtual void Draw(TCanvas* canvas, const TRect& rect) = 0;
-  virtual void LoadFromFile(const std::string& fileName) = 0;
-  virtual void SaveToFile(const std::string& fileName) = 0;
-  // Copies another graphic; EInvalidGraphicOperation for a kind it cannot take.
-  virtual void Assign(const TGraphic* source) = 0;
-  // A new graphic of the same class holding a copy.
-  virtual std::unique_ptr<TGraphic> Clone() const = 0;
-};
 
 // pfDevice reads back as pf24bit; pf8bit bitmaps are made with the grey
 // colour table. Other formats are refused.
@@ -72,6 +58,7 @@ class TBitmap : public TGraphic {
   void LoadFromFile(const std::string& fileName) override;
   void SaveToFile(const std::string& fileName) override;
   std::unique_ptr<TGraphic> Clone() const override;
+  const TBitmap* AsBitmap() const override { return this; }
 
  private:
   void Replace(HBITMAP dib);
@@ -79,55 +66,3 @@ class TBitmap : public TGraphic {
   TPixelFormat FPixelFormat = pf24bit;
   std::unique_ptr<TCanvas> FCanvas;
 };
-
-class TPicture {
- public:
-  TPicture();
-  ~TPicture();
-  TPicture(const TPicture&) = delete;
-  TPicture& operator=(const TPicture&) = delete;
-
-  // The graphic as a bitmap: a graphic of another kind is replaced by a new
-  // empty bitmap first, as the class library does.
-  TBitmap* Bitmap();
-  TGraphic* Graphic() const { return FGraphic.get(); }
-  // Holds a copy of the graphic (null clears).
-  void SetGraphic(const TGraphic* graphic);
-  int Width() const { return FGraphic ? FGraphic->Width() : 0; }
-  int Height() const { return FGraphic ? FGraphic->Height() : 0; }
-
-  // JPEG for the extensions .jpg and .jpeg in any case, else a Windows
-  // bitmap file. The picture is replaced only when loading succeeds.
-  void LoadFromFile(const std::string& fileName);
-  // Saves the graphic in its own format; nothing without a graphic.
-  void SaveToFile(const std::string& fileName);
-  void Assign(const TPicture* source) { SetGraphic(source ? source->Graphic() : nullptr); }
-  void Assign(const TGraphic* source) { SetGraphic(source); }
-
-  std::function<void()> OnChange;
-
- private:
-  void Changed();
-  std::unique_ptr<TGraphic> FGraphic;
-};
-
-// The image control without its window: a component holding a picture and
-// a refresh hook that a widget showing it may set.
-class TImage : public TComponent {
- public:
-  explicit TImage(TComponent* owner = nullptr);
-  ~TImage() override;
-
-  TPicture* Picture() { return &FPicture; }
-  // The canvas of the picture's bitmap.
-  TCanvas* Canvas() { return FPicture.Bitmap()->Canvas(); }
-  void Refresh();
-  std::function<void()> OnRefresh;
-
- private:
-  TPicture FPicture;
-};
-
-// True when the file name's extension (from the last dot of its name part,
-// after the last '/' or '\') is ".jpg" or ".jpeg" in any case.
-bool IsJpegFileName(const std::string& fileName);

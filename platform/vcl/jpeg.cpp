@@ -31,17 +31,20 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(e->Jump, 1);
 }
 
-// Warnings that mean the picture is incomplete or corrupt refuse the file.
+// Warnings that mean the picture is incomplete or corrupt refuse the file,
+// and at once: decoding the rest of a damaged file (libjpeg fills every
+// missing row) costs time for nothing.
 void EmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   auto* e = reinterpret_cast<TJpegError*>(cinfo->err);
   const int code = cinfo->err->msg_code;
-  if (!e->Damaged && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER ||
-                      code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC)) {
+  cinfo->err->num_warnings++;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+      code == JWRN_MUST_RESYNC || code == JWRN_ARITH_BAD_CODE) {
     e->Damaged = true;
     (*cinfo->err->format_message)(cinfo, e->Message);
+    std::longjmp(e->Jump, 1);
   }
-  cinfo->err->num_warnings++;
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -56,6 +59,18 @@ void InitError(TJpegError& e) {
 }
 
 constexpr unsigned kMaxJpegSide = 65500;
+
+// Most pixels a file of this many bytes can describe. A sequential Huffman
+// scan of every component spends at least two bits on each 8x8 block of the
+// full-resolution component (its DC code and its end of block): 256 pixels a
+// byte. Progressive, arithmetic and one-component-a-scan files can code
+// tighter; they get a much wider bound, still far below what a few hundred
+// damaged bytes could otherwise make us allocate.
+std::int64_t MaxPixelsForBytes(const jpeg_decompress_struct& info, std::size_t bytes) {
+  const bool sequential = !info.progressive_mode && !info.arith_code &&
+                          info.comps_in_scan == info.num_components;
+  return std::int64_t(bytes) * (sequential ? 256 : 16384);
+}
 
 // Plain-data state of one decode, owned by the caller.
 struct TDecodeState {
@@ -87,6 +102,8 @@ bool DecodeInto(TDecodeState* s, const std::uint8_t* data, std::size_t size) {
   } else if (w == 0 || h == 0 || w > kMaxJpegSide || h > kMaxJpegSide ||
              DibRowBytes(w, grey ? 8 : 24) * std::int64_t(h) > MaxDibBytes) {
     std::snprintf(s->Reason, sizeof s->Reason, "the JPEG image is too large");
+  } else if (std::int64_t(w) * h > MaxPixelsForBytes(s->Info, size)) {
+    std::snprintf(s->Reason, sizeof s->Reason, "the file is too short for its %ux%u pixels", w, h);
   } else {
     s->Info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     s->Dib = NewDib(int(w), -int(h), grey ? 8 : 24);

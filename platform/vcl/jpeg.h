@@ -31,6 +31,7 @@ class TJPEGImage : public TGraphic {
 
   // The decoded picture.
   const TBitmap* Bitmap() const { return FBitmap.get(); }
+  const TBitmap* AsBitmap() const override { return FBitmap.get(); }
 
  private:
   std::unique_ptr<TBitmap> FBitmap;

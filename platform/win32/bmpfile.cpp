@@ -101,14 +101,14 @@ HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error
   return dib;
 }
 
-std::vector<std::uint8_t> EncodeBmp(HBITMAP dib) {
+std::vector<std::uint8_t> EncodeBmpRows(int width, int rows, int bits, const RGBQUAD* colors,
+                                        std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter,
+                                        const std::uint8_t* const* top, int sourceBytes) {
   std::vector<std::uint8_t> out;
-  if (!dib) return out;
-  const int width = dib->Width(), rows = dib->Height();
-  const int bits = dib->BitCount() == 8 ? 8 : 24;
-  const std::size_t colors = bits == 8 ? 256 : 0;
+  if (width < 0 || rows < 0 || (bits != 8 && bits != 24) || (rows > 0 && !top)) return out;
+  const std::size_t entries = bits == 8 ? 256 : 0;
   const std::size_t rowBytes = std::size_t(DibRowBytes(width, bits));
-  const std::size_t offBits = kFileHeader + kInfoHeader + 4 * colors;
+  const std::size_t offBits = kFileHeader + kInfoHeader + 4 * entries;
   const std::size_t total = offBits + rowBytes * std::size_t(rows);
   out.reserve(total);
   out.push_back('B');
@@ -116,7 +116,6 @@ std::vector<std::uint8_t> EncodeBmp(HBITMAP dib) {
   Put32(out, std::uint32_t(total));
   Put32(out, 0);
   Put32(out, std::uint32_t(offBits));
-  const BITMAPINFOHEADER& src = dib->Header();
   Put32(out, kInfoHeader);
   Put32(out, std::uint32_t(width));
   Put32(out, std::uint32_t(rows));  // bottom row first
@@ -124,24 +123,39 @@ std::vector<std::uint8_t> EncodeBmp(HBITMAP dib) {
   Put16(out, std::uint32_t(bits));
   Put32(out, BI_RGB);
   Put32(out, std::uint32_t(rowBytes * std::size_t(rows)));
-  Put32(out, std::uint32_t(src.biXPelsPerMeter));
-  Put32(out, std::uint32_t(src.biYPelsPerMeter));
-  Put32(out, std::uint32_t(colors));
+  Put32(out, std::uint32_t(xPelsPerMeter));
+  Put32(out, std::uint32_t(yPelsPerMeter));
+  Put32(out, std::uint32_t(entries));
   Put32(out, 0);
-  for (std::size_t i = 0; i < colors; ++i) {
-    const RGBQUAD& q = dib->Colors()[i];
+  for (std::size_t i = 0; i < entries; ++i) {
+    const RGBQUAD q = colors ? colors[i] : RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
     out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
   }
-  const TRasterView view = dib->View();
-  std::vector<std::uint8_t> row(rowBytes, 0);
+  const std::size_t pixelBytes = std::size_t(width) * std::size_t(bits / 8);
+  const std::uint8_t zeros[4] = {0, 0, 0, 0};
+  std::vector<std::uint8_t> row;
   for (int r = rows - 1; r >= 0; --r) {
-    const std::uint8_t* s = view.Row(r);
-    if (view.BitCount == 32) {
+    const std::uint8_t* s = top[r];
+    if (sourceBytes == 4) {  // 32-bit pixels lose their fourth byte
+      row.resize(pixelBytes);
       for (int x = 0; x < width; ++x) std::memcpy(row.data() + 3 * x, s + 4 * x, 3);
-    } else {
-      std::memcpy(row.data(), s, std::size_t(width) * std::size_t(bits / 8));
+      s = row.data();
     }
-    out.insert(out.end(), row.begin(), row.end());
+    // Straight from the picture's rows into the file bytes: one copy.
+    out.insert(out.end(), s, s + pixelBytes);
+    out.insert(out.end(), zeros, zeros + (rowBytes - pixelBytes));
   }
   return out;
+}
+
+std::vector<std::uint8_t> EncodeBmp(HBITMAP dib) {
+  if (!dib) return {};
+  const int width = dib->Width(), rows = dib->Height();
+  const int bits = dib->BitCount() == 8 ? 8 : 24;
+  const TRasterView view = dib->View();
+  std::vector<const std::uint8_t*> top(std::size_t(rows > 0 ? rows : 0));
+  for (int r = 0; r < rows; ++r) top[std::size_t(r)] = view.Row(r);
+  const BITMAPINFOHEADER& src = dib->Header();
+  return EncodeBmpRows(width, rows, bits, bits == 8 ? dib->Colors() : nullptr,
+                       src.biXPelsPerMeter, src.biYPelsPerMeter, top.data(), view.BitCount / 8);
 }

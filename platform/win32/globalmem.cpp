@@ -34,9 +34,22 @@ TGlobalBlock* Valid(HGLOBAL block) {
 }
 }  // namespace
 
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+namespace {
+constexpr SIZE_T kLineBytes = 64;
+constexpr SIZE_T kAlignFrom = 4096;
+
+HGLOBAL MakeBlock(UINT flags, SIZE_T bytes, bool zeroed) {
   if (bytes > MaxBlockBytes()) return nullptr;
-  void* data = std::calloc(bytes ? bytes : 1, 1);
+  // Pictures live in these blocks: large ones start on a cache line, so
+  // that the vector loops over their rows do not split loads and stores
+  // across lines.
+  void* data = nullptr;
+  if (bytes >= kAlignFrom) {
+    if (::posix_memalign(&data, kLineBytes, bytes) != 0) data = nullptr;
+    if (data && zeroed) std::memset(data, 0, bytes);
+  } else {
+    data = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+  }
   if (!data) return nullptr;
   auto* block = static_cast<TGlobalBlock*>(std::malloc(sizeof(TGlobalBlock)));
   if (!block) {
@@ -46,6 +59,11 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   *block = TGlobalBlock{kMagic, flags | GMEM_ZEROINIT, 0, bytes, data};
   return block;
 }
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return MakeBlock(flags, bytes, true); }
+
+HGLOBAL GlobalAllocUnset(UINT flags, SIZE_T bytes) { return MakeBlock(flags, bytes, false); }
 
 LPVOID GlobalLock(HGLOBAL handle) {
   TGlobalBlock* block = Valid(handle);

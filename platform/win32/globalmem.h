@@ -16,6 +16,10 @@ enum : UINT {
 };
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+// A block as GlobalAlloc makes it but with its bytes left unset, for
+// storage the caller fills completely at once (copies of pictures): zeroing
+// it first would cost a pass over every byte.
+HGLOBAL GlobalAllocUnset(UINT flags, SIZE_T bytes);
 // Pointer to the block's bytes; counts a lock on a moveable block.
 LPVOID GlobalLock(HGLOBAL block);
 // TRUE while the block stays locked, FALSE when the last lock went (or the

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "geometry/pointqueue.h"
-#include "geometry/posbuf.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
@@ -382,7 +382,14 @@ TEST_F(MachineTest, ForcedReadingsAndAxisResets) {
   EXPECT_TRUE(IsAxisResetPending(2));
   Position(p);
   EXPECT_EQ(p[2], 7.0f);
+  // Another kind does not carry out the reset asked of the one before.
   ASSERT_TRUE(SelectMachineKind(ACURITE, false));
+  EXPECT_FALSE(IsAxisResetPending(2));
+  PollMachine();
+  Position(p);
+  EXPECT_EQ(p[2], 7.0f);
+  // Asked of a kind with a preset, the next poll zeroes Z.
+  EXPECT_TRUE(ResetAxisCounter(2));
   PollMachine();
   EXPECT_FALSE(IsAxisResetPending(2));
   EXPECT_EQ(GetAxisRawValue(2), 0.0f);

@@ -3,8 +3,8 @@
 #include <climits>
 #include <vector>
 
-#include "core/ptrarray.h"
-#include "geometry/solid.h"
+#include "core/base/ptrarray.h"
+#include "geometry/base/solid.h"
 #include "spc/program.h"
 #include "spc/tests/spc_fixture.h"
 

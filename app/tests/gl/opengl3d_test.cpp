@@ -16,12 +16,12 @@
 #include <memory>
 
 #include "app/opengl3d.h"
-#include "core/gltext.h"
-#include "core/pens.h"
-#include "core/transform.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/solidobj.h"
+#include "core/draw/gltext.h"
+#include "core/draw/pens.h"
+#include "core/maths/transform.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "platform/events/events.h"
 

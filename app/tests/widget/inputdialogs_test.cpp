@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "geometry/solid.h"
+#include "geometry/base/solid.h"
 
 namespace {
 

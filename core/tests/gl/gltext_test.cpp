@@ -1,6 +1,6 @@
 // The OpenGL bitmap font: lists built from the canvas font's glyphs, drawn
 // into an offscreen framebuffer and compared with Qt's own rendering.
-#include "core/gltext.h"
+#include "core/draw/gltext.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // the picture read back.
 #include <gtest/gtest.h>
 
-#include "core/pens.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/solidobj.h"
+#include "core/draw/pens.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/tests/gl/feature_gl_fixture.h"
 
 namespace {

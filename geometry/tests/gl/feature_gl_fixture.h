@@ -3,8 +3,9 @@
 // to white, the feature pens, and an empty feature memory before and after.
 #include <GL/gl.h>
 
-#include "core/pens.h"
-#include "geometry/solid.h"
+#include "core/draw/pens.h"
+#include "geometry/base/session.h"
+#include "geometry/base/solid.h"
 #include "tests/support/gl_offscreen.h"
 
 class TFeatureGLTest : public TGLOffscreenTest {
@@ -15,11 +16,10 @@ class TFeatureGLTest : public TGLOffscreenTest {
     if (!GLReady()) return;
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    InitSolidPens();
-    ClearSolidMemory();
+    ResetSession();
   }
   void TearDown() override {
-    ClearSolidMemory();
+    ResetSession();
     CloseGL();
   }
 };

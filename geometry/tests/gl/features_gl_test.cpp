@@ -4,11 +4,11 @@
 
 #include <GL/gl.h>
 
-#include "core/pens.h"
-#include "core/transform.h"
-#include "geometry/axiscursor.h"
-#include "geometry/pointqueue.h"
-#include "geometry/scircle.h"
+#include "core/draw/pens.h"
+#include "core/maths/transform.h"
+#include "geometry/features/axiscursor.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/scircle.h"
 #include "geometry/tests/gl/feature_gl_fixture.h"
 
 namespace {

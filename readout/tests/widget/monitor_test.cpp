@@ -37,7 +37,7 @@ TEST(RS232Monitor, ShowsTrafficTicksLineEndsAndSends) {
   peer.Send("old\r");
   ASSERT_TRUE(PumpUntil([&] { return com.GetCount() >= 4; }));
   com.ShowMonitor();
-  TRS232MonitorDlg* dlg = com.Monitor()->Dialog();
+  TRS232MonitorDlg* dlg = com.MonitorDialog();
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->windowTitle(), "RS232MonitorDlg");
   EXPECT_TRUE(com.Monitor()->Visible());

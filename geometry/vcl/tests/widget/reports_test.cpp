@@ -14,7 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "geometry/axiscursor.h"
+#include "geometry/features/axiscursor.h"
 #include "geometry/tests/feature_fixture.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -144,7 +144,6 @@ class ReportsTest : public ::testing::Test {
   }
   void TearDown() override {
     OfficeFlush();
-    OfficeSettings() = TOfficeSettings{};
     FreeSolidObjDialogs();
     feature_test::ResetFeatureState();
   }

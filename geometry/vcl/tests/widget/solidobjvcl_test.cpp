@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "geometry/curvenum.h"
-#include "geometry/pointqueue.h"
-#include "geometry/spoint.h"
+#include "geometry/features/curvenum.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/features/spoint.h"
 #include "geometry/tests/feature_fixture.h"
 #include "geometry/vcl/solidobjdlgs.h"
 
@@ -50,12 +50,10 @@ class SolidObjVclTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     feature_test::ResetFeatureState();
-    ResetSplineSettings();
     FreeSolidObjDialogs();
   }
   void TearDown() override {
     feature_test::ResetFeatureState();
-    ResetSplineSettings();
     FreeSolidObjDialogs();
   }
   std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }

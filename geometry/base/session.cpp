@@ -1,0 +1,27 @@
+#include "geometry/base/session.h"
+
+#include <new>
+
+#include "core/base/session.h"
+
+TMeasuringSession& Session() {
+  static TMeasuringSession* session = new TMeasuringSession;
+  return *session;
+}
+
+void ResetSession() {
+  TMeasuringSession& s = Session();
+  s.~TMeasuringSession();
+  new (&s) TMeasuringSession;
+  ResetCoreSession();
+}
+
+// The parts, reached by the code that declares them.
+TSolidState& SolidState() { return Session().Solid; }
+TPointQueueState& PointQueueState() { return Session().PointQueue; }
+TPositionState& PositionState() { return Session().Position; }
+TSplineSettings& SplineSettings() { return Session().Spline; }
+
+int& AxisCursorSwitch = Session().AxisCursorSwitch;
+int& ShowNumbersSwitch = Session().ShowNumbersSwitch;
+int& AxisLineKind = Session().AxisLineKind;

@@ -1,0 +1,601 @@
+// The text-line protocols of the serial readouts.
+#include <locale.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "readout/machinekinds.h"
+#include "readout/replyparse.h"
+
+namespace {
+
+// Devices write numbers with a decimal point whatever the desktop's locale.
+locale_t CLocale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+// A number the position buffer can hold; anything else counts as no number.
+bool Representable(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
+
+constexpr int8_t kXYZ[3] = {0, 1, 2};
+constexpr int8_t kZXY[3] = {2, 0, 1};  // letters X Y Z feed axes Z X Y
+constexpr int8_t kXZY[3] = {0, 2, 1};  // letters X Y Z feed axes X Z Y
+
+#define TK(family, term, n, req, ch, map) \
+  TTextKind { family, term, n, req, ch, {map[0], map[1], map[2]} }
+
+struct TTextKindRow {
+  int Kind;
+  TTextKind Info;
+};
+
+const TTextKindRow kTextKinds[] = {
+    {MUTUOYO, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
+    {MUTUOYO12, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
+    {MUTUOYO34, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
+    {SONY, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
+    {ACURITE, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
+    {NIKON, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
+    {STCOUNTER, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
+    {STCOUNTER2, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
+    {MICROTECNICA, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
+    {GADREV, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
+    {GADREV2, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
+    {DELTRONIC, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
+    {QC2000, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
+    {QC20002, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
+    {MPC5DELTRONIC, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
+    {NIKON2, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
+    {QC2000NIKON, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
+    {QC2000NIKON2, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
+    {MUTUOYOKS, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {MUTUOYOKS2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {MUTUOYOMF, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {MUTUOYOMF2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {ARPRECISION, TK(tfCommaCut, "\n", 1, nullptr, 0, kXYZ)},
+    {MICROVUQ16, TK(tfEquals, "\r", 1, nullptr, 0, kXYZ)},
+    {ST7000, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
+    {ST70002, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
+    {OLYMPUS, TK(tfCommaPair, "\r", 1, "READ X,Y\r\n", 0, kXYZ)},
+    {TOLVARXY, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
+    {TOLVARYZ, TK(tfTMarked, "\r", 1, "O", 0, kZXY)},
+    {TOLVARXZ, TK(tfTMarked, "\r", 1, "O", 0, kXZY)},
+    {HEIDENHAIN, TK(tfEquals, "\r", 1, nullptr, 2, kXYZ)},
+    {NIKONSC112NEW, TK(tfLetteredPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
+    {NIKONSC112NEW2, TK(tfLetteredPair, "\r\n", 2, "SXY\r\n", 0, kXYZ)},
+    {NIKONSC212NEW, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
+    {NIKONSC213NEW2, TK(tfCommaTriple, "\r\n", 2, "QXYZ\r\n", 0, kXYZ)},
+    {QCII, TK(tfLetteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
+    {SONYTOPCON, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
+    {HEIDENHAIN2, TK(tfEquals, "\r", 1, nullptr, 2, kXYZ)},
+    {MICROVUQ16NEW, TK(tfLineCounted, "\r", 1, nullptr, 'q', kXYZ)},
+    {MICROVUQ16NEW2, TK(tfEquals, "\r", 1, nullptr, 'q', kXYZ)},
+    {FAGUR, TK(tfFagor, "\r\n", 2, nullptr, 0, kXYZ)},
+    {QC2000NEWXY, TK(tfLetteredPair, "\r\n", 2, "PRINT\r", 0, kXYZ)},
+    {QC2000NEWXY2, TK(tfLetteredPair, "\r\n", 2, "PRINT\r", 0, kXYZ)},
+    {ES_5, TK(tfLetteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
+    {FAGORXY, TK(tfFagor, "\r\n", 2, nullptr, 0, kXYZ)},
+    {FAGORYZ, TK(tfFagor, "\r\n", 2, nullptr, 0, kZXY)},
+    {FAGORXZ, TK(tfFagor, "\r\n", 2, nullptr, 0, kXZY)},
+    {ES_5_3AXIS, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXYZ)},
+    {ES_5XY, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXYZ)},
+    {ES_5YZ, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kZXY)},
+    {ES_5XZ, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXZY)},
+    {NIKONSC213NEW, TK(tfCommaTriple, "\r\n", 2, "QXYZ\r\n", 0, kXYZ)},
+    {OLYMPUS3D, TK(tfCommaTriple, "\r", 1, "READ X,Y,Z\r\n", 0, kXYZ)},
+    {MUTUOYOMF3D, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {MUTUOYOMF3D2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {QC2000NEW3D, TK(tfLetteredTriple, "\r\n", 2, "PRINT\r", 0, kXYZ)},
+    {QC2000NEW3D2, TK(tfLetteredTriple, "\r\n", 2, "PRINT\r", 0, kXYZ)},
+    {ORAMA, TK(tfFilteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
+    {P300, TK(tfNumberedPair, "\r\n", 2, nullptr, 0, kXYZ)},
+    {SONY3AXIS, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
+    {DHS2AXIS, TK(tfNumberedPair, "\r\n", 2, nullptr, 0, kXYZ)},
+    {MUTUOYOMF2D, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {MUTUOYOMF2D2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
+    {ORAMA2, TK(tfFilteredPair, "\r\n", 2, "?", 0, kXYZ)},
+};
+#undef TK
+
+// One reply as a C string in a buffer of our own, cut as the families need.
+struct TLine {
+  char S[kMaxReplyText + 2];
+  int Len = 0;
+};
+
+bool Load(TLine& line, const char* reply, std::size_t len) {
+  if (!reply) return false;
+  std::size_t n = 0;
+  while (n < len && reply[n]) ++n;
+  if (n > static_cast<std::size_t>(kMaxReplyText)) return false;
+  std::memcpy(line.S, reply, n);
+  line.S[n] = 0;
+  line.S[n + 1] = 0;
+  line.Len = static_cast<int>(n);
+  return true;
+}
+
+bool IsBlank(const TLine& line) {
+  for (int i = 0; i < line.Len; ++i)
+    if (line.S[i] != '\r' && line.S[i] != '\n' && line.S[i] != ' ' && line.S[i] != '\t') return false;
+  return true;
+}
+
+// First occurrence of each letter, searched before anything is cut; then
+// every letter found becomes a NUL, so each value text ends at the next one.
+void LetterSearch(TLine& line, const char* letters, int count, int* pos) {
+  for (int i = 0; i < count; ++i) {
+    const char* p = std::strchr(line.S, letters[i]);
+    pos[i] = p ? static_cast<int>(p - line.S) : -1;
+  }
+  for (int i = 0; i < count; ++i)
+    if (pos[i] >= 0) line.S[pos[i]] = 0;
+}
+
+// The text k characters after the letter at pos, or "" when the value text
+// is shorter than that (never past its end).
+const char* After(const TLine& line, int pos, int k) {
+  for (int i = 1; i < k; ++i)
+    if (line.S[pos + i] == 0) return "";
+  return line.S + pos + k;
+}
+
+void Put(TReplyResult& r, const bool en[3], int axis, float v) {
+  if (axis >= 0 && axis < 3 && en[axis]) r.SetAxis(axis, v);
+}
+
+// Scans value for the letter's axis; true when a number was found.
+bool ScanPut(TReplyResult& r, const bool en[3], int axis, const char* value) {
+  float v;
+  if (!ScanFloat(value, &v)) return false;
+  Put(r, en, axis, v);
+  return true;
+}
+
+float TextFloat(const char* text) { return static_cast<float>(TextNumber(text)); }
+
+int Mode(int kind) {
+  const TMachineKindInfo* k = GetMachineKindInfo(kind);
+  return k ? k->Mode : kmPolled;
+}
+
+void TMarked(const TTextKind& k, TLine& line, const bool en[3], TReplyResult& r) {
+  int pos[4];
+  LetterSearch(line, "XYZT", 4, pos);
+  bool any = false;
+  for (int i = 0; i < 3; ++i)
+    if (pos[i] >= 0) {
+      Put(r, en, k.Map[i], TextFloat(line.S + pos[i] + 1));
+      any = true;
+    }
+  r.Waiting = 0;
+  r.Complete = pos[3] >= 0;
+  if (!any && !r.Complete) r.Rejected = "no axis letter";
+}
+
+void CommaPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  char* comma = std::strchr(line.S, ',');
+  if (kind == OLYMPUS) {
+    if (comma) *comma = 0;
+    Put(r, en, 0, TextFloat(line.S));
+    if (comma) Put(r, en, 1, TextFloat(comma + 1));
+    r.Waiting = 0;
+    return;
+  }
+  if (!comma) {
+    r.Rejected = "no comma";
+    return;
+  }
+  *comma = 0;
+  Put(r, en, 0, TextFloat(line.S));
+  Put(r, en, 1, TextFloat(comma + 1));
+  r.Waiting = 0;
+  r.Complete = true;
+}
+
+void CommaTriple(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  char* first = std::strchr(line.S, ',');
+  char* second = first ? std::strchr(first + 1, ',') : nullptr;
+  if (first) *first = 0;
+  if (second) *second = 0;
+  if (kind != OLYMPUS3D && !first) {
+    r.Rejected = "no comma";
+    return;
+  }
+  Put(r, en, 0, TextFloat(line.S));
+  if (first) Put(r, en, 1, TextFloat(first + 1));
+  if (second) Put(r, en, 2, TextFloat(second + 1));
+  r.Waiting = 0;
+  r.Complete = kind != OLYMPUS3D;
+}
+
+void LetteredPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  int pos[2];
+  LetterSearch(line, kind == QCII ? "xy" : "XY", 2, pos);
+  if (pos[0] < 0 && pos[1] < 0) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  bool scanned[2] = {false, false};
+  for (int i = 0; i < 2; ++i)
+    if (pos[i] >= 0) scanned[i] = ScanPut(r, en, i, line.S + pos[i] + 1);
+  if (kind == NIKONSC112NEW || kind == NIKONSC112NEW2 || kind == QCII) r.Waiting = 0;
+  if ((kind == QC2000NEWXY || kind == QC2000NEWXY2) && pos[1] >= 0) r.Waiting = 0;
+  if (pos[1] >= 0 && !scanned[1]) r.Rejected = "no number after the Y";
+  r.Complete = pos[1] >= 0 && scanned[1];
+}
+
+void LetteredTriple(int kind, const TTextKind& k, TLine& line, const bool en[3], TReplyResult& r) {
+  int pos[3];
+  LetterSearch(line, "XYZ", 3, pos);
+  if (pos[0] < 0 && pos[1] < 0 && pos[2] < 0) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  bool scanned[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i)
+    if (pos[i] >= 0) scanned[i] = ScanPut(r, en, k.Map[i], line.S + pos[i] + 1);
+  if (pos[2] >= 0) {
+    if (kind == QC2000NEW3D || kind == QC2000NEW3D2) r.Waiting = 0;
+    if (!scanned[2]) r.Rejected = "no number after the Z";
+    r.Complete = scanned[2];
+  }
+}
+
+void TwoStep(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  const int n = kind == SONY3AXIS ? 3 : 2;
+  int pos[3];
+  LetterSearch(line, "XYZ", n, pos);
+  bool any = false, last = false;
+  for (int i = 0; i < n; ++i) {
+    if (pos[i] < 0) continue;
+    any = true;
+    const bool ok = ScanPut(r, en, i, After(line, pos[i], 2));
+    if (i == n - 1) {
+      last = ok;
+      if (!ok) r.Rejected = "no number after the last axis letter";
+    }
+  }
+  if (!any) r.Rejected = "no axis letter";
+  r.Complete = last;
+}
+
+void ColonLine(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  const bool y = std::strchr(line.S, 'Y') != nullptr;
+  if (!y && !std::strchr(line.S, 'X')) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  char* colon = std::strchr(line.S, ':');
+  if (!colon) {
+    r.Rejected = "no colon";
+    return;
+  }
+  *colon = 0;
+  const int colonAt = static_cast<int>(colon - line.S);
+  char* number = const_cast<char*>(kind == MICROTECNICA ? After(line, colonAt, 2) : colon + 1);
+  if (kind != MPC5DELTRONIC) {
+    const char* units = kind == MICROTECNICA ? "mi" : "MI";
+    char* unit = std::strpbrk(colon + 1, units);
+    if (!unit) {
+      r.Rejected = "no unit";
+      return;
+    }
+    *unit = 0;
+  }
+  const float v = TextFloat(number);
+  if (y) {
+    Put(r, en, 1, v);
+    r.PauseMs = 200;
+    r.ClearInput = true;
+    r.Complete = true;
+  } else {
+    Put(r, en, 0, v);
+  }
+}
+
+void LinePerAxis(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  char* x = std::strchr(line.S, 'X');
+  char* y = x ? nullptr : std::strchr(line.S, 'Y');
+  char* letter = x ? x : y;
+  if (!letter) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  char* text = letter + 1;
+  if (kind == QC2000NIKON || kind == QC2000NIKON2) {
+    char* eq = std::strchr(text, '=');
+    if (!eq) {
+      r.Rejected = "no '=' after the axis letter";
+      return;
+    }
+    text = eq + 1;
+    if (char* bar = std::strchr(text, '|')) *bar = 0;
+  } else {
+    if (char* m = std::strchr(text, 'm')) *m = 0;
+    if (char* i = std::strchr(text, 'i')) *i = 0;
+  }
+  char* minus = std::strchr(text, '-');
+  if (minus) *minus = ' ';
+  float v = TextFloat(text);
+  if (minus) v = -v;
+  if (x) {
+    Put(r, en, 0, v);
+    return;
+  }
+  Put(r, en, 1, v);
+  r.PauseMs = kind == QC2000NIKON || kind == QC2000NIKON2 ? 100 : 200;
+  r.ClearInput = true;
+  r.Waiting = 0;
+  r.Complete = true;
+}
+
+void CommaCut(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  const bool ac = kind == ARPRECISION;
+  if (!ac && line.Len <= 3) {
+    r.Rejected = "reply too short";
+    return;
+  }
+  int pos[3];
+  LetterSearch(line, ac ? "XYD" : "XYZ", 3, pos);
+  int found = 0;
+  bool scanned = false;
+  for (int i = 0; i < 3; ++i) {
+    if (pos[i] < 0) continue;
+    ++found;
+    if (char* comma = std::strchr(line.S + pos[i] + 1, ',')) *comma = 0;
+    const char* value = After(line, pos[i], 2);
+    if (ac) {
+      Put(r, en, i, TextFloat(value));
+    } else if (i < 2 || (kind != MUTUOYOMF2D && kind != MUTUOYOMF2D2)) {
+      scanned = ScanPut(r, en, i, value) || scanned;
+    } else {
+      float unused;
+      scanned = ScanFloat(value, &unused) || scanned;
+    }
+  }
+  if (found == 0) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  if (ac) {
+    r.Complete = found == 3;
+    return;
+  }
+  r.Waiting = 0;
+  if (!scanned) r.Rejected = "no number after the axis letters";
+  r.Complete = scanned;
+}
+
+void Equals(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  const bool heidenhain = kind == HEIDENHAIN || kind == HEIDENHAIN2;
+  if (heidenhain && line.Len <= 3) {
+    r.Rejected = "reply too short";
+    return;
+  }
+  int pos[4];
+  LetterSearch(line, "XYZR", heidenhain ? 4 : 3, pos);
+  if (pos[0] < 0 && pos[1] < 0 && pos[2] < 0) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  bool read[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    if (pos[i] < 0) continue;
+    const char* eq = std::strchr(line.S + pos[i] + 1, '=');
+    if (!eq) continue;
+    if (heidenhain) {
+      read[i] = ScanPut(r, en, i, eq + 1);
+    } else {
+      Put(r, en, i, TextFloat(eq + 1));
+      read[i] = true;
+    }
+  }
+  // The letter that ends the reading must carry its value.
+  const int last = heidenhain ? 1 : 2;
+  if (pos[last] >= 0) {
+    r.Waiting = 0;
+    r.Complete = read[last];
+    if (!r.Complete) r.Rejected = "no value of the last axis";
+  }
+}
+
+void LineCounted(TLine& line, const bool en[3], TTextState& st, TReplyResult& r) {
+  if (std::strchr(line.S, '@')) st.LineCounter = 0;
+  else if (st.LineCounter < 1000) ++st.LineCounter;  // only 2 .. 4 matter
+  const int c = st.LineCounter;
+  if (c >= 2 && c <= 4) Put(r, en, c - 2, TextFloat(line.S));
+  r.Complete = c == 4;
+}
+
+void Fagor(int kind, const TTextKind& k, TLine& line, const bool en[3], TTextState& st, TReplyResult& r) {
+  int pos[3];
+  LetterSearch(line, "XYZ", 3, pos);
+  if (pos[0] < 0 && pos[1] < 0 && pos[2] < 0) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  const bool plain = kind == FAGUR || kind == FAGORXY;
+  for (int i = 0; i < 3; ++i) {
+    if (pos[i] < 0) continue;
+    if (!ScanPut(r, en, k.Map[i], After(line, pos[i], 2))) {
+      r.Rejected = "no number after the axis letter";
+      continue;
+    }
+    if (plain && i == 1 && en[1]) {
+      st.FagorYLines = st.FagorYLines == INT_MAX ? 1 : st.FagorYLines + 1;
+      if (!st.FagorZSeen && st.FagorYLines > 1) r.Complete = true;
+    } else if (plain && i == 2 && en[2]) {
+      st.FagorZSeen = true;
+      r.Complete = true;
+    } else if (!plain && i == 1 && en[1]) {
+      r.Complete = true;
+    }
+  }
+}
+
+void Multiplexer(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  const TMuxReading m = ParseMuxReading(line.S, static_cast<std::size_t>(line.Len));
+  r.Waiting = 0;
+  if (m.Letter == 0) {
+    r.Rejected = "no channel letter";
+    return;
+  }
+  const int base = kind == MUTUOYO34 ? 3 : 1;
+  const int axes = kind == MUTUOYO ? 3 : 2;
+  const int axis = m.Channel - base;
+  const bool inRange = axis >= 0 && axis < axes;
+  if (m.Letter == 'D') return;
+  if (!m.HasValue) {
+    r.Rejected = "no number after the channel letter";
+    return;
+  }
+  if (!inRange) {
+    r.Rejected = "channel not of this readout";
+    return;
+  }
+  Put(r, en, axis, m.Value);
+  if (m.Letter == 'B') r.Complete = kind == MUTUOYO ? axis == 2 || !en[axis + 1] : axis == 1;
+}
+
+void FilteredPair(TLine& line, const bool en[3], TReplyResult& r) {
+  int pos[2];
+  LetterSearch(line, "XY", 2, pos);
+  if (pos[0] < 0 && pos[1] < 0) {
+    r.Rejected = "no axis letter";
+    return;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (pos[i] >= 0) Put(r, en, i, static_cast<float>(FilteredNumber(line.S + pos[i] + 1, 80)));
+  if (pos[1] >= 0) {
+    r.Waiting = 0;
+    r.Complete = true;
+  }
+}
+
+void NumberedPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
+  // "%d %f %f"
+  char* end;
+  const char* p = line.S;
+  std::strtol(p, &end, 10);
+  bool ok = end != p;
+  float v[2] = {0, 0};
+  for (int i = 0; i < 2 && ok; ++i) {
+    p = end;
+    ok = ScanFloat(p, &v[i]);
+    if (ok) strtof_l(p, &end, CLocale());
+  }
+  if (!ok) {
+    r.Rejected = "not a numbered pair";
+    return;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (kind == DHS2AXIS) r.SetAxis(i, v[i]);
+    else Put(r, en, i, v[i]);
+  }
+  r.Waiting = 0;
+  r.Complete = true;
+}
+
+}  // namespace
+
+double TextNumber(const char* text) {
+  if (!text) return 0.0;
+  const double v = strtod_l(text, nullptr, CLocale());
+  return Representable(v) ? v : 0.0;
+}
+
+bool ScanFloat(const char* text, float* v) {
+  if (!text || !v) return false;
+  char* end;
+  const float f = strtof_l(text, &end, CLocale());
+  if (end == text || !Representable(f)) return false;
+  *v = f;
+  return true;
+}
+
+int FilterNumberText(const char* source, char* destination, int n) {
+  if (!source || !destination) return 0;
+  int examined = 0, out = 0;
+  for (; examined < n && source[examined]; ++examined) {
+    const char c = source[examined];
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') destination[out++] = c;
+    else if (c == ',') destination[out++] = '.';
+  }
+  destination[out] = 0;
+  return examined;
+}
+
+double FilteredNumber(const char* text, int n) {
+  if (!text || n <= 0) return 0.0;
+  char filtered[kMaxReplyText + 1];
+  if (FilterNumberText(text, filtered, n < kMaxReplyText ? n : kMaxReplyText) == 0) return 0.0;
+  return TextNumber(filtered);
+}
+
+const TTextKind* GetTextKind(int kind) {
+  for (const TTextKindRow& row : kTextKinds)
+    if (row.Kind == kind) return &row.Info;
+  return nullptr;
+}
+
+TMuxReading ParseMuxReading(const char* reply, std::size_t len) {
+  TMuxReading m;
+  TLine line;
+  if (!Load(line, reply, len)) return m;
+  char* letter = std::strchr(line.S, 'A');
+  if (!letter) letter = std::strchr(line.S, 'B');
+  if (!letter) letter = std::strchr(line.S, 'D');
+  if (!letter) return m;
+  m.Letter = *letter;
+  *letter = 0;
+  const long channel = std::strtol(line.S, nullptr, 10);
+  m.Channel = channel > 1000 || channel < -1000 ? -1 : static_cast<int>(channel);
+  if (m.Letter != 'D') m.HasValue = ScanFloat(letter + 1, &m.Value);
+  return m;
+}
+
+TReplyResult ParseTextReply(int kind, const char* reply, std::size_t len, const bool enabled[3],
+                            TTextState& state) {
+  TReplyResult r;
+  const TTextKind* k = GetTextKind(kind);
+  if (!k) {
+    r.Rejected = "not a text readout";
+    return r;
+  }
+  TLine line;
+  if (!Load(line, reply, len)) {
+    r.Rejected = "reply too long";
+    return r;
+  }
+  const bool blank = IsBlank(line);
+  switch (k->Family) {
+    case tfTMarked: TMarked(*k, line, enabled, r); break;
+    case tfCommaPair: CommaPair(kind, line, enabled, r); break;
+    case tfCommaTriple: CommaTriple(kind, line, enabled, r); break;
+    case tfLetteredPair: LetteredPair(kind, line, enabled, r); break;
+    case tfLetteredTriple: LetteredTriple(kind, *k, line, enabled, r); break;
+    case tfTwoStep: TwoStep(kind, line, enabled, r); break;
+    case tfColonLine: ColonLine(kind, line, enabled, r); break;
+    case tfLinePerAxis: LinePerAxis(kind, line, enabled, r); break;
+    case tfCommaCut: CommaCut(kind, line, enabled, r); break;
+    case tfEquals: Equals(kind, line, enabled, r); break;
+    case tfLineCounted: LineCounted(line, enabled, state, r); break;
+    case tfFagor: Fagor(kind, *k, line, enabled, state, r); break;
+    case tfMultiplexer: Multiplexer(kind, line, enabled, r); break;
+    case tfFilteredPair: FilteredPair(line, enabled, r); break;
+    case tfNumberedPair: NumberedPair(kind, line, enabled, r); break;
+    case tfNone: break;
+  }
+  // The line end left over from a two-character terminator is no packet.
+  if (blank) r.Rejected = nullptr;
+  // Device-sent readings become points; of the polled kinds only the
+  // T-marked and the multiplexer readouts mark theirs.
+  r.Point = r.Complete &&
+            (Mode(kind) == kmDeviceSent || k->Family == tfTMarked || k->Family == tfMultiplexer);
+  return r;
+}
