@@ -146,7 +146,7 @@ TEST_F(PicoloTest, FailuresLeaveTheDeviceClosed) {
 }
 
 TEST(PicoloKit, AKitLackingAnEntryPointIsNotUsed) {
-  SetLibrarySearchPath({std::string(MESKORA_BINARY_DIR) + "/video/partial"});
+  SetLibrarySearchPath({TFakeKit::Folder() + "/partial"});
   {
     TKitScreen screen;
     TPicoloCard card(&screen, 0);

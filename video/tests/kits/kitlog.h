@@ -11,7 +11,12 @@
 
 class TFakeKit {
  public:
-  explicit TFakeKit(const std::string& file) : FModule(LoadLibrary(file)) {
+  // The folder the fake kits are built in.
+  static std::string Folder() { return std::string(MESKORA_BINARY_DIR) + "/video/kits"; }
+  // Puts the kits' folder on the search path while it lives.
+  explicit TFakeKit(const std::string& file) {
+    SetLibrarySearchPath({Folder()});
+    FModule = LoadLibrary(file);
     if (!FModule) return;
     Bind(FLog, "FakeKitLog");
     Bind(FClear, "FakeKitClearLog");
@@ -22,6 +27,7 @@ class TFakeKit {
   }
   ~TFakeKit() {
     if (FModule) FreeLibrary(FModule);
+    SetLibrarySearchPath({});
   }
   TFakeKit(const TFakeKit&) = delete;
   TFakeKit& operator=(const TFakeKit&) = delete;
@@ -46,7 +52,7 @@ class TFakeKit {
   void Bind(F& f, const char* name) {
     f = reinterpret_cast<F>(GetProcAddress(FModule, name));
   }
-  HMODULE FModule;
+  HMODULE FModule = nullptr;
   const char* (*FLog)() = nullptr;
   void (*FClear)() = nullptr;
   void (*FSet)(const char*, int) = nullptr;
