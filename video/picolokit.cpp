@@ -41,3 +41,10 @@ std::vector<std::uint8_t> KitFrameToBgr(const void* bits, std::size_t bytes, int
   }
   return out;
 }
+
+bool KitLibraryPresent(const std::string& fileName) {
+  HMODULE module = LoadLibrary(fileName);
+  if (!module) return false;
+  FreeLibrary(module);
+  return true;
+}

@@ -42,3 +42,7 @@ class TKitModule : public TDLLModule {
 // source does not hold width x height pixels.
 std::vector<std::uint8_t> KitFrameToBgr(const void* bits, std::size_t bytes, int width, int height,
                                         int bytesPerPixel, int pitch);
+
+// Whether a kit library can be loaded, asked quietly (no box): a card kind
+// whose kit is missing is not offered as working.
+bool KitLibraryPresent(const std::string& fileName);

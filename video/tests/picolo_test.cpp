@@ -199,3 +199,16 @@ TEST(PicoloFramesThread, LiveFramesFromTheKitThreadReachTheScreen) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(screen.Shown(), shown);
 }
+
+TEST(PicoloKit, PresenceIsAskedWithoutABox) {
+  Scripted().ClearCalls();
+  {
+    TFakeKit kit("picolo32.DLL");
+    for (const char* file : {"picolo32.DLL", "MultiCam32.DLL", "IV4DLL95.DLL", "tekdci32.DLL"})
+      EXPECT_TRUE(KitLibraryPresent(file)) << file;
+  }
+  SetLibrarySearchPath({"/nonexistent-kit-folder"});
+  EXPECT_FALSE(KitLibraryPresent("picolo32.DLL"));
+  SetLibrarySearchPath({});
+  EXPECT_TRUE(Scripted().Calls().empty());
+}
