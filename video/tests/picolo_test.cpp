@@ -177,6 +177,8 @@ TEST(PicoloKit, NoKitIsReportedByFileName) {
 // overlay, as a camera's do; closing stops them before the buffers go.
 TEST(PicoloFramesThread, LiveFramesFromTheKitThreadReachTheScreen) {
   LiveOverlay().Reset();
+  LiveOverlay().SelectOverlayPattern(opCROSS);
+  LiveOverlay().SetOverlayPlacement(32, 24, 64, 48);
   TFakeKit kit("picolo32.DLL");
   ASSERT_TRUE(kit.Loaded());
   TKitScreen screen;
@@ -187,7 +189,11 @@ TEST(PicoloFramesThread, LiveFramesFromTheKitThreadReachTheScreen) {
   while (screen.Shown() < 3 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_GE(screen.Shown(), 3);
-  EXPECT_EQ(screen.Last().width(), 64);
+  const QImage picture = screen.Last();
+  ASSERT_EQ(picture.width(), 64);
+  // The picture carries the overlay's cross through the centre, on the frame.
+  EXPECT_EQ(picture.pixel(32, 5) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(picture.pixel(10, 5) & 0xFF00u, 5u << 8);  // frame pixel: green is the row
   for (int i = 0; i < 20; ++i) {
     card.SetContrast(i);  // the main thread works on while frames come
     HBITMAP b = card.GrabBitmap();
