@@ -1,7 +1,8 @@
 // The readout reply parsers, every family on a byte buffer of exactly the
 // reply's length (so a read past it is caught). Byte 0 picks the parser,
 // byte 1 the kind, byte 2 the enabled axes and flags; the rest is the
-// reply. A refused reply carries no reading.
+// reply. A refused reply completes nothing; the readings scanned before
+// the fault stay (they are the device's, and the link applies them).
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,9 +14,8 @@ namespace {
 
 enum TParser : std::uint8_t { psText, psMux, psBcd, psFiber, psCnc, psMove, psBcdBlock, psCount };
 
-void CheckRefusedSetsNothing(const TReplyResult& r) {
+void CheckRefused(const TReplyResult& r) {
   if (!r.Rejected) return;
-  for (int a = 0; a < 3; ++a) FUZZ_CHECK(!r.Set[a]);
   FUZZ_CHECK(!r.Complete);
   FUZZ_CHECK(!r.Point);
   FUZZ_CHECK(!r.MoveEnded);
@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case psText: {
       TTextState state;
       state.LineCounter = flags >> 3;
-      CheckRefusedSetsNothing(ParseTextReply(kind, r, len, enabled, state));
+      CheckRefused(ParseTextReply(kind, r, len, enabled, state));
       // A second reply in the same state (families that count lines).
-      CheckRefusedSetsNothing(ParseTextReply(kind, r, len, enabled, state));
+      CheckRefused(ParseTextReply(kind, r, len, enabled, state));
       break;
     }
     case psMux: {
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(m.Letter == 0 || m.Letter == 'A' || m.Letter == 'B' || m.Letter == 'D');
       break;
     }
-    case psBcd: CheckRefusedSetsNothing(ParseBcdFrame(kind, u, len)); break;
-    case psFiber: CheckRefusedSetsNothing(ParseFiberBlock(r, len, (flags & 8) != 0)); break;
+    case psBcd: CheckRefused(ParseBcdFrame(kind, u, len)); break;
+    case psFiber: CheckRefused(ParseFiberBlock(r, len, (flags & 8) != 0)); break;
     case psCnc:
-      CheckRefusedSetsNothing(ParseCncReply(r, len, enabled, kind % 4 - 1, FloatAt(u, len, 0)));
+      CheckRefused(ParseCncReply(r, len, enabled, kind % 4 - 1, FloatAt(u, len, 0)));
       break;
     case psMove: {
       const float current[3] = {FloatAt(u, len, 4), FloatAt(u, len, 8), FloatAt(u, len, 12)};
