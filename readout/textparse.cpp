@@ -436,6 +436,8 @@ void Fagor(int kind, const TTextKind& k, TLine& line, const bool en[3], TTextSta
       r.Complete = true;
     }
   }
+  // A line with an unreadable axis takes no point: that axis would be stale.
+  if (r.Rejected) r.Complete = false;
 }
 
 void Multiplexer(int kind, TLine& line, const bool en[3], TReplyResult& r) {

@@ -186,6 +186,8 @@ TEST(TextProtocols, FamiliesThatCountTheirLines) {
         {"Y: 6\r", "y=6"},
         {"Y: ?\r", "rejected"},
         {"Z: 7\r", "z=7 complete point"}}},
+      // A line whose one axis has no number completes nothing.
+      {FAGUR, "111", {{"X: 1 Y: ? Z: 3\r", "x=1 z=3 rejected"}, {"Z: 4\r", "z=4 complete point"}}},
       // A Y line without its number is not counted.
       {FAGORXY, "111", {{"Y: ?\r", "rejected"}, {"Y: 1\r", "y=1"}, {"Y: 2\r", "y=2 complete point"}}},
       {FAGORYZ, "111", {{"X: 1\r", "z=1"}, {"Y: 2\r", "x=2 complete point"}, {"Z: 3\r", "y=3"}}},
