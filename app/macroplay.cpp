@@ -190,7 +190,8 @@ bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
   }
   if (IsDemo && done && !IsUserBreak) {
     const unsigned end = GetTickCount();
-    while (GetTickCount() - end < static_cast<unsigned>(DemoDelay)) ProcessMessages();
+    // The operator may stop the run during the pause.
+    while (!IsUserBreak && GetTickCount() - end < static_cast<unsigned>(DemoDelay)) ProcessMessages();
   }
   return done;
 }

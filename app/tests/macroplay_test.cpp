@@ -162,7 +162,11 @@ TEST_F(MacroPlayTest, InputDataStepRestoresTheLeastCountOfItsRecording) {
 TEST_F(MacroPlayTest, RecallCountsFromTheRunsStartAndCyclesCountAnew) {
   for (int i = 0; i < 5; ++i) AddPoint(float(i), 0);
   std::vector<std::string> recalls;
-  doc->OnPastRead = [&](TComponent*, int n, int) { recalls.push_back(std::to_string(n)); };
+  doc->OnPastRead = [&](TComponent*, int n, int) {
+    recalls.push_back(std::to_string(n));
+    // A tick that arrives while a step runs (a demonstration pause) starts no other step.
+    EXPECT_EQ(doc->TimerRun(), 0);
+  };
   doc->SetInputData(siPOINT);
   const TPoint s = Screen(20, 8);
   Add(new TPrgCode(pcPoint, s.x, s.y));         // the run's first feature ...
