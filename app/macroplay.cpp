@@ -172,6 +172,10 @@ bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
       PastRead(index, arg(2));
       break;
     }
+    case pcMouseDown:
+      // A right-button press: the selection with recall at the pixel.
+      Select(arg(1), arg(2), true);
+      break;
     case pcPoint:
       IPoint(arg(1), arg(2));
       break;

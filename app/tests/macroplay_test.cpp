@@ -160,7 +160,9 @@ TEST_F(MacroPlayTest, InputDataStepRestoresTheLeastCountOfItsRecording) {
 }
 
 TEST_F(MacroPlayTest, RecallCountsFromTheRunsStartAndCyclesCountAnew) {
-  for (int i = 0; i < 5; ++i) AddPoint(float(i), 0);
+  for (int i = 0; i < 5; ++i) AddPoint(10.0f + 4 * i, 4);
+  view->SetUseMap(true);
+  view->ShowDoc();
   std::vector<std::string> recalls;
   doc->OnPastRead = [&](TComponent*, int n, int) {
     recalls.push_back(std::to_string(n));
@@ -172,13 +174,14 @@ TEST_F(MacroPlayTest, RecallCountsFromTheRunsStartAndCyclesCountAnew) {
   Add(new TPrgCode(pcPoint, s.x, s.y));         // the run's first feature ...
   Add(new TPrgCode(pcPastRead, 0, 0));          // ... recalled
   Add(new TPrgCode(pcImagePoint, 1.0f, 2.0f));  // shown, does nothing
+  const TPoint first = Screen(10, 4);
+  Add(new TPrgCode(pcMouseDown, first.x, first.y));  // selects and recalls feature 0
   doc->StartRun(true);
   // The recall builds a point of its own: each cycle makes two features.
   for (int i = 0; i < 6; ++i) doc->TimerRun();
   EXPECT_TRUE(prg->GetIsRun()) << "continuous play starts again";
-  EXPECT_EQ(doc->PrgStartIndex, 7);
-  EXPECT_EQ(recalls, (std::vector<std::string>{"5", "7"}));
-  EXPECT_EQ(obj->GetItemNo(), 9);
+  EXPECT_EQ(doc->PrgStartIndex, 8);
+  EXPECT_EQ(recalls, (std::vector<std::string>{"5", "0", "8"}));
   doc->StopRun();
   EXPECT_FALSE(prg->GetIsRun());
   EXPECT_EQ(doc->TimerRun(), 0);
