@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,14 @@ TEST_F(MacroPlayTest, InputDataStepRestoresTheLeastCountOfItsRecording) {
   doc->SetLeastNo(6);
   doc->SetInputData(siLEASTLINE);
   doc->SetIsRecording(false);
+  ASSERT_EQ(prg->GetItemNo(), 3);
+  EXPECT_EQ(prg->GetPrgCode(2)->Head[1], 7);
+  // The count travels in the macro file.
+  QTemporaryDir dir;
+  const std::string file = (dir.path() + "/least.aut").toStdString();
+  ASSERT_EQ(prg->SaveAs(file.c_str()), 1);
+  prg->Flush();
+  ASSERT_EQ(prg->OpenReplacing(file.c_str()), 1);
   ASSERT_EQ(prg->GetItemNo(), 3);
   EXPECT_EQ(prg->GetPrgCode(2)->Head[1], 7);
   doc->SetInputData(siLEASTLINE);
