@@ -219,7 +219,12 @@ void TMapImgDocVCL::SetInputData(int v) {
   DiscardQueuedPoints();
   if (OnInputData) OnInputData(this, v);
   if (OnLeastNo) OnLeastNo(this, GetLeastNo());
-  Record(new TPrgCode(pcInputData, static_cast<short>(v), AxisLineKind));
+  {
+    // The step carries the least point count in force, so a replay restores it.
+    auto* code = new TPrgCode(pcInputData, static_cast<short>(v), AxisLineKind);
+    code->Head[1] = static_cast<short>(GetLeastNo());
+    Record(code);
+  }
   CheckInput(0);
 }
 

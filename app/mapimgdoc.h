@@ -278,4 +278,36 @@ class TMapImgDocVCL : public TComponent {
   TPrgVcl* FPrgVcl = nullptr;
   TVideoLink* FVideoVcl = nullptr;
   TImage* FVideoTool = nullptr;
+
+  // ==== macro replay (app/macroplay.cpp) ==================================================
+ public:
+  // Replay starts at step 0 on the 20 ms timer; cycle: again from step 0
+  // after the last one. Both return 1.
+  int StartRun(bool cycle);
+  int StopRun();
+  // One tick: 1 when a step was run, else 0.
+  int TimerRun();
+  int IdleRun() { return 1; }
+  void Timer(TComponent* sender);
+  // True when the step is done (false: run it again at the next tick, or no step).
+  bool RunPrgCode(TPrgCode* code);
+  bool GetIsCycleRun() const;
+  void SetIsCycleRun(bool cycle);
+  // Why the last replay stopped on a step (empty when none did).
+  const std::string& LastRunError() const { return FRunError; }
+  // A machine position within this of its target on every axis ...
+  static constexpr float MachinePosTolerance = 0.005f;
+  // ... for longer than this (ms) is reached.
+  static constexpr unsigned MachinePosSettleMs = 400;
+
+ private:
+  bool RunMachinePos(TPrgCode* code);
+  // Stops the replay and tells the operator which step failed and why.
+  void FailStep(TPrgCode* code, const std::string& why);
+  bool FPosReached = false;
+  bool FPosTimeTaken = false;
+  unsigned FPosTime = 0;
+  bool FInStep = false;  // a demonstration pause runs ticks; they start no step
+  std::string FRunError;
+  // ==== end of macro replay ================================================================
 };

@@ -48,10 +48,14 @@ class TVideoLink {
  public:
   virtual ~TVideoLink() = default;
   virtual TComponent* LinkComponent() = 0;
+  // Moves the live overlay's centre (camera pixels) when it differs.
+  virtual void SetOverlayCentre(int /*x*/, int /*y*/) {}
 };
 
 class TMachineLink {
  public:
   virtual ~TMachineLink() = default;
   virtual TComponent* LinkComponent() = 0;
+  // The readout component is enabled (its positions count).
+  virtual bool IsReadoutEnabled() { return false; }
 };
