@@ -9,6 +9,8 @@
 #include "app/datatool.h"
 #include "app/mapimgdoc.h"
 #include "geometry/base/session.h"
+#include "geometry/base/solid.h"
+#include "geometry/document/solidobj.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgvcl.h"
 #include "platform/ui/dialogs.h"
@@ -66,7 +68,13 @@ TEST(MainWindow, FirstStartShowsTheSamplePictureAndMeasuresACircle) {
     doc->PushPoint2D(TPoint2D(23.5 + 3.5 * std::cos(a), 15.0 + 3.5 * std::sin(a)), 0);
   }
   doc->CheckInput(0);
-  EXPECT_EQ(dlg.SolidObjVcl1()->GetItemNo(), before + 1);
+  ASSERT_EQ(dlg.SolidObjVcl1()->GetItemNo(), before + 1);
+  TSolid* circle = dlg.SolidObjVcl1()->GetObj()->GetItem(before);
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->GetType(), siLEASTCIRCLE);
+  EXPECT_NEAR(static_cast<double>(circle->GetValue(0)), 23.5, 1e-3);
+  EXPECT_NEAR(static_cast<double>(circle->GetValue(1)), 15.0, 1e-3);
+  EXPECT_NEAR(static_cast<double>(circle->GetValue(4)), 3.5, 1e-3);
 
   TScriptedDialogsScope script;
   script->ExpectMessageBox(IDNO);
