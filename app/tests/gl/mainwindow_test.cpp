@@ -59,21 +59,22 @@ TEST(MainWindow, FirstStartShowsTheSamplePictureAndMeasuresACircle) {
   EXPECT_GT(dark, total / 10) << png;
   EXPECT_GT(bright, total / 10) << png;
 
-  // A circle from eight points on the big bore (radius 3.5 mm).
+  // A circle from eight points on the big bore (radius 3.5 mm, centre 3.5/0
+  // in the table's world).
   TMapImgDocVCL* doc = dlg.Doc();
   const int before = dlg.SolidObjVcl1()->GetItemNo();
   doc->SetInputData(siLEASTCIRCLE);
   for (int k = 0; k < 8; ++k) {
     const double a = k * M_PI / 4;
-    doc->PushPoint2D(TPoint2D(23.5 + 3.5 * std::cos(a), 15.0 + 3.5 * std::sin(a)), 0);
+    doc->PushPoint2D(TPoint2D(3.5 + 3.5 * std::cos(a), 3.5 * std::sin(a)), 0);
   }
   doc->CheckInput(0);
   ASSERT_EQ(dlg.SolidObjVcl1()->GetItemNo(), before + 1);
   TSolid* circle = dlg.SolidObjVcl1()->GetObj()->GetItem(before);
   ASSERT_NE(circle, nullptr);
   EXPECT_EQ(circle->GetType(), siLEASTCIRCLE);
-  EXPECT_NEAR(static_cast<double>(circle->GetValue(0)), 23.5, 1e-3);
-  EXPECT_NEAR(static_cast<double>(circle->GetValue(1)), 15.0, 1e-3);
+  EXPECT_NEAR(static_cast<double>(circle->GetValue(0)), 3.5, 1e-3);
+  EXPECT_NEAR(static_cast<double>(circle->GetValue(1)), 0.0, 1e-3);
   EXPECT_NEAR(static_cast<double>(circle->GetValue(4)), 3.5, 1e-3);
 
   TScriptedDialogsScope script;
