@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -103,6 +104,19 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
 
   QMenuBar* menu = menuBar();
   menu->setObjectName("MainMenu1");
+  // The commands of the other menus are added by the windows' actions.
+  for (const char* title : {"轉換", "定位", "計算", "顯示", "量測", "巨集", "設定", "工具箱", "手動", "語言"}) {
+    QMenu* m = menu->addMenu(QString::fromUtf8(title));
+    if (std::string(title) == "設定") {
+      m->setObjectName("mnuSetup");
+      m->addAction(QString::fromUtf8("載入設定"), this, [this] { actLoadSetupExecute(); })
+          ->setObjectName("actLoadSetup");
+      m->addAction(QString::fromUtf8("儲存設定"), this, [this] { actSaveSetupExecute(); })
+          ->setObjectName("actSaveSetup");
+      m->addAction(QString::fromUtf8("桌面儲存"), this, [this] { actSaveDefaultDesktopExecute(); })
+          ->setObjectName("actSaveDefaultDesktop");
+    }
+  }
 
   toolAut = addToolBar("toolAut");
   toolAut->setObjectName("toolAut");
@@ -396,6 +410,31 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
                MB_OK | MB_ICONERROR);
   }
   return ok;
+}
+
+void TDataToolDlg::actLoadSetupExecute() {
+  TOpenDialog dlg;
+  dlg.Filter = "系統設定檔(*.ini)|*.ini";
+  dlg.DefaultExt = "ini";
+  dlg.InitialDir = "Ini";
+  dlg.Options |= ofFileMustExist;
+  if (dlg.Execute()) LoadDesktopSettings(dlg.FileName);
+}
+
+void TDataToolDlg::actSaveSetupExecute() {
+  TSaveDialog dlg;
+  dlg.Filter = "系統設定檔(*.ini)|*.ini";
+  dlg.DefaultExt = "INI";
+  dlg.InitialDir = "Ini";
+  dlg.Options |= ofOverwritePrompt;
+  if (dlg.Execute()) SaveDesktopSettings(dlg.FileName, false);
+}
+
+void TDataToolDlg::actSaveDefaultDesktopExecute() {
+  if (MessageBox(this, "Save as default desktop seting ?", "Information", MB_YESNO | MB_ICONQUESTION) ==
+      IDYES) {
+    SaveDesktopSettings(DefaultIniFileName(), true);
+  }
 }
 
 void TDataToolDlg::RestoreOnFirstIdle() {

@@ -46,6 +46,11 @@ class TDataToolDlg : public QMainWindow {
   // The idle handler's work: restores what the loaded settings name.
   void RestoreOnFirstIdle();
 
+  // The settings commands of menu "設定".
+  void actLoadSetupExecute();
+  void actSaveSetupExecute();
+  void actSaveDefaultDesktopExecute();
+
   // Work-file helpers; each returns true on success.
   bool LoadCalibrationTable(const std::string& name);
   bool SaveCalibrationTable(const std::string& name);

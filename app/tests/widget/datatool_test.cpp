@@ -157,3 +157,31 @@ TEST(DataToolDlg, CloseAsksQuitAndNoKeepsTheWindow) {
   EXPECT_TRUE(dlg.close());
   EXPECT_FALSE(dlg.isVisible());
 }
+
+TEST(DataToolDlg, SetupCommandsGoThroughTheFileDialogs) {
+  QTemporaryDir dir;
+  const std::string f = dir.filePath("job.ini").toStdString();
+  TScriptedDialogsScope script;
+  TDataToolDlg dlg;
+  dlg.TableName[0] = "first";
+  script->ExpectFileDialog(f);
+  dlg.actSaveSetupExecute();
+  EXPECT_TRUE(script->LastCall().File.Save);
+  EXPECT_NE(Slurp(f).find("TableName1=first"), std::string::npos);
+
+  Write(f, "[Desktop]\nTableName1=second\nProgramName=Job\n");
+  script->ExpectFileDialog(f);
+  dlg.actLoadSetupExecute();
+  EXPECT_EQ(dlg.TableName[0], "second");
+  EXPECT_EQ(dlg.IniFileName, f);
+  EXPECT_FALSE(dlg.FirstIdleDone);  // the next idle restores from the chosen file
+
+  script->ExpectFileDialogCancel();
+  dlg.actLoadSetupExecute();
+  EXPECT_EQ(dlg.TableName[0], "second");
+  // No to the default desktop writes nothing.
+  script->ExpectMessageBox(IDNO);
+  dlg.actSaveDefaultDesktopExecute();
+  EXPECT_EQ(script->LastCall().Text, "Save as default desktop seting ?");
+  EXPECT_TRUE(script->AllAnswersUsed());
+}
