@@ -13,6 +13,7 @@
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
 #include "spc/vcl/spcgrids.h"
+#include "video/videovcl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -180,10 +181,11 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
     v->SetTabVcl(FImgTab.get());
   }
 
-  // The live-video view and the 3D view fill these pages.
-  auto* videoPlace = new QLabel(tabCapVideo);
-  videoPlace->setObjectName("VideoPlace");
-  tabCapVideo->layout()->addWidget(videoPlace);
+  Video = new TVideoVCL(tabCapVideo);
+  Video->setObjectName("Video");
+  Video->SetImage(ImageMea);  // the live picture is measured in the measuring view
+  tabCapVideo->layout()->addWidget(Video);
+  // The 3D view fills this page.
   auto* glPlace = new QLabel(Tab3D);
   glPlace->setObjectName("OpenGLPlace");
   Tab3D->layout()->addWidget(glPlace);
@@ -249,6 +251,7 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
 TDataToolDlg::~TDataToolDlg() {
   // The controller goes first: it borrows every other component.
   FDoc.reset();
+  Video->SetImage(nullptr);
 }
 
 std::string TDataToolDlg::DefaultIniFileName() {
@@ -308,6 +311,7 @@ void TDataToolDlg::RefreshObjectsAndSpc() {
 
 bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
   IniFileName = fileName;
+  if (Video->GetConnected()) Video->SetConnected(false);
   if (FMachineXYZ1->Enabled()) FMachineXYZ1->SetEnabled(false);
   const std::string d = FolderOf(fileName);
   const std::string n = NameOf(fileName);
@@ -371,10 +375,12 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
   std::filesystem::remove(tmp, ec);
   if (FileExists(fileName)) std::filesystem::copy_file(fileName, tmp, ec);
   const bool wasEnabled = FMachineXYZ1->Enabled();
+  const bool wasConnected = Video->GetConnected();
   bool ok = !ec;
   std::string why = ec ? ec.message() : std::string();
   if (ok) {
     if (wasEnabled) FMachineXYZ1->SetEnabled(false);
+    if (wasConnected) Video->SetConnected(false);
     try {
       if (!FMachineXYZ1->SaveIniFile(tmp, "MachineXYZ")) throw EIniFileException("the readout's keys");
       TIniFile ini(tmp);
@@ -382,6 +388,7 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
       SaveObjectFile(d + ReadBounded(ini, "Object", ChangeExt(n, ".mea")));
       SaveMacroFile(d + ReadBounded(ini, "AutoMea", ChangeExt(n, ".aut")));
       FImgTab->SaveSetupIni(&ini);
+      Video->SaveSetupIni(ini, "Video");
       ini.WriteInteger(kDesktop, "ActivePageLeft", PageControlLeft->currentWidget() == tabMea ? 0 : 1);
       QWidget* r = PageControlRight->currentWidget();
       ini.WriteInteger(kDesktop, "ActivePageRight", r == tabResult ? 0 : r == tabMacro ? 1 : 2);
@@ -390,7 +397,7 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
       ini.WriteBool(kDesktop, "MacroBar", FBars[1]);
       ini.WriteBool(kDesktop, "ToolObjBar", FBars[2]);
       ini.WriteBool(kDesktop, "MachineDisplay", FBars[3]);
-      ini.WriteBool("Video", "Connected", false);
+      ini.WriteBool("Video", "Connected", wasConnected);
     } catch (const std::exception& e) {
       ok = false;
       why = e.what();
@@ -403,6 +410,7 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
       }
     }
     if (!keepLinksOff && wasEnabled) FMachineXYZ1->SetEnabled(true);
+    if (!keepLinksOff && wasConnected) Video->SetConnected(true);
   }
   if (!ok) {
     std::filesystem::remove(tmp, ec);
@@ -444,6 +452,7 @@ void TDataToolDlg::RestoreOnFirstIdle() {
   FDoc->RestoreImage();
   if (ObjTree1) ObjTree1->RefreshTree(nullptr);
   FMachineXYZ1->LoadIniFile(IniFileName, "MachineXYZ");
+  Video->LoadIniFile(IniFileName, "Video");
 }
 
 void TDataToolDlg::showEvent(QShowEvent* event) {
@@ -462,6 +471,7 @@ void TDataToolDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Video->SetConnected(false);
   FMachineXYZ1->SetEnabled(false);
   event->accept();
 }

@@ -19,6 +19,7 @@ class TPrgVcl;
 class TPrgListBox;
 class TObjTree;
 class TMachineXYZ;
+class TVideoVCL;
 class TPrgSpcVcl;
 class TSpcFeatureVcl;
 class TCounterChartVCL;
@@ -80,6 +81,7 @@ class TDataToolDlg : public QMainWindow {
   TMachineXYZ* MachineXYZ1() const { return FMachineXYZ1.get(); }
   TPrgSpcVcl* PrgSpcVcl1() const { return FPrgSpcVcl1.get(); }
   TPrgListBox* ListBox1 = nullptr;
+  TVideoVCL* Video = nullptr;
   TObjTree* ObjTree1 = nullptr;
   TSpcFeatureVcl* SpcFeatureVcl1 = nullptr;
   TCounterChartVCL* SpcChart = nullptr;

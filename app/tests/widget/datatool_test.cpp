@@ -44,7 +44,7 @@ TEST(DataToolDlg, WithoutSettingsFileEverythingTakesItsDefault) {
   EXPECT_TRUE(dlg.FirstIdleDone);
   // Every component has its place.
   for (const char* name : {"ImageMea", "WholeImg", "ObjTree1", "ListBox1", "SpcFeatureVcl1", "SpcChart",
-                           "VideoPlace", "OpenGLPlace"}) {
+                           "Video", "OpenGLPlace"}) {
     EXPECT_NE(dlg.findChild<QWidget*>(name), nullptr) << name;
   }
 }
@@ -90,6 +90,10 @@ TEST(DataToolDlg, SaveWritesWorkFilesAfterItsOwnNameAndReloads) {
   EXPECT_TRUE(QFile::exists(dir.filePath("a.mea")));
   EXPECT_FALSE(QFile::exists(dir.filePath("a.ini.~tmp")));
   const std::string text = Slurp(f);
+  // The link state from before the save, written after the video's own keys.
+  EXPECT_NE(text.find("[Video]"), std::string::npos);
+  EXPECT_NE(text.find("Connected=0"), std::string::npos);
+  EXPECT_NE(text.find("[MachineXYZ]"), std::string::npos);
   for (const char* key : {"Table=", "Object=", "AutoMea=", "ProgramName="}) {
     EXPECT_EQ(text.find(key), std::string::npos) << key;
   }
