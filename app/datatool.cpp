@@ -2,6 +2,7 @@
 
 #include "app/mapimgdoc.h"
 #include "app/objtree.h"
+#include "app/objtreelink.h"
 #include "app/prglistbox.h"
 #include "app/prgvcl.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -234,6 +235,8 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   FDoc->SetObjVcl(FSolidObjVcl1.get());
   FDoc->SetPrgVcl(FPrgVcl.get());
   FDoc->SetPrgListBox(ListBox1);
+  FTreeLink = std::make_unique<TObjTreeAdapter>(ObjTree1);
+  FDoc->SetObjTree(FTreeLink.get());
   FDoc->SetIsSoundEcho(true);
   FDoc->SetIsAxisCursorDraw(true);
   FDoc->SetIsDrawText(true);

@@ -20,6 +20,7 @@ class TPrgListBox;
 class TObjTree;
 class TMachineXYZ;
 class TVideoVCL;
+class TObjTreeAdapter;
 class TPrgSpcVcl;
 class TSpcFeatureVcl;
 class TCounterChartVCL;
@@ -125,5 +126,6 @@ class TDataToolDlg : public QMainWindow {
   std::unique_ptr<TPrgVcl> FPrgVcl;
   std::unique_ptr<TMachineXYZ> FMachineXYZ1;
   std::unique_ptr<TPrgSpcVcl> FPrgSpcVcl1;
+  std::unique_ptr<TObjTreeAdapter> FTreeLink;
   bool FBars[4] = {false, true, true, true};
 };

@@ -8,6 +8,7 @@
 
 #include "app/datatool.h"
 #include "app/mapimgdoc.h"
+#include "app/objtree.h"
 #include "geometry/base/session.h"
 #include "geometry/base/solid.h"
 #include "geometry/document/solidobj.h"
@@ -76,6 +77,8 @@ TEST(MainWindow, FirstStartShowsTheSamplePictureAndMeasuresACircle) {
   EXPECT_NEAR(static_cast<double>(circle->GetValue(0)), 3.5, 1e-3);
   EXPECT_NEAR(static_cast<double>(circle->GetValue(1)), 0.0, 1e-3);
   EXPECT_NEAR(static_cast<double>(circle->GetValue(4)), 3.5, 1e-3);
+  // The new circle has its node in the results tree.
+  EXPECT_EQ(dlg.ObjTree1->topLevelItemCount(), before + 1);
 
   TScriptedDialogsScope script;
   script->ExpectMessageBox(IDNO);
