@@ -12,12 +12,16 @@ int main(int argc, char** argv) {
   ResetSession();
   app.Title = "Meskora 2.5D";
   TApplication::setApplicationName(QString::fromStdString(app.Title));
+  // The main window builds its components; its first showing loads the
+  // default settings file, and the first idle after that finishes the
+  // restore (picture, tree, readout).
   TDataToolDlg main;
   main.setWindowTitle(QString::fromStdString(app.Title));
-  main.show();
+  main.showMaximized();
   // Lets a test or a script close the program after a given time.
   if (const char* ms = std::getenv("MESKORA_QUIT_AFTER_MS")) {
-    QTimer::singleShot(std::atoi(ms), &app, &QApplication::quit);
+    // exit, not quit: quit would first ask the window, which asks "Quit ?".
+    QTimer::singleShot(std::atoi(ms), &app, [] { QCoreApplication::exit(0); });
   }
   return app.exec();
 }
