@@ -32,6 +32,17 @@ std::unique_ptr<TBmp24> As24(TImgPic* pic) {
   return out;
 }
 
+// The world point of a screen position between pixels: the view's mapping
+// is linear, so it is taken from the pixel and its two next neighbours.
+TPoint2D ScreenToWorldAt(const TImgView& view, double sx, double sy) {
+  const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+  const TPoint2D p = view.TScrTo2D(TPoint(ix, iy));
+  const TPoint2D px = view.TScrTo2D(TPoint(ix + 1, iy)), py = view.TScrTo2D(TPoint(ix, iy + 1));
+  const double fx = sx - ix, fy = sy - iy;
+  return TPoint2D(static_cast<float>(p.x + fx * (px.x - p.x) + fy * (py.x - p.x)),
+                  static_cast<float>(p.y + fx * (px.y - p.y) + fy * (py.y - p.y)));
+}
+
 int TotalPoints(const TRGBObjects& objects) {
   int n = 0;
   for (int i = 0; i < objects.GetCount(); ++i) n += objects.At(i).GetCount();
@@ -349,8 +360,9 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
   const TPoint p1 = FIMEAVcl->T2DToScr(TPoint2D(x1, y1)), p2 = FIMEAVcl->T2DToScr(TPoint2D(x2, y2));
   const int left = std::min(p1.x, p2.x), top = std::min(p1.y, p2.y);
   const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
-  FIMEAVcl->DrawRect(left, top, w, h, true);
+  // Cut before the frame is drawn, so its lines are not taken for grid lines.
   std::unique_ptr<TImgPic> sub(FIMEAVcl->SubImg(left, top, w, h));
+  FIMEAVcl->DrawRect(left, top, w, h, true);
   TMatrix result(0, 2);
   if (sub && sub->GetWidth() > 0 && sub->GetHeight() > 0) {
     if (kind != 0) sub->Invert();
@@ -369,8 +381,11 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
   sub.reset();
   FIMEAVcl->RestoreRect();
   for (int i = 0; i < result.GetRows(); ++i) {
-    const int sx = static_cast<int>(result[i][0] + left), sy = static_cast<int>(result[i][1] + top);
-    PushPoint2D(FIMEAVcl->TScrTo2D(TPoint(sx, sy)), 1);
+    // The centres are found between pixels: they are queued so, not cut
+    // to the pixel, which would throw most of that away.
+    const double fx = result[i][0] + left, fy = result[i][1] + top;
+    const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
+    PushPoint2D(ScreenToWorldAt(*FIMEAVcl, fx, fy), 1);
     if (FDrawAtOnce) FIMEAVcl->DrawMark(sx, sy);
   }
   if (GetIsRecording()) Record(new TPrgCode(code, x1, y1, x2, y2));
