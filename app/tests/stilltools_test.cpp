@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mapimgdoc.h"
 #include "geometry/base/session.h"
@@ -145,6 +146,47 @@ TEST_F(StillToolsTest, CircleAndArcOfDiscsAndRingsOnACalibratedTable) {
     }
     EXPECT_EQ(GetInputPointCount(), 0);
     EXPECT_EQ(doc->ImageObjects().GetCount(), 0) << "the objects are spent";
+  }
+}
+
+// Straight edges: the points queued for a line lie on the edge, each edge
+// of a slot alike. The binarised edge is whole pixels: along a straight
+// edge that does not average out as it does round a circle.
+TEST_F(StillToolsTest, LinePointsOfAStepEdgeAndASlotLieOnTheirEdges) {
+  struct {
+    const char* name;
+    float left, right;  // dark between them (picture columns)
+    int noise;
+  } cases[] = {
+      {"step edge", -100.0f, 140.3f, 0},
+      {"noisy step edge", -100.0f, 140.3f, 10},
+      {"slot", 120.2f, 180.7f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(Picture(320, 240, [&](float x, float) { return x >= c.left && x <= c.right; }, c.noise));
+    std::vector<double> xs;
+    doc->OnPushPoint = [&](double wx, double) { xs.push_back((wx - cam.Ox) / cam.Res); };
+    ASSERT_EQ(Tool(&TMapImgDocVCL::ILeastLine, 100, 40, 220, 200), 1);
+    ASSERT_GT(xs.size(), 100u);
+    double sum[2] = {0, 0};
+    int n[2] = {0, 0};
+    const float mid = (std::max(c.left, 100.0f) + c.right) / 2;
+    for (double x : xs) {
+      const int k = x > mid ? 1 : 0;
+      sum[k] += x;
+      ++n[k];
+    }
+    if (c.left > 100) {
+      ASSERT_GT(n[0], 50);
+      EXPECT_NEAR(sum[0] / n[0], c.left, 1.0);
+    } else {
+      EXPECT_EQ(n[0], 0) << "no points but on the edge";
+    }
+    ASSERT_GT(n[1], 50);
+    EXPECT_NEAR(sum[1] / n[1], c.right, 1.0);
+    EXPECT_GE(obj->GetItemNo(), 1);
+    EXPECT_EQ(Feature(0)->GetType(), siLEASTLINE);
   }
 }
 
