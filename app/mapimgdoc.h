@@ -330,6 +330,8 @@ class TMapImgDocVCL : public TComponent {
   int IRectangle(float x1, float y1, float x2, float y2);
   int IRectangle1(float x1, float y1, float x2, float y2);
   int ICircle1(float x1, float y1, float x2, float y2);
+  int IImageCircle(float x, float y);
+  int IImageCircleProcess(TImgPic* pic, float x, float y);
 
   void MouseDown(int button, unsigned shift, int x, int y);
   void MouseMove(unsigned shift, int x, int y);

@@ -15,6 +15,7 @@
 #include "core/image/chaincode.h"
 #include "core/image/img.h"
 #include "geometry/document/program.h"
+#include "geometry/features/scircle.h"
 #include "geometry/input/pointqueue.h"
 #include "imaging/gridpattern.h"
 #include "imaging/imgtabvcl.h"
@@ -236,6 +237,7 @@ bool TMapImgDocVCL::ImgRun() {
     case imImageLine: ILeastLine(a, b, c, d); break;
     case imImageArc: IArc(a, b, c, d); break;
     case imImageLinePoint: ILinePoint(a, b, c, d); break;
+    case imImageClickCircle: IImageCircle(FWorkX, FWorkY); break;
     case imImageLineLeft: ILeastLineLeft(a, b, c, d); break;
     case imImageLineRight: ILeastLineRight(a, b, c, d); break;
     case imImageCombine: IBSplinePart(a, b, c, d); break;
@@ -403,6 +405,50 @@ int TMapImgDocVCL::ICircle1(float x1, float y1, float x2, float y2) {
   return PatternTool(x1, y1, x2, y2, 2, pcICircle1);
 }
 
+// ---- click tools ----------------------------------------------------------------------------
+
+namespace {
+
+// The first edge of each of 50 radial lines from (cx, cy), off the border.
+void RadialEdges(TImgPic* pic, int cx, int cy, TRGBObject& out) {
+  TRGBMesh lines;
+  pic->SampleRadialLines(cx, cy, 50, lines);
+  CollectLineEdges(lines, out, 40, 0);
+  out.DropBorderPoints(pic->GetWidth(), pic->GetHeight(), 3, 3);
+}
+
+}  // namespace
+
+int TMapImgDocVCL::IImageCircleProcess(TImgPic* pic, float x, float y) {
+  FRGBObjects.Clear();
+  if (!pic) return 1;
+  TRGBObject edges;
+  RadialEdges(pic, static_cast<int>(x), static_cast<int>(y), edges);
+  // The edges seen from the fitted centre meet the edge more squarely.
+  if (edges.GetCount() >= 3) {
+    TSLeastCircle circle(edges.GetCount());
+    for (int k = 0; k < edges.GetCount(); ++k)
+      circle.Points.Add(TSPoint(static_cast<float>(edges.At(k).x), static_cast<float>(edges.At(k).y), 0));
+    if (circle.FitQuiet().Ok()) {
+      edges.Clear();
+      RadialEdges(pic, static_cast<int>(circle.Centre.x + 0.5f), static_cast<int>(circle.Centre.y + 0.5f), edges);
+    }
+  }
+  FRGBObjects.Add(edges);
+  return 1;
+}
+
+int TMapImgDocVCL::IImageCircle(float x, float y) {
+  if (!FIMEAVcl) return 0;
+  std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
+  IImageCircleProcess(clone.get(), x, y);
+  clone.reset();
+  if (FPartOfKind != poWhole) SetPartOfKind(poWhole);
+  RGBPointsInput(siLEASTCIRCLE);
+  if (GetIsRecording()) Record(new TPrgCode(pcIImageCircle, x, y));
+  return 1;
+}
+
 // ---- mouse on the measuring view ----------------------------------------------------------
 
 void TMapImgDocVCL::MouseDown(int button, unsigned shift, int x, int y) {
@@ -472,6 +518,15 @@ void TMapImgDocVCL::MouseUp(int button, unsigned /*shift*/, int x, int y) {
     case imImageLineLeft:
     case imImageLineRight: ImgSizeSet(w1.x, w1.y, w2.x, w2.y); break;
     case imImageCombine: ImgSizeSetPart(w1.x, w1.y, w2.x, w2.y); break;
+    case imImageClickCircle: {
+      ImgPointSet(static_cast<float>(x), static_cast<float>(y));
+      std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
+      IImageCircleProcess(clone.get(), static_cast<float>(x), static_cast<float>(y));
+      clone.reset();
+      DrawRGBObjects();
+      if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
+      break;
+    }
     case imImageLinePoint: {
       const TPoint2D a = FIMEAVcl->TScrTo2D(TPoint(FBandStartX, FBandStartY));
       const TPoint2D b = FIMEAVcl->TScrTo2D(TPoint(x, y));

@@ -17,6 +17,7 @@
 #include "geometry/input/pointqueue.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
+#include "imaging/imgvcl.h"
 #include "imaging/imgview.h"
 #include "imaging/tests/view_fixture.h"
 #include "platform/ui/dialogs.h"
@@ -187,6 +188,31 @@ TEST_F(StillToolsTest, LinePointsOfAStepEdgeAndASlotLieOnTheirEdges) {
     EXPECT_NEAR(sum[1] / n[1], c.right, 1.0);
     EXPECT_GE(obj->GetItemNo(), 1);
     EXPECT_EQ(Feature(0)->GetType(), siLEASTLINE);
+  }
+}
+
+TEST_F(StillToolsTest, ClickInsideADiscMeasuresItsCircle) {
+  const float cx = 160.4f, cy = 120.7f, r = 50.0f;
+  for (int noise : {0, 12}) {
+    SCOPED_TRACE(noise);
+    Show(Picture(320, 240, [&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
+                 noise));
+    // Clicked off centre, through the mouse and the run, as the operator does.
+    const TPoint click = view->T2DToScr([&] { float x, y; World(170, 110, x, y); return TPoint2D(x, y); }());
+    doc->SetInputMethod(imImageClickCircle);
+    doc->MouseDown(mbLeft, ssLeft, click.x, click.y);
+    doc->MouseUp(mbLeft, 0, click.x, click.y);
+    ASSERT_EQ(doc->ImageObjects().GetCount(), 1);
+    EXPECT_GE(doc->ImageObjects().At(0).GetCount(), 40);
+    doc->ImgRun();
+    ASSERT_EQ(obj->GetItemNo(), 1);
+    auto* circle = dynamic_cast<TSLeastCircle*>(Feature(0));
+    ASSERT_NE(circle, nullptr);
+    double err = 0, radius = 0;
+    CircleInPixels(circle, cx, cy, err, radius);
+    EXPECT_LT(err, 0.5);
+    // Each radial edge is the first sample past the step, one pixel out.
+    EXPECT_NEAR(radius, r + 1.0, 0.2);
   }
 }
 
