@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/mapimgdoclinks.h"
+#include "core/image/bmp24.h"
+#include "core/image/pointlist.h"
 #include "core/maths/point.h"
 #include "core/maths/transform.h"
 #include "geometry/base/solid.h"
@@ -21,7 +23,9 @@
 #include "imaging/threshold.h"
 #include "platform/component/component.h"
 
+class TChainCodeObjects;
 class TImage;
+class TImgPic;
 class TImgView;
 class TImgTabVcl;
 class TPrgCode;
@@ -279,7 +283,7 @@ class TMapImgDocVCL : public TComponent {
   TVideoLink* FVideoVcl = nullptr;
   TImage* FVideoTool = nullptr;
 
-  // ==== macro replay (app/macroplay.cpp) ==================================================
+  // ==== macro replay (app/macroplay.cpp) ===========================================
  public:
   // Replay starts at step 0 on the 20 ms timer; cycle: again from step 0
   // after the last one. Both return 1.
@@ -310,4 +314,81 @@ class TMapImgDocVCL : public TComponent {
   bool FInStep = false;  // a demonstration pause runs ticks; they start no step
   std::string FRunError;
   // ==== end of macro replay ================================================================
+  // ==== still-image tools and controller settings (mapimgdoc_still.cpp, ctrlsettings.cpp) ====
+ public:
+  int GetThreshold();
+  void SetThreshold(int v);
+  tagAutoThreshold GetImgAutoThreshold() const { return ImgAutoThreshold; }
+  void SetImgAutoThreshold(int kind);
+  int GetImgDilate() const { return ImgDilate; }
+  void SetImgDilate(int v);
+  int GetImgErode() const { return ImgErode; }
+  void SetImgErode(int v);
+  void SetImgDilateErode(int dilate, int erode);
+  bool GetImgInverse() const { return ImgInverse; }
+  void SetImgInverse(bool on);
+  int GetImgSample() const { return ImgSample; }
+  void SetImgSample(int n);
+  int GetImgDataNo() const;
+  const TRGBObjects& ImageObjects() const { return FRGBObjects; }
+
+  void ProcessImageObject(TImgPic* pic);
+  void DrawRGBObjects();
+  int GetImgRGBObjects(TImgPic* pic, int x, int y);
+  int GetImgRGBObjectsPart(TImgPic* pic, int x, int y);
+  bool ImgProcess(float x1, float y1, float x2, float y2);
+  bool ImgProcessPart(float x1, float y1, float x2, float y2);
+  bool ImgProcessLine(float x1, float y1, float x2, float y2);
+  bool ImgSizeSet(float x1, float y1, float x2, float y2);
+  bool ImgSizeSetPart(float x1, float y1, float x2, float y2);
+  bool ImgSetLine(float x1, float y1, float x2, float y2);
+  void ImgPointSet(float x, float y);
+  bool ImgRun();
+  bool ImgRunTest();
+  bool ImgPartInput();
+
+  bool RGBPointsInput(tagSolidID type);
+  int PushRGBObject(TRGBObject& object);
+  int PushPoints2DXX(TMapArr<TPoint2D>& old, TMapArr<TPoint2D>& added);
+
+  int ICircle(float x1, float y1, float x2, float y2);
+  int IArc(float x1, float y1, float x2, float y2);
+  int IBSpline(float x1, float y1, float x2, float y2);
+  int IBSplinePart(float x1, float y1, float x2, float y2);
+  int ILeastLine(float x1, float y1, float x2, float y2);
+  int ILeastLineLeft(float x1, float y1, float x2, float y2);
+  int ILeastLineRight(float x1, float y1, float x2, float y2);
+  int ILinePoint(float x1, float y1, float x2, float y2);
+  int IRectangle(float x1, float y1, float x2, float y2);
+  int IRectangle1(float x1, float y1, float x2, float y2);
+  int ICircle1(float x1, float y1, float x2, float y2);
+  int IImageCircle(float x, float y);
+  int IImageCircleProcess(TImgPic* pic, float x, float y);
+
+  void MouseDown(int button, unsigned shift, int x, int y);
+  void MouseMove(unsigned shift, int x, int y);
+  void MouseUp(int button, unsigned shift, int x, int y);
+
+  // Settings of the image tools and the least counts in a section of a
+  // settings file; false when the file cannot be used.
+  bool SaveIniFile(const char* file, const char* section);
+  bool LoadIniFile(const char* file, const char* section);
+
+ private:
+  bool ProcessRect(float x1, float y1, float x2, float y2, bool part);
+  void TraceObjects(TImgPic* pic, int ox, int oy, TRGBObjects& out);
+  int RectTool(float x1, float y1, float x2, float y2, bool part, tagSolidID type, int code);
+  int PatternTool(float x1, float y1, float x2, float y2, int kind, int code);
+  void ScaleCorrection(bool horizontal, int x, int y);
+  void BandFromTo(int x, int y);
+
+  TBmp24 FGrabbed;
+  TRGBObjects FRGBObjects;
+  float FWorkX1 = 0, FWorkY1 = 0, FWorkX2 = 0, FWorkY2 = 0;
+  float FWorkX = 0, FWorkY = 0;
+  int FBandStartX = 0, FBandStartY = 0, FBandEndX = 0, FBandEndY = 0;
+  int FBandX = 0, FBandY = 0, FBandW = 0, FBandH = 0;
+  bool FBandOpen = false;
+  TRGBPixel FLowColor{255, 255, 255}, FHighColor{0, 0, 0};
+  // ==== end of still-image tools and controller settings ====
 };

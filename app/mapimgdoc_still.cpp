@@ -1,0 +1,571 @@
+// The measuring controller's tools on the still picture of the measuring
+// view: binarising and morphology, contours into image objects, the
+// rectangle, pattern and line tools that queue their points, the mouse of
+// the measuring view and the scale correction from a dragged length.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "app/inputdialogs.h"
+#include "app/mapimgdoc.h"
+#include "app/prgvcl.h"
+#include "core/base/progress.h"
+#include "core/image/chaincode.h"
+#include "core/image/img.h"
+#include "geometry/document/program.h"
+#include "geometry/features/scircle.h"
+#include "geometry/input/pointqueue.h"
+#include "imaging/gridpattern.h"
+#include "imaging/imgtabvcl.h"
+#include "imaging/imgview.h"
+#include "imaging/imgvcl.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+// A working 24-bit copy of any picture (a grey one is expanded).
+std::unique_ptr<TBmp24> As24(TImgPic* pic) {
+  if (auto* c = dynamic_cast<TBmp24*>(pic)) return std::make_unique<TBmp24>(*c);
+  auto out = std::make_unique<TBmp24>();
+  if (auto* g = dynamic_cast<TImg*>(pic)) GrayToRgb(*out, *g);
+  return out;
+}
+
+// The world point of a screen position between pixels: the view's mapping
+// is linear, so it is taken from the pixel and its two next neighbours.
+TPoint2D ScreenToWorldAt(const TImgView& view, double sx, double sy) {
+  const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+  const TPoint2D p = view.TScrTo2D(TPoint(ix, iy));
+  const TPoint2D px = view.TScrTo2D(TPoint(ix + 1, iy)), py = view.TScrTo2D(TPoint(ix, iy + 1));
+  const double fx = sx - ix, fy = sy - iy;
+  return TPoint2D(static_cast<float>(p.x + fx * (px.x - p.x) + fy * (py.x - p.x)),
+                  static_cast<float>(p.y + fx * (px.y - p.y) + fy * (py.y - p.y)));
+}
+
+int TotalPoints(const TRGBObjects& objects) {
+  int n = 0;
+  for (int i = 0; i < objects.GetCount(); ++i) n += objects.At(i).GetCount();
+  return n;
+}
+
+}  // namespace
+
+// ---- parameters ---------------------------------------------------------------------------
+
+int TMapImgDocVCL::GetThreshold() {
+  if (FImgTabVcl) Threshold = FImgTabVcl->GetThreshold();
+  return Threshold;
+}
+
+void TMapImgDocVCL::SetThreshold(int v) {
+  Threshold = v;
+  if (FImgTabVcl) FImgTabVcl->SetThreshold(v);
+  if (OnImgThreshold) OnImgThreshold(this, v);
+}
+
+void TMapImgDocVCL::SetImgAutoThreshold(int kind) {
+  if (kind < atNone || kind > 4) return;
+  ImgAutoThreshold = static_cast<tagAutoThreshold>(kind);
+  if (OnAutoThresholdKind) OnAutoThresholdKind(this, ImgAutoThreshold);
+}
+
+void TMapImgDocVCL::SetImgDilate(int v) { SetImgDilateErode(v, ImgErode); }
+void TMapImgDocVCL::SetImgErode(int v) { SetImgDilateErode(ImgDilate, v); }
+
+void TMapImgDocVCL::SetImgDilateErode(int dilate, int erode) {
+  // A negative radius has no meaning for the morphology.
+  ImgDilate = std::max(0, dilate);
+  ImgErode = std::max(0, erode);
+}
+
+void TMapImgDocVCL::SetImgInverse(bool on) {
+  ImgInverse = on;
+  FLowColor = on ? TRGBPixel(255, 255, 255) : TRGBPixel(0, 0, 0);
+  FHighColor = on ? TRGBPixel(0, 0, 0) : TRGBPixel(255, 255, 255);
+}
+
+void TMapImgDocVCL::SetImgSample(int n) {
+  // Every n-th point is taken and counts are divided by n: 0 or less would
+  // divide by zero or walk backwards.
+  ImgSample = std::max(1, n);
+  DrawRGBObjects();
+}
+
+int TMapImgDocVCL::GetImgDataNo() const { return TotalPoints(FRGBObjects) / std::max(1, ImgSample); }
+
+// ---- processing ---------------------------------------------------------------------------
+
+void TMapImgDocVCL::ProcessImageObject(TImgPic* pic) {
+  if (!pic) return;
+  pic->Threshold(GetThreshold(), FLowColor, FHighColor);
+  pic->Dilate(ImgDilate);
+  pic->Erode(ImgErode);
+}
+
+void TMapImgDocVCL::DrawRGBObjects() {
+  if (FRGBObjects.GetCount() == 0) return;
+  if (FIMEAVcl) FIMEAVcl->ShowDoc();
+}
+
+void TMapImgDocVCL::TraceObjects(TImgPic* pic, int ox, int oy, TRGBObjects& out) {
+  out.Clear();
+  if (!pic) return;
+  TChainCodeObjects contours;
+  if (auto* c = dynamic_cast<TBmp24*>(pic))
+    TraceImageContours(c, contours);
+  else if (auto* g = dynamic_cast<TImg*>(pic))
+    TraceImageContours(g, contours);
+  else
+    return;
+  ClearShortContours(contours, 4 * ImgErode * ImgErode);
+  const int w = pic->GetWidth(), h = pic->GetHeight();
+  for (int i = 0; i < contours.GetCount(); ++i) {
+    TRGBObject object;
+    SampleContourPoints(contours.At(i), object, 1);
+    object.DropBorderPoints(w, h, 3, 3);
+    for (int k = 0; k < object.GetCount(); ++k) {
+      object.At(k).x += ox;
+      object.At(k).y += oy;
+    }
+    out.Add(object);
+  }
+}
+
+int TMapImgDocVCL::GetImgRGBObjects(TImgPic* pic, int x, int y) {
+  TraceObjects(pic, x, y, FRGBObjects);
+  return 1;
+}
+
+int TMapImgDocVCL::GetImgRGBObjectsPart(TImgPic* pic, int x, int y) {
+  TRGBObjects added;
+  TraceObjects(pic, x, y, added);
+  if (FRGBObjects.GetCount() > 0 && added.GetCount() > 0) {
+    TRGBObject& first = FRGBObjects.At(0);
+    const TRGBObject& more = added.At(0);
+    for (int k = 0; k < more.GetCount(); ++k) first.Add(more.At(k));
+  } else {
+    FRGBObjects = added;
+  }
+  return 1;
+}
+
+bool TMapImgDocVCL::ProcessRect(float x1, float y1, float x2, float y2, bool part) {
+  if (!FIMEAVcl) return false;
+  const TPoint p1 = FIMEAVcl->T2DToScr(TPoint2D(x1, y1)), p2 = FIMEAVcl->T2DToScr(TPoint2D(x2, y2));
+  const int left = std::min(p1.x, p2.x), top = std::min(p1.y, p2.y);
+  const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
+  FIMEAVcl->DrawRect(left, top, w, h, true);
+  std::unique_ptr<TImgPic> sub(FIMEAVcl->SubImg(left, top, w, h));
+  if (!sub || sub->GetWidth() < 1 || sub->GetHeight() < 1) {
+    FIMEAVcl->RestoreRect();
+    return false;
+  }
+  FGrabbed = *As24(sub.get());
+  if (ImgAutoThreshold != atNone) SetThreshold(ComputePictureThreshold(ImgAutoThreshold, sub.get()));
+  FIMEAVcl->RestoreRect();
+  ProcessImageObject(sub.get());
+  if (part)
+    GetImgRGBObjectsPart(sub.get(), left, top);
+  else
+    GetImgRGBObjects(sub.get(), left, top);
+  sub.reset();
+  DrawRGBObjects();
+  if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
+  return GetImgDataNo() >= 3;
+}
+
+bool TMapImgDocVCL::ImgProcess(float x1, float y1, float x2, float y2) {
+  return ProcessRect(x1, y1, x2, y2, false);
+}
+
+bool TMapImgDocVCL::ImgProcessPart(float x1, float y1, float x2, float y2) {
+  return ProcessRect(x1, y1, x2, y2, true);
+}
+
+bool TMapImgDocVCL::ImgProcessLine(float x1, float y1, float x2, float y2) {
+  if (!FIMEAVcl) return false;
+  const TPoint p1 = FIMEAVcl->T2DToScr(TPoint2D(x1, y1)), p2 = FIMEAVcl->T2DToScr(TPoint2D(x2, y2));
+  const int left = std::min(p1.x, p2.x), top = std::min(p1.y, p2.y);
+  const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
+  FIMEAVcl->DrawRect(left, top, w, h, true);
+  std::unique_ptr<TImgPic> sub(FIMEAVcl->SubImg(left, top, w, h));
+  FIMEAVcl->RestoreRect();
+  if (!sub) return false;
+  FRGBObjects.Clear();
+  TRGBObject samples(sub->SampleLine(p1.x - left, p1.y - top, p2.x - left, p2.y - top));
+  if (samples.GetCount() == 0) return false;
+  const int edge = FindEdgeOnLine(samples, 30, 0);
+  if (edge < 0 || edge >= samples.GetCount()) return false;
+  TRGBPoint p = samples.At(edge);
+  p.x += left;
+  p.y += top;
+  TRGBObject one;
+  one.Add(p);
+  FRGBObjects.Add(one);
+  sub.reset();
+  DrawRGBObjects();
+  if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
+  return GetImgDataNo() > 0;
+}
+
+bool TMapImgDocVCL::ImgSizeSet(float x1, float y1, float x2, float y2) {
+  FWorkX1 = x1, FWorkY1 = y1, FWorkX2 = x2, FWorkY2 = y2;
+  return ImgProcess(x1, y1, x2, y2);
+}
+
+bool TMapImgDocVCL::ImgSizeSetPart(float x1, float y1, float x2, float y2) {
+  FWorkX1 = x1, FWorkY1 = y1, FWorkX2 = x2, FWorkY2 = y2;
+  return ImgProcessPart(x1, y1, x2, y2);
+}
+
+bool TMapImgDocVCL::ImgSetLine(float x1, float y1, float x2, float y2) {
+  FWorkX1 = x1, FWorkY1 = y1, FWorkX2 = x2, FWorkY2 = y2;
+  return ImgProcessLine(x1, y1, x2, y2);
+}
+
+void TMapImgDocVCL::ImgPointSet(float x, float y) { FWorkX = x, FWorkY = y; }
+
+bool TMapImgDocVCL::ImgRunTest() { return ImgProcess(FWorkX1, FWorkY1, FWorkX2, FWorkY2); }
+
+bool TMapImgDocVCL::ImgRun() {
+  const float a = FWorkX1, b = FWorkY1, c = FWorkX2, d = FWorkY2;
+  switch (FInputMethod) {
+    case imImageCircle: ICircle(a, b, c, d); break;
+    case imImageCurve: IBSpline(a, b, c, d); break;
+    case imImageLine: ILeastLine(a, b, c, d); break;
+    case imImageArc: IArc(a, b, c, d); break;
+    case imImageLinePoint: ILinePoint(a, b, c, d); break;
+    case imImageClickCircle: IImageCircle(FWorkX, FWorkY); break;
+    case imImageLineLeft: ILeastLineLeft(a, b, c, d); break;
+    case imImageLineRight: ILeastLineRight(a, b, c, d); break;
+    case imImageCombine: IBSplinePart(a, b, c, d); break;
+    default: break;
+  }
+  return true;
+}
+
+bool TMapImgDocVCL::ImgPartInput() {
+  if (FPartOfKind == poPart) {
+    CheckInput(1);
+    if (GetIsRecording())
+      Record(new TPrgCode(pcImgRun, static_cast<short>(FInputData), static_cast<char>(FInputMethod), 1));
+  }
+  return true;
+}
+
+// ---- points from image objects ------------------------------------------------------------
+
+bool TMapImgDocVCL::RGBPointsInput(tagSolidID type) {
+  const bool errors = EnableCoreErrors(false);
+  for (int i = 0; i < FRGBObjects.GetCount(); ++i) {
+    if (FInputData != type) SetInputData(type);
+    PushRGBObject(FRGBObjects.At(i));
+    if (FPartOfKind != poPart) CheckInput(1);
+  }
+  EnableCoreErrors(errors);
+  FRGBObjects.Clear();
+  return true;
+}
+
+int TMapImgDocVCL::PushRGBObject(TRGBObject& object) {
+  const int n = object.GetCount();
+  if (n == 0) return 0;
+  int s = std::max(1, ImgSample);
+  while (n / s <= 2 && s > 1) --s;
+  const int m = n / s;
+  TMapArr<TPoint2D> added(std::max(1, m), 0, std::max(1, m), false);
+  for (int k = 0; k < m; ++k) {
+    const TRGBPoint& p = object.At(k * s);
+    added.Add(FIMEAVcl ? FIMEAVcl->TScrTo2D(TPoint(p.x, p.y)) : TPoint2D(p.x, p.y));
+  }
+  if (FPartOfKind == poPart && GetInputPointCount() > 0 && m > 0) {
+    const int queued = GetInputPointCount();
+    TMapArr<TPoint2D> old(queued, 0, queued, true);
+    for (int k = 0; k < queued; ++k) old.At(k) = PopPoint2D();
+    return PushPoints2DXX(old, added);
+  }
+  for (int k = 0; k < m; ++k) PushPoint2D(added.At(k), 1);
+  return GetInputPointCount();
+}
+
+int TMapImgDocVCL::PushPoints2DXX(TMapArr<TPoint2D>& a, TMapArr<TPoint2D>& b) {
+  const int na = a.GetCount(), nb = b.GetCount();
+  if (na == 0 || nb == 0) {
+    for (int k = 0; k < na; ++k) PushInputPoint(a.At(k).x, a.At(k).y, 0);
+    for (int k = 0; k < nb; ++k) PushInputPoint(b.At(k).x, b.At(k).y, 0);
+    return GetInputPointCount();
+  }
+  auto dist = [](const TPoint2D& p, const TPoint2D& q) { return std::hypot(double(p.x - q.x), double(p.y - q.y)); };
+  const double d[4] = {dist(a.At(0), b.At(0)), dist(a.At(0), b.At(nb - 1)), dist(a.At(na - 1), b.At(0)),
+                       dist(a.At(na - 1), b.At(nb - 1))};
+  int best = 0;
+  for (int i = 1; i < 4; ++i)
+    if (d[i] < d[best]) best = i;
+  const bool aReversed = best <= 1, bReversed = best == 1 || best == 3;
+  for (int k = 0; k < na; ++k) {
+    const TPoint2D& p = a.At(aReversed ? na - 1 - k : k);
+    PushInputPoint(p.x, p.y, 0);
+  }
+  for (int k = 0; k < nb; ++k) {
+    const TPoint2D& p = b.At(bReversed ? nb - 1 - k : k);
+    PushInputPoint(p.x, p.y, 0);
+  }
+  return GetInputPointCount();
+}
+
+// ---- rectangle tools ----------------------------------------------------------------------
+
+int TMapImgDocVCL::RectTool(float x1, float y1, float x2, float y2, bool part, tagSolidID type, int code) {
+  const bool found = part ? ImgSizeSetPart(x1, y1, x2, y2) : ImgSizeSet(x1, y1, x2, y2);
+  if (!found) return 0;
+  RGBPointsInput(type);
+  if (GetIsRecording()) Record(new TPrgCode(code, x1, y1, x2, y2));
+  return 1;
+}
+
+int TMapImgDocVCL::ICircle(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, false, siLEASTCIRCLE, pcICircle);
+}
+int TMapImgDocVCL::IArc(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, false, siARC, pcIArc);
+}
+int TMapImgDocVCL::IBSpline(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, false, siBSPLINERECT, pcIBSpline);
+}
+int TMapImgDocVCL::IBSplinePart(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, true, siBSPLINE, pcIBSplinePart);
+}
+int TMapImgDocVCL::ILeastLine(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, false, siLEASTLINE, pcILeastLine);
+}
+int TMapImgDocVCL::ILeastLineLeft(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, false, siLEASTLINE, pcILeastLineLeft);
+}
+int TMapImgDocVCL::ILeastLineRight(float x1, float y1, float x2, float y2) {
+  return RectTool(x1, y1, x2, y2, false, siLEASTLINE, pcILeastLineRight);
+}
+
+int TMapImgDocVCL::ILinePoint(float x1, float y1, float x2, float y2) {
+  if (!ImgSetLine(x1, y1, x2, y2)) return 0;
+  RGBPointsInput(siPOINT);
+  if (GetIsRecording()) Record(new TPrgCode(pcILinePoint, x1, y1, x2, y2));
+  return 1;
+}
+
+// ---- pattern tools ------------------------------------------------------------------------
+
+// kind 0: bright dots, 1: dark dots (inverted first), 2: a circle grid.
+int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind, int code) {
+  if (!FIMEAVcl) return 0;
+  const TPoint p1 = FIMEAVcl->T2DToScr(TPoint2D(x1, y1)), p2 = FIMEAVcl->T2DToScr(TPoint2D(x2, y2));
+  const int left = std::min(p1.x, p2.x), top = std::min(p1.y, p2.y);
+  const int w = std::abs(p2.x - p1.x) + 1, h = std::abs(p2.y - p1.y) + 1;
+  // Cut before the frame is drawn, so its lines are not taken for grid lines.
+  std::unique_ptr<TImgPic> sub(FIMEAVcl->SubImg(left, top, w, h));
+  FIMEAVcl->DrawRect(left, top, w, h, true);
+  TMatrix result(0, 2);
+  if (sub && sub->GetWidth() > 0 && sub->GetHeight() > 0) {
+    if (kind != 0) sub->Invert();
+    TImg grey;
+    if (auto* c = dynamic_cast<TBmp24*>(sub.get()))
+      grey = RgbToGray(*c);
+    else if (auto* g = dynamic_cast<TImg*>(sub.get()))
+      grey = *g;
+    const bool progress = ProgressEnable(false);
+    if (kind == 2)
+      LocateCircleGridPoints(result, grey, GetThreshold(), nullptr, nullptr, nullptr, 4, INT_MAX);
+    else
+      LocateGridPoints(result, grey, GetThreshold(), nullptr, nullptr, true, nullptr, false);
+    ProgressEnable(progress);
+  }
+  sub.reset();
+  FIMEAVcl->RestoreRect();
+  for (int i = 0; i < result.GetRows(); ++i) {
+    // The centres are found between pixels: they are queued so, not cut
+    // to the pixel, which would throw most of that away.
+    const double fx = result[i][0] + left, fy = result[i][1] + top;
+    const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
+    PushPoint2D(ScreenToWorldAt(*FIMEAVcl, fx, fy), 1);
+    if (FDrawAtOnce) FIMEAVcl->DrawMark(sx, sy);
+  }
+  if (GetIsRecording()) Record(new TPrgCode(code, x1, y1, x2, y2));
+  CheckInput(0);
+  return 1;
+}
+
+int TMapImgDocVCL::IRectangle(float x1, float y1, float x2, float y2) {
+  return PatternTool(x1, y1, x2, y2, 0, pcIRectangle);
+}
+int TMapImgDocVCL::IRectangle1(float x1, float y1, float x2, float y2) {
+  return PatternTool(x1, y1, x2, y2, 1, pcIRectangle1);
+}
+int TMapImgDocVCL::ICircle1(float x1, float y1, float x2, float y2) {
+  return PatternTool(x1, y1, x2, y2, 2, pcICircle1);
+}
+
+// ---- click tools ----------------------------------------------------------------------------
+
+namespace {
+
+// The first edge of each of 50 radial lines from (cx, cy), off the border.
+void RadialEdges(TImgPic* pic, int cx, int cy, TRGBObject& out) {
+  TRGBMesh lines;
+  pic->SampleRadialLines(cx, cy, 50, lines);
+  CollectLineEdges(lines, out, 40, 0);
+  out.DropBorderPoints(pic->GetWidth(), pic->GetHeight(), 3, 3);
+}
+
+}  // namespace
+
+int TMapImgDocVCL::IImageCircleProcess(TImgPic* pic, float x, float y) {
+  FRGBObjects.Clear();
+  if (!pic) return 1;
+  TRGBObject edges;
+  RadialEdges(pic, static_cast<int>(x), static_cast<int>(y), edges);
+  // The edges seen from the fitted centre meet the edge more squarely.
+  if (edges.GetCount() >= 3) {
+    TSLeastCircle circle(edges.GetCount());
+    for (int k = 0; k < edges.GetCount(); ++k)
+      circle.Points.Add(TSPoint(static_cast<float>(edges.At(k).x), static_cast<float>(edges.At(k).y), 0));
+    if (circle.FitQuiet().Ok()) {
+      edges.Clear();
+      RadialEdges(pic, static_cast<int>(circle.Centre.x + 0.5f), static_cast<int>(circle.Centre.y + 0.5f), edges);
+    }
+  }
+  FRGBObjects.Add(edges);
+  return 1;
+}
+
+int TMapImgDocVCL::IImageCircle(float x, float y) {
+  if (!FIMEAVcl) return 0;
+  std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
+  IImageCircleProcess(clone.get(), x, y);
+  clone.reset();
+  if (FPartOfKind != poWhole) SetPartOfKind(poWhole);
+  RGBPointsInput(siLEASTCIRCLE);
+  if (GetIsRecording()) Record(new TPrgCode(pcIImageCircle, x, y));
+  return 1;
+}
+
+// ---- mouse on the measuring view ----------------------------------------------------------
+
+void TMapImgDocVCL::MouseDown(int button, unsigned shift, int x, int y) {
+  if (button == mbRight) {
+    Select(x, y, true);
+    return;
+  }
+  if (button != mbLeft) return;
+  FBandStartX = x, FBandStartY = y, FBandEndX = x + 1, FBandEndY = y + 1;
+  FBandX = x, FBandY = y, FBandW = FBandH = 1;
+  const int vw = FIMEAVcl ? FIMEAVcl->Width() : 0, vh = FIMEAVcl ? FIMEAVcl->Height() : 0;
+  switch (FInputMethod) {
+    case imRecall: Select(x, y, (shift & ssShift) != 0); break;
+    case imPoint: IPoint(x, y); break;
+    case imZoomIn: {
+      const int k = vw / 4;
+      SetView(x - k, y - k, x + k, y + k, vw, vh);
+      break;
+    }
+    case imZoomOut: SetView(x - vw, y - vw, x + vw, y + vw, vw, vh); break;
+    default:
+      if (!FBandOpen && FIMEAVcl) {
+        FBandOpen = true;
+        FIMEAVcl->DrawRect(x, y, 1, 1, true);
+      }
+      break;
+  }
+}
+
+// The band from the start to (x, y): current corner, width and height,
+// each made positive.
+void TMapImgDocVCL::BandFromTo(int x, int y) {
+  FBandEndX = x, FBandEndY = y;
+  FBandX = FBandStartX, FBandY = FBandStartY;
+  FBandW = x - FBandStartX, FBandH = y - FBandStartY;
+  if (FBandW < 0) FBandW = -FBandW, FBandX = x;
+  if (FBandH < 0) FBandH = -FBandH, FBandY = y;
+}
+
+void TMapImgDocVCL::MouseMove(unsigned /*shift*/, int x, int y) {
+  if (FInputMethod == imRecall) Select(x, y, false);
+  if (!FIMEAVcl || !FBandOpen || FInputMethod == imDrag) return;
+  FIMEAVcl->RestoreRect();
+  BandFromTo(x, y);
+  if (FInputMethod == imScaleH) FBandY = FBandStartY, FBandH = 3;
+  if (FInputMethod == imScaleV) FBandX = FBandStartX, FBandW = 3;
+  FIMEAVcl->DrawRect(FBandX, FBandY, FBandW + 1, FBandH + 1, true);
+}
+
+void TMapImgDocVCL::MouseUp(int button, unsigned /*shift*/, int x, int y) {
+  if (button != mbLeft || !FBandOpen) return;
+  FBandOpen = false;
+  if (!FIMEAVcl) return;
+  FIMEAVcl->RestoreRect();
+  BandFromTo(x, y);
+  const TPoint2D w1 = FIMEAVcl->TScrTo2D(TPoint(FBandX, FBandY));
+  const TPoint2D w2 = FIMEAVcl->TScrTo2D(TPoint(FBandX + FBandW - 1, FBandY + FBandH - 1));
+  const int vw = FIMEAVcl->Width(), vh = FIMEAVcl->Height();
+  switch (FInputMethod) {
+    case imImageRect: IRectangle(w1.x, w1.y, w2.x, w2.y); break;
+    case imImageRect1: IRectangle1(w1.x, w1.y, w2.x, w2.y); break;
+    case imImageCircle1: ICircle1(w1.x, w1.y, w2.x, w2.y); break;
+    case imImageCircle:
+    case imImageCurve:
+    case imImageLine:
+    case imImageArc:
+    case imImageLineLeft:
+    case imImageLineRight: ImgSizeSet(w1.x, w1.y, w2.x, w2.y); break;
+    case imImageCombine: ImgSizeSetPart(w1.x, w1.y, w2.x, w2.y); break;
+    case imImageClickCircle: {
+      ImgPointSet(static_cast<float>(x), static_cast<float>(y));
+      std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
+      IImageCircleProcess(clone.get(), static_cast<float>(x), static_cast<float>(y));
+      clone.reset();
+      DrawRGBObjects();
+      if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
+      break;
+    }
+    case imImageLinePoint: {
+      const TPoint2D a = FIMEAVcl->TScrTo2D(TPoint(FBandStartX, FBandStartY));
+      const TPoint2D b = FIMEAVcl->TScrTo2D(TPoint(x, y));
+      ImgSetLine(a.x, a.y, b.x, b.y);
+      break;
+    }
+    case imZoomRect:
+      if (FBandW < 5 || FBandH < 5)
+        ShowMessage("Range too small");
+      else
+        SetWorld(w1.x, w1.y, w2.x, w2.y, vw, vh);
+      break;
+    case imDrag: {
+      const int dx = x - FBandStartX, dy = y - FBandStartY;
+      SetView(-dx, -dy, vw - dx, vh - dy, vw, vh);
+      break;
+    }
+    case imScaleH: ScaleCorrection(true, x, y); break;
+    case imScaleV: ScaleCorrection(false, x, y); break;
+    default: break;
+  }
+}
+
+void TMapImgDocVCL::ScaleCorrection(bool horizontal, int x, int y) {
+  const TPoint2D a = FIMEAVcl->TScrTo2D(TPoint(FBandStartX, FBandStartY));
+  const TPoint2D b = FIMEAVcl->TScrTo2D(TPoint(x, y));
+  const double length = horizontal ? std::fabs(double(a.x) - b.x) : std::fabs(double(a.y) - b.y);
+  // A click without a drag measures nothing: no ratio can be made from it.
+  if (!(length > 0) || !std::isfinite(length)) {
+    ShowMessage("A length must be greater than 0.");
+    return;
+  }
+  TCorrectSetHDlg* dlg = CorrectSetHDlg(this);
+  if (dlg->Execute(length) != mrOk) return;
+  double r = 0;
+  if (!dlg->State().GetRatio(r)) return;  // reported; the scale stays
+  const double other = (r >= 2.0 || r <= 0.5) ? r : 1.0;
+  if (!FImgTabVcl) return;
+  const int changed = horizontal ? FImgTabVcl->SetUnitScale(float(r), float(other))
+                                 : FImgTabVcl->SetUnitScale(float(other), float(r));
+  if (changed) RestoreImage();
+}
