@@ -211,7 +211,8 @@ int16_t BulkTransfer(int index, uint8_t* buffer, uint32_t length, uint32_t pipe,
   const bool ok = EzUsbIoControl(in ? d->PipeRead : d->PipeWrite, in ? IOCTL_EZUSB_BULK_READ : IOCTL_EZUSB_BULK_WRITE,
                                  pipeNumber, 4, buffer, length, moved);
   busy = 0;
-  CloseCounterHandles(*d);
+  // A transfer in the other direction may still be using the handles.
+  if (!d->ReadBusy && !d->WriteBusy) CloseCounterHandles(*d);
   return ok ? kQ417Done : kQ417TransferFailed;
 }
 

@@ -2,6 +2,8 @@
 // Intel HEX reader, and the library's exported symbols.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -259,6 +261,46 @@ TEST_F(Q417Test, ClearSendsItsCommandAndReportsFailure) {
   // A box that can no longer be opened.
   bus.Detach(box);
   EXPECT_EQ(_Q417_clear_counter(0), kQ417CannotOpen);
+}
+
+TEST_F(Q417Test, SecondTransferOnABusyPipeIsRefused) {
+  ASSERT_EQ(Initial(), 0);
+  ASSERT_EQ(_Q417_BootLoad(0), 0);
+  // While the box answers a read, a second reading reaches the read pipe.
+  int16_t nested = -1;
+  int32_t inner[3] = {-7, -7, -7};
+  box->OnBulk = [&, base = box->OnBulk](const TSimBulk& b) -> std::optional<std::vector<uint8_t>> {
+    if (b.Endpoint == 0x82 && nested < 0) nested = _Q417_get_count(0, &inner[0], &inner[1], &inner[2]);
+    return base(b);
+  };
+  int32_t x, y, z;
+  EXPECT_EQ(_Q417_get_count(0, &x, &y, &z), 0);
+  EXPECT_EQ(nested, kQ417PipeBusy);
+  EXPECT_EQ(inner[0], -7);
+  EXPECT_EQ(x, 7692852);
+  // The flag is down again afterwards.
+  nested = 0;
+  EXPECT_EQ(_Q417_get_count(0, &x, &y, &z), 0);
+  EXPECT_EQ(box->OpenCount, 0);
+}
+
+// The library built without a firmware file finds boxes but cannot boot them.
+TEST_F(Q417Test, LibraryWithoutFirmwareRefusesToBoot) {
+  if (!Q417_HAS_NO_FIRMWARE) GTEST_SKIP() << "built with a firmware file";
+  void* lib = dlopen(Q417_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto initial = reinterpret_cast<int16_t (*)(int16_t*, int32_t*)>(dlsym(lib, "_Q417_initial"));
+  auto boot = reinterpret_cast<int16_t (*)(int16_t)>(dlsym(lib, "_Q417_BootLoad"));
+  auto close = reinterpret_cast<int16_t (*)(int16_t)>(dlsym(lib, "_Q417_close"));
+  ASSERT_TRUE(initial && boot && close);
+  int16_t count = 0;
+  int32_t mask = 0;
+  EXPECT_EQ(initial(&count, &mask), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(boot(0), kQ417NoFirmware);
+  EXPECT_TRUE(box->Controls.empty());  // nothing was sent to the box
+  close(0);
+  dlclose(lib);
 }
 
 // Intel HEX records: what a good table loads, and damaged records refused
