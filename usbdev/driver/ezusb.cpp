@@ -1,8 +1,10 @@
 #include "usbdev/driver/ezusb.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace usbdev {
 namespace {
@@ -159,6 +161,90 @@ bool EzUsbIoControl(EZHANDLE handle, uint32_t code, const void* in, uint32_t inS
                                                  reinterpret_cast<uint8_t*>(data.data()),
                                                  static_cast<uint16_t>(n), kControlTimeoutMs);
       }
+      if (moved < 0) return false;
+      if (returned) *returned = static_cast<uint32_t>(moved);
+      return true;
+    }
+    case IOCTL_EZUSB_VENDOR_REQUEST: {
+      if (!in || inSize < kVendorRequestBlockSize) return false;
+      const auto* b = static_cast<const uint8_t*>(in);
+      const uint8_t request = b[0];
+      const uint16_t value = static_cast<uint16_t>(b[2] | b[3] << 8);
+      const uint16_t index = static_cast<uint16_t>(b[4] | b[5] << 8);
+      const uint16_t length = static_cast<uint16_t>(b[6] | b[7] << 8);
+      const bool toHost = b[8] != 0;
+      uint8_t data = b[9];
+      int moved;
+      if (toHost) {
+        if (length > outSize || (length && !out)) return false;
+        moved = handle->Device().ControlTransfer(kDirIn | kTypeVendor | kRecipDevice, request, value, index,
+                                                 static_cast<uint8_t*>(out), length, kControlTimeoutMs);
+      } else {
+        // The block holds one data byte only.
+        if (length > 1) return false;
+        moved = handle->Device().ControlTransfer(kTypeVendor | kRecipDevice, request, value, index, &data,
+                                                 length, kControlTimeoutMs);
+      }
+      if (moved < 0) return false;
+      if (returned) *returned = static_cast<uint32_t>(moved);
+      return true;
+    }
+    case IOCTL_EZUSB_ANCHOR_DOWNLOAD: {
+      if (!in || inSize < 2 || (outSize && !out) || outSize > 0xFFFF) return false;
+      const auto* b = static_cast<const uint8_t*>(in);
+      const uint32_t address = static_cast<uint32_t>(b[0] | b[1] << 8);
+      if (address + outSize > 0x10000) return false;
+      // In pieces the controller's control endpoint takes in one request.
+      constexpr uint32_t kChunk = 1024;
+      auto* data = static_cast<uint8_t*>(out);
+      for (uint32_t done = 0; done < outSize;) {
+        const uint32_t n = std::min(kChunk, outSize - done);
+        const int moved = handle->Device().ControlTransfer(kTypeVendor | kRecipDevice, kAnchorLoadRequest,
+                                                           static_cast<uint16_t>(address + done), 0,
+                                                           data + done, static_cast<uint16_t>(n),
+                                                           kControlTimeoutMs);
+        if (moved != static_cast<int>(n)) return false;
+        done += n;
+      }
+      if (returned) *returned = outSize;
+      return true;
+    }
+    case IOCTL_EZUSB_GET_PIPE_INFO: {
+      const std::vector<UsbPipeInfo> pipes = handle->Device().Pipes();
+      const size_t size = kPipeInfoHeaderSize + kPipeInfoEntrySize * pipes.size();
+      if (pipes.empty() || !out || outSize < size) return false;
+      auto* o = static_cast<uint8_t*>(out);
+      std::memset(o, 0, size);
+      auto put32 = [](uint8_t* p, uint32_t v) {
+        for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+      };
+      o[0] = static_cast<uint8_t>(size);
+      o[1] = static_cast<uint8_t>(size >> 8);
+      put32(o + 12, static_cast<uint32_t>(pipes.size()));
+      for (size_t k = 0; k < pipes.size(); ++k) {
+        uint8_t* e = o + kPipeInfoHeaderSize + kPipeInfoEntrySize * k;
+        e[0] = static_cast<uint8_t>(pipes[k].MaxPacketSize);
+        e[1] = static_cast<uint8_t>(pipes[k].MaxPacketSize >> 8);
+        e[2] = pipes[k].Endpoint;
+        e[3] = pipes[k].Interval;
+        put32(e + 4, pipes[k].Type);
+        put32(e + 8, static_cast<uint32_t>(k + 1));
+        put32(e + 12, 0x10000);
+      }
+      if (returned) *returned = static_cast<uint32_t>(size);
+      return true;
+    }
+    case IOCTL_EZUSB_BULK_READ:
+    case IOCTL_EZUSB_BULK_WRITE: {
+      if (!in || inSize < 4 || (outSize && !out) || outSize > 0x7FFFFFFF) return false;
+      const auto* b = static_cast<const uint8_t*>(in);
+      const uint32_t pipe = static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+      const std::vector<UsbPipeInfo> pipes = handle->Device().Pipes();
+      if (pipe >= pipes.size()) return false;
+      const uint8_t ep = pipes[pipe].Endpoint;
+      if (((ep & 0x80) != 0) != (code == IOCTL_EZUSB_BULK_READ)) return false;
+      const int moved = handle->Device().BulkTransfer(ep, static_cast<uint8_t*>(out), static_cast<int>(outSize),
+                                                      kBulkTimeoutMs);
       if (moved < 0) return false;
       if (returned) *returned = static_cast<uint32_t>(moved);
       return true;

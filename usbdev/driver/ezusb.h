@@ -34,6 +34,23 @@ struct TVendorOrClassRequest {
   uint8_t BmRequestType() const;
 };
 
+// Vendor request with a one-byte data stage: the 10-byte block is request,
+// a filler byte, value, index, length (u16 little-endian each), direction
+// (0 host to device) and the data byte; an IN reply goes to the output.
+constexpr uint32_t IOCTL_EZUSB_VENDOR_REQUEST = 0x222014;
+// Writes the output buffer into the controller's RAM at the 16-bit address
+// given as input (the controller's RAM-write request 0xA0).
+constexpr uint32_t IOCTL_EZUSB_ANCHOR_DOWNLOAD = 0x22206D;
+// Interface 0's description: a 16-byte header, then 20 bytes per pipe.
+constexpr uint32_t IOCTL_EZUSB_GET_PIPE_INFO = 0x222000;
+// Bulk transfers: input the u32 pipe number (index into the pipe list),
+// the output buffer the data read or written.
+constexpr uint32_t IOCTL_EZUSB_BULK_READ = 0x22204E;
+constexpr uint32_t IOCTL_EZUSB_BULK_WRITE = 0x222051;
+constexpr uint8_t kAnchorLoadRequest = 0xA0;
+constexpr size_t kPipeInfoHeaderSize = 16, kPipeInfoEntrySize = 20;
+constexpr unsigned kBulkTimeoutMs = 1000;
+
 struct TUsbIds {
   uint16_t Vendor;
   uint16_t Product;

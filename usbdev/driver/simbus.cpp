@@ -97,6 +97,11 @@ int TSimUsbBus::Count(uint16_t vendor, uint16_t product) {
   }));
 }
 
+void TSimUsbBus::Pause(unsigned ms) {
+  PausedMs += ms;
+  if (OnPause) OnPause(ms);
+}
+
 void SetUsbTestBus(UsbBus* bus) { gTestBus = bus; }
 UsbBus* GetUsbTestBus() { return gTestBus; }
 

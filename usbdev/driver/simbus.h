@@ -54,6 +54,11 @@ class TSimUsbBus : public UsbBus {
 
   std::unique_ptr<UsbDevice> Open(uint16_t vendor, uint16_t product, int instance, std::string* error) override;
   int Count(uint16_t vendor, uint16_t product) override;
+  // Pauses take no real time: the test sees each one (and may attach or
+  // detach devices from it, as a device that re-enumerates).
+  void Pause(unsigned ms) override;
+  std::function<void(unsigned)> OnPause;
+  unsigned PausedMs = 0;
 
  private:
   std::vector<std::shared_ptr<TSimUsbDevice>> FDevices;

@@ -1,5 +1,8 @@
 #include "usbdev/driver/usbdevice.h"
 
+#include <chrono>
+#include <thread>
+
 #include <dlfcn.h>
 #include <libusb-1.0/libusb.h>
 
@@ -142,6 +145,8 @@ UsbBus& LibUsbBus() {
   static TLibUsbBus bus;
   return bus;
 }
+
+void UsbBus::Pause(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 UsbBus& CurrentUsbBus() {
   // Looked up in the program's own global scope each time: a test program

@@ -50,6 +50,8 @@ class UsbBus {
                                           std::string* error) = 0;
   // How many devices with these ids are attached.
   virtual int Count(uint16_t vendor, uint16_t product) = 0;
+  // Waits while a device re-enumerates; a simulated bus moves its own clock.
+  virtual void Pause(unsigned ms);
 };
 
 // The bus the libraries use: the libusb bus, unless the program itself
