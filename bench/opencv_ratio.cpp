@@ -352,15 +352,17 @@ void RegisterAll() {
         }
         std::filesystem::remove(name);
       });
+  // Our save, the same in both rows: it always syncs and renames.
+  const auto saveOurs24 = [](benchmark::State& st, int w, int h) {
+    TBmp24 img = ColourFrame(w, h);
+    const std::string name = TempFile("ours24.bmp");
+    for (auto _ : st)
+      if (!img.SaveToFile(name)) st.SkipWithError("save failed");
+    std::filesystem::remove(name);
+  };
   Register(
       "save_24bit_bmp",
-      [](benchmark::State& st, int w, int h) {
-        TBmp24 img = ColourFrame(w, h);
-        const std::string name = TempFile("ours24.bmp");
-        for (auto _ : st)
-          if (!img.SaveToFile(name)) st.SkipWithError("save failed");
-        std::filesystem::remove(name);
-      },
+      saveOurs24,
       [](benchmark::State& st, int w, int h) {
         const cv::Mat img = ToMat(ColourFrame(w, h));
         const std::string name = TempFile("cv24.bmp");
@@ -372,13 +374,7 @@ void RegisterAll() {
   // file in the folder, fsync, rename.
   Register(
       "save_24bit_bmp_synced",
-      [](benchmark::State& st, int w, int h) {
-        TBmp24 img = ColourFrame(w, h);
-        const std::string name = TempFile("ours24s.bmp");
-        for (auto _ : st)
-          if (!img.SaveToFile(name)) st.SkipWithError("save failed");
-        std::filesystem::remove(name);
-      },
+      saveOurs24,
       [](benchmark::State& st, int w, int h) {
         const cv::Mat img = ToMat(ColourFrame(w, h));
         const std::string name = TempFile("cv24s.bmp"), temp = name + ".tmp";
