@@ -110,6 +110,13 @@ class TMapImgDocVCL : public TComponent {
   int LoadTable(const char* name);
   int PrintTableReport(const char* path);
 
+  // ---- setup lock: 1 when the password was given, 2 when cancelled
+  int CheckPassword();
+
+  // ---- pixel calibration from the live picture
+  void CorrectVideo();
+  void CorrectVideoCircle();
+
   // ---- views
   void RedrawObj();
   void RefreshObjTree();

@@ -87,6 +87,11 @@ class TMachineXYZ : public TComponent {
   void ForceRead();
   void ResetCounter(int axis);
   bool ShowRS232Monitor();
+  // The readout's own dialogs; the first three are modal with polling paused.
+  int Setup();
+  int KeyInShow();
+  int SetLookupTableDlg();
+  bool LargeDlgShow();
 
   bool LoadIniFile(const std::string& file, const std::string& section);
   // Throws EIniFileException when the file cannot be written.

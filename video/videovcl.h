@@ -98,6 +98,9 @@ class TVideoVCL : public QWidget, public TComponent, public TVideoScreen {
   HBITMAP GrabBitmapPreview() const { return FFrozen; }
   bool GrabImage();
   bool SaveToFile(const std::string& name);
+  // The card and the sensitivity dialogs, modeless.
+  int Setup();
+  int SetupSensity();
   int SetupSource();
   int SetupDisplay();
   int SetupFormat();
