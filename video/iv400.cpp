@@ -1,6 +1,7 @@
 #include "video/iv400.h"
 
 #include "platform/ui/dialogs.h"
+#include "video/sourcedlgs.h"
 
 TIV400Module::TIV400Module() : TKitModule("IV4DLL95.DLL", "IV400") {}
 
@@ -150,3 +151,5 @@ bool TIV400::SaveToFile(const std::string& name) {
   IV4BMPSave(name.c_str(), 0, 0, 640, 480, 4);
   return true;
 }
+
+int TIV400::SetupSource() { return ShowIV400SourceDlg(this); }

@@ -58,6 +58,7 @@ class TIV400 : public TBmpVideo, public TIV400Module {
   int SetChannel(int channel) override;
   int GetChannel() override { return FChannel; }
   bool SaveToFile(const std::string& name) override;
+  int SetupSource() override;
   bool HasSetupSource() override { return true; }
 
   // Where the panel shows on the screen: the board puts its video there.

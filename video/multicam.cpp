@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/diag/diagnostics.h"
+#include "video/sourcedlgs.h"
 
 namespace {
 // Channel parameters as the kit numbers them.
@@ -365,3 +366,5 @@ void TPicoloEZ::SetColorFormat(tagColorFormat format) {
   if (FOpened && CurrentExists())
     ChannelSetParameterInt(FChannels[FCurrent.load()].Handle, pFormat, FormatCode(format));
 }
+
+int TPicoloEZ::SetupSource() { return ShowPicoloMultiSourceDlg(this); }

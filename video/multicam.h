@@ -70,6 +70,7 @@ class TPicoloEZ : public TBmpVideo, public TPicoloEZModule {
   int SetChannel(int channel) override;
   tagInputSource SetInputSource(tagInputSource s) override;
   void SetColorFormat(tagColorFormat format) override;
+  int SetupSource() override;
   bool HasSetupSource() override { return true; }
 
   int ChannelCount() const { return FChannelCount; }

@@ -297,6 +297,17 @@ double TLiveOverlay::OverlayAngle() const {
   return FSettings.Angle;
 }
 
+void TLiveOverlay::SetSensityCount(int count) {
+  std::lock_guard lock(FSettingsLock);
+  FSettings.SensityCount = count;
+}
+
+void TLiveOverlay::SetSensityMask(int index, bool checked) {
+  if (index < 0 || index >= SensityPointCount) return;
+  std::lock_guard lock(FSettingsLock);
+  FSettings.SensityMask[index] = checked;
+}
+
 bool TLiveOverlay::SetCircleRatio(int index, double ratio) {
   if (index < 0 || index >= OverlayCircleMax) return false;
   std::lock_guard lock(FSettingsLock);

@@ -120,6 +120,10 @@ class TLiveOverlay {
   void SetOverlayCircles(int radius, int count) { SetOverlayRect(radius, radius, count); }
   void SetOverlayCircleCount(int n);
   void SetOverlaySensity(int gray, int length);
+  // How many checked points must change to count as a change, and which
+  // points are checked (index 0 .. SensityPointCount - 1).
+  void SetSensityCount(int count);
+  void SetSensityMask(int index, bool checked);
   void SetOverlayBytesPerPixel(int n);
   void SetOverlayCross(double degrees);
   double OverlayAngle() const;

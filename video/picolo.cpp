@@ -6,6 +6,7 @@
 
 #include "core/image/bmpimg.h"
 #include "platform/ui/dialogs.h"
+#include "video/sourcedlgs.h"
 
 namespace {
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -362,3 +363,5 @@ int TPicoloCard::GetHue() {
   }
   return FHue;
 }
+
+int TPicoloCard::SetupSource() { return ShowPicoloSourceDlg(this); }

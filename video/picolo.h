@@ -76,6 +76,7 @@ class TPicoloCard : public TBmpVideo, public TPicoloModule {
   int GetSaturation() override;
   int SetHue(int v) override;
   int GetHue() override;
+  int SetupSource() override;
   bool HasSetupSource() override { return true; }
 
   int BoardIndex() const { return FIndex; }
