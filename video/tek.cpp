@@ -1,4 +1,5 @@
 #include "video/tek.h"
+#include "video/sourcedlgs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -238,3 +239,5 @@ bool PV100Card::SaveToFile(const std::string& name) {
   if (wasLive) Scan();
   return ok;
 }
+
+int PV100Card::SetupSource() { return ShowPicoloSourceDlg(this); }

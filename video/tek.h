@@ -65,6 +65,7 @@ class PV100Card : public TBmpVideo, public TTEKModule {
   // ".BMP", ".JPG" or ".JPEG" (any case): a fresh frame written through a
   // temporary file, so a failed grab or write leaves the old file as it was.
   bool SaveToFile(const std::string& name) override;
+  int SetupSource() override;
   bool HasSetupSource() override { return true; }
 
   // A frame from the card into the held frame; false (after its box) when

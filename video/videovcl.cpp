@@ -1,4 +1,8 @@
 #include "video/videovcl.h"
+#include "video/iv400.h"
+#include "video/multicam.h"
+#include "video/picolo.h"
+#include "video/tek.h"
 
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -44,7 +48,13 @@ std::unique_ptr<TVideo> CreateVideoDevice(tagCardKind kind, TVideoScreen* panel,
                                           int index) {
   const auto it = Makers().find(kind);
   if (it != Makers().end() && it->second) return it->second(panel, caption, index);
-  return std::make_unique<TVideoCap>(panel, caption, index);
+  switch (kind) {
+    case ckTEKCARD: return std::make_unique<PV100Card>(panel);
+    case ckIV400: return std::make_unique<TIV400>(panel);
+    case ckPICOLO: return std::make_unique<TPicoloCard>(panel, index);
+    case ckPICOLOEZ: return std::make_unique<TPicoloEZ>(panel, index);
+    default: return std::make_unique<TVideoCap>(panel, caption, index);
+  }
 }
 
 // ---- TVideoVCL ----

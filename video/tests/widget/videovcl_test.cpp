@@ -17,6 +17,7 @@
 #include "video/testvideo.h"
 #include "video/tests/fakev4l2.h"
 #include "video/videocap.h"
+#include "platform/win32/dll.h"
 
 namespace fs = std::filesystem;
 
@@ -145,9 +146,11 @@ TEST_F(VideoVCLTest, ACameraThatDoesNotConnectLeavesTheComponentDisconnected) {
   EXPECT_NE(video.GetVideo(), nullptr);
 }
 
+TScriptedDialogs& ScriptedBoxes() { return static_cast<TScriptedDialogs&>(Dialogs()); }
+
 TEST_F(VideoVCLTest, TheCardKindChoosesTheDevice) {
-  // A kit registers its kind; kinds without a maker, unknown ones included,
-  // get the camera.
+  // A registered maker wins; otherwise each board kind makes its own device and
+  // the camera takes the rest, unknown kinds included.
   TVideoDeviceMaker old = SetVideoDeviceMaker(ckPICOLO, [](TVideoScreen* panel, const std::string&, int) {
     return std::make_unique<TTestVideo>(panel, 32, 32);
   });
@@ -166,10 +169,30 @@ TEST_F(VideoVCLTest, TheCardKindChoosesTheDevice) {
     EXPECT_EQ(video.GetVideo(), nullptr);
   }
   SetVideoDeviceMaker(ckPICOLO, std::move(old));
-  // The TEK card shows on a fuchsia panel.
-  video.SetCard(ckTEKCARD);
-  video.SetConnected(true);
-  EXPECT_EQ(video.Color, TColor(0xFF00FF));
+
+  // Without their kits the boards' own devices report the missing library by
+  // name and do not connect; the TEK card shows on a fuchsia panel.
+  SetLibrarySearchPath({"/nonexistent-kit-folder"});
+  struct {
+    tagCardKind kind;
+    const char* kit;
+  } boards[] = {{ckTEKCARD, "tekdci32.DLL"}, {ckIV400, "IV4DLL95.DLL"}, {ckPICOLO, "picolo32.DLL"},
+                {ckPICOLOEZ, "MultiCam32.DLL"}};
+  for (const auto& b : boards) {
+    SCOPED_TRACE(b.kit);
+    ScriptedBoxes().ClearCalls();
+    ScriptedBoxes().ExpectMessageBox(IDOK);
+    video.SetCard(b.kind);
+    video.SetConnected(true);
+    EXPECT_FALSE(video.GetConnected());
+    EXPECT_EQ(ScriptedBoxes().LastCall().Caption, b.kit);
+    EXPECT_EQ(ScriptedBoxes().LastCall().Text.rfind("Load Library failed !", 0), 0u);
+    if (b.kind == ckTEKCARD) {
+      EXPECT_EQ(video.Color, TColor(0xFF00FF));
+    }
+    video.SetConnected(false);
+  }
+  SetLibrarySearchPath({});
 }
 
 TEST_F(VideoVCLTest, GrabWithoutAFrameIsReportedAndLeavesThePicture) {
