@@ -64,16 +64,17 @@ function(meskora_test_set folder kind subdir main extra)
     MESKORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
     MESKORA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${subdir}")
   if(kind STREQUAL "gl")
-    set(envs "")
+    # One X server for all of them: screenshots must not catch another test's window.
+    set(props RESOURCE_LOCK xserver)
   else()
-    set(envs "QT_QPA_PLATFORM=offscreen")
+    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(NOT MESKORA_TSAN)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${folder}.${kind}."
       TEST_FILTER "-${MESKORA_THREADED_FILTER}"
-      PROPERTIES LABELS ${kind} ENVIRONMENT "${envs}")
+      PROPERTIES LABELS ${kind} ${props})
   else()
     add_dependencies(meskora_threaded_tests ${exe})
   endif()
@@ -81,5 +82,5 @@ function(meskora_test_set folder kind subdir main extra)
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${folder}.${kind}."
     TEST_FILTER "${MESKORA_THREADED_FILTER}"
-    PROPERTIES LABELS ${kind}-threaded ENVIRONMENT "${envs}")
+    PROPERTIES LABELS ${kind}-threaded ${props})
 endfunction()
