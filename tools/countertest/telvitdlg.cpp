@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QGroupBox>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -24,18 +23,48 @@ namespace {
 // Dialog units of the 9-point dialog font at 96 dpi: 1.5 pixels each way.
 constexpr double kDlu = 1.5;
 constexpr int kFontPixels = 12;
-const char* const kFontFamily = "Noto Serif CJK TC";
 
 QRect Dlu(int x, int y, int w, int h) {
   auto px = [](int v) { return static_cast<int>(std::lround(v * kDlu)); };
   return QRect(px(x), px(y), px(w), px(h));
 }
 
+// A Ming face for the Chinese texts, with Times-metric Latin letters as the
+// Ming faces of the original system have.
 QFont DialogFont() {
-  QFont f(kFontFamily);
+  QFont f;
+  f.setFamilies({"Liberation Serif", "Noto Serif CJK TC"});
   f.setPixelSize(kFontPixels);
   return f;
 }
+
+// A group box drawn as the original's: an etched frame whose top line runs
+// through the middle of the caption.
+class TGroupFrame : public QWidget {
+ public:
+  TGroupFrame(const QString& caption, QWidget* parent) : QWidget(parent), FCaption(caption) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int top = fm.height() / 2;
+    const QRect r = rect().adjusted(0, top, -2, -2);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(r);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(r.translated(1, 1));
+    const QRect text(8, 0, fm.horizontalAdvance(FCaption) + 4, fm.height());
+    p.fillRect(text, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(text, Qt::AlignCenter, FCaption);
+  }
+
+ private:
+  QString FCaption;
+};
 
 template <class W>
 W* Place(W* w, const QRect& r) {
@@ -108,8 +137,8 @@ CTelvitDlg::CTelvitDlg(QWidget* parent) : QDialog(parent) {
     return w;
   };
   // Group boxes first: the controls they frame lie above them.
-  Place(new QGroupBox("Boot", this), Dlu(7, 191, 80, 35));
-  Place(new QGroupBox("APITest1", this), Dlu(7, 229, 103, 57));
+  Place(new TGroupFrame("Boot", this), Dlu(7, 191, 80, 35));
+  Place(new TGroupFrame("APITest1", this), Dlu(7, 229, 103, 57));
 
   Place(new QLabel("Exist USB", this), Dlu(7, 7, 37, 15));
   item(IDC_EXIST_COUNT, FramedLabel(this, "", Dlu(44, 7, 33, 15)));
