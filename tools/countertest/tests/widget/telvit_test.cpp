@@ -2,6 +2,7 @@
 // counter boxes: presence, boot, clear, single and continuous readings, and
 // what the dialog shows when a call fails.
 #include <QCheckBox>
+#include <QTest>
 
 #include "tools/countertest/tests/telvit_fixture.h"
 
@@ -197,15 +198,32 @@ TEST_F(Telvit, UntickingStopsContinuousReading) {
   EXPECT_EQ(Box(0).commands.size(), n);
 }
 
-TEST_F(Telvit, ExitClosesThePresentBoxes) {
-  Plug(1);
-  Start();
-  Click(D::IDC_BOOT);
-  ASSERT_EQ(_Q417_clear_counter(0), kQ417Done);
-  Click(D::IDC_EXIT);
-  EXPECT_FALSE(dlg->isVisible());
-  EXPECT_EQ(dlg->result(), QDialog::Rejected);
-  EXPECT_EQ(_Q417_clear_counter(0), kQ417NoRecord);
+TEST_F(Telvit, EndingTheDialogClosesThePresentBoxes) {
+  struct TCase {
+    const char* name;
+    std::function<void(Telvit&)> end;
+  };
+  const TCase cases[] = {
+      {"Exit", [](Telvit& t) { t.Click(D::IDC_EXIT); }},
+      {"window closed", [](Telvit& t) { t.dlg->close(); }},
+      {"Escape", [](Telvit& t) { QTest::keyClick(t.dlg.get(), Qt::Key_Escape); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnplugAll();
+    Plug(1);
+    Start();
+    Click(D::IDC_BOOT);
+    ASSERT_EQ(_Q417_clear_counter(0), kQ417Done);
+    // Enter presses no button and does not end the dialog.
+    QTest::keyClick(dlg->GetDlgItem(D::IDC_ACTIVE), Qt::Key_Return);
+    ASSERT_TRUE(dlg->isVisible());
+    c.end(*this);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(_Q417_clear_counter(0), kQ417NoRecord);
+    dlg.reset();
+  }
 }
 
 TEST_F(Telvit, AboutItemOpensTheAboutBox) {
