@@ -30,7 +30,7 @@ QRect Dlu(int x, int y, int w, int h) {
 }
 
 // A Ming face for the Chinese texts, with Times-metric Latin letters as the
-// Ming faces of the original system have.
+// Windows Ming faces have (so the captions fit their controls).
 QFont DialogFont() {
   QFont f;
   f.setFamilies({"Liberation Serif", "Noto Serif CJK TC"});
@@ -38,7 +38,7 @@ QFont DialogFont() {
   return f;
 }
 
-// A group box drawn as the original's: an etched frame whose top line runs
+// A group box drawn as Windows draws one: an etched frame whose top line runs
 // through the middle of the caption.
 class TGroupFrame : public QWidget {
  public:
