@@ -338,6 +338,10 @@ TModalResult TDlgPasswd::Execute() {
   const TModalResult r = ShowModalDialog("TDlgPasswd", this);
   const bool confirmed = FState.Confirmed;
   FState.Confirmed = false;
+  // The typed text is not kept between showings.
+  Wipe(FState.Typed);
+  FState.OkEnabled = FState.ChangeEnabled = false;
+  Sync();
   return r == mrOk && confirmed ? mrOk : mrCancel;
 }
 

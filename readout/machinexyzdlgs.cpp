@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -725,7 +726,10 @@ TMachineLookupDlg::TMachineLookupDlg(TComponent* owner) : QDialog(nullptr), TCom
     auto* g = new QTableWidget(TMachineLookupState::Rows - 1, 0, this);
     g->setObjectName(name);
     g->setVerticalHeaderLabels({"X", "Y", "Z"});
-    g->setMinimumHeight(140);
+    g->horizontalHeader()->setDefaultSectionSize(72);
+    g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 10);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return g;
   };
   grdRuler = makeGrid("grdRuler");
@@ -746,7 +750,7 @@ TMachineLookupDlg::TMachineLookupDlg(TComponent* owner) : QDialog(nullptr), TCom
   row->addStretch();
   row->addWidget(BitBtn1);
   all->addLayout(row);
-  resize(760, 420);
+  resize(760, sizeHint().height());
 
   QTableWidget* grids[2] = {grdRuler, grdNewPos};
   for (int g = 0; g < 2; ++g)
@@ -784,6 +788,9 @@ void TMachineLookupDlg::Sync() {
       QStringList heads;
       for (int j = 1; j <= cols; ++j) heads << Q(FState.Cell(g, j, 0));
       t->setHorizontalHeaderLabels(heads);
+      // Just the three axis rows and the scroll bar.
+      t->setFixedHeight(t->horizontalHeader()->sizeHint().height() + 3 * t->verticalHeader()->defaultSectionSize() +
+                        t->horizontalScrollBar()->sizeHint().height() + 2 * t->frameWidth() + 2);
     }
     for (int i = 1; i < TMachineLookupState::Rows; ++i)
       for (int j = 1; j <= cols; ++j) {

@@ -473,16 +473,28 @@ TEST_F(ReadoutDlgs, LargeWindowFollowsTheDisplayWhileShown) {
   shot.save(QString(MESKORA_BINARY_DIR) + "/readout/machinexyzdlg.png");
 }
 
-TEST_F(ReadoutDlgs, SetupWindowPicture) {
+// Pictures of the modal windows, kept in the build folder for a look.
+TEST_F(ReadoutDlgs, WindowPictures) {
   TMachineXYZ m(nullptr);
-  script->ExpectModal([&](QDialog* d) {
-    d->adjustSize();
-    const QImage shot = d->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    shot.save(QString(MESKORA_BINARY_DIR) + "/readout/possetupdlg.png");
-    return mrOk;
-  });
+  m.SetPosition(12.5f, -3.25f, 1.0f);
+  SetCompensationTables(Table({{0, 50, 100}, {0, 50, 100}}), Table({{0, 50.01, 100.02}, {0, 49.99, 99.98}}));
+  auto keep = [](const char* name) {
+    return [name](QDialog* d) {
+      if (auto* lookup = dynamic_cast<TMachineLookupDlg*>(d)) lookup->spdReadNow->click();
+      d->adjustSize();
+      const QImage shot = d->grab().toImage();
+      EXPECT_FALSE(shot.isNull()) << name;
+      EXPECT_TRUE(shot.save(QString(MESKORA_BINARY_DIR) + "/readout/" + name + ".png")) << name;
+      return TModalResult(mrOk);
+    };
+  };
+  script->ExpectModal(keep("possetupdlg"));
   m.Setup();
+  script->ExpectModal(keep("numdspdlg"));
+  m.KeyInShow();
+  script->ExpectModal(keep("machinelookupdlg"));
+  m.SetLookupTableDlg();
+  EXPECT_TRUE(script->AllAnswersUsed());
 }
 
 }  // namespace
