@@ -1,5 +1,6 @@
 #include "readout/machinexyzdlgs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -905,9 +906,14 @@ class TPausedLink {
   bool FWasOn;
 };
 
+// Windows need the widget application; a program without one (a service,
+// a non-GUI test) gets no window and a cancel.
+bool CanShowWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 }  // namespace
 
 int TMachineXYZ::Setup() {
+  if (!CanShowWindows()) return mrCancel;
   TPausedLink pause(this, true);
   if (!gPosSetupDlg) {
     WatchExit();
@@ -918,6 +924,7 @@ int TMachineXYZ::Setup() {
 }
 
 int TMachineXYZ::KeyInShow() {
+  if (!CanShowWindows()) return mrCancel;
   TPausedLink pause(this, true);
   if (!gNumDspDlg) {
     WatchExit();
@@ -928,6 +935,7 @@ int TMachineXYZ::KeyInShow() {
 }
 
 int TMachineXYZ::SetLookupTableDlg() {
+  if (!CanShowWindows()) return mrCancel;
   TPausedLink pause(this, false);
   if (!gMachineLookupDlg) {
     WatchExit();
@@ -937,6 +945,7 @@ int TMachineXYZ::SetLookupTableDlg() {
 }
 
 bool TMachineXYZ::LargeDlgShow() {
+  if (!CanShowWindows()) return false;
   if (!gMachineXYZDlg) {
     WatchExit();
     gMachineXYZDlg = new TMachineXYZDlg(Owner());
