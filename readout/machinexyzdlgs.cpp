@@ -86,10 +86,13 @@ void SetTextQuietly(QLineEdit* edit, const std::string& text) {
 
 // A table element as the grid shows it: the shortest text of at most 15
 // significant digits, as the class library's FloatToStr.
+// In the C locale whatever the process locale, as Apply reads it back.
 std::string CellText(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(15);
+  out << v;
+  return out.str();
 }
 
 float Component(const TPoint3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }

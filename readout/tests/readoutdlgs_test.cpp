@@ -3,8 +3,11 @@
 // widget application.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
 #include <vector>
 
+#include "core/maths/matrix.h"
 #include "geometry/input/posbuf.h"
 #include "platform/ui/dialogs.h"
 #include "readout/machine.h"
@@ -71,6 +74,30 @@ TEST(ReadoutDlgState, LookupRowsAndColumnsFromTheGrid) {
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(cols, c.cols);
   }
+}
+
+TEST(ReadoutDlgState, NumbersIgnoreTheProcessLocale) {
+  TMatrix readings(1, 2), corrected(1, 2);
+  readings[0][1] = 100;
+  corrected[0][1] = 100.25;
+  SetCompensationTables(readings, corrected);
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE")) {
+    ResetPositionBuffer();
+    GTEST_SKIP() << "no German locale installed";
+  }
+  const std::string shown = FormatFloatPicture("##0.000", -1.25);
+  double v = 0;
+  const bool point = ReadoutTextToFloat("1.5", v);
+  const bool comma = ReadoutTextToFloat("1,5", v);
+  TMachineLookupState grid;
+  grid.ReadNow();
+  std::setlocale(LC_NUMERIC, before.c_str());
+  ResetPositionBuffer();
+  EXPECT_EQ(shown, "-1.250");
+  EXPECT_TRUE(point);
+  EXPECT_FALSE(comma);
+  EXPECT_EQ(grid.Cell(1, 2, 1), "100.25");
 }
 
 TEST(ReadoutDlgState, NoWindowWithoutAWidgetApplication) {
