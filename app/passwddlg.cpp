@@ -2,6 +2,7 @@
 
 #include <crypt.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -356,6 +357,8 @@ void FreePasswordDialogs() {
 
 int TMapImgDocVCL::CheckPassword() {
   if (!IsSetupLockOn()) return mrOk;
+  // No widget application, no way to ask: the lock stays shut.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return mrCancel;
   if (!gDlgPasswd) {
     WatchExit();
     gDlgPasswd = new TDlgPasswd(this);

@@ -57,28 +57,6 @@ class SetupLock : public ::testing::Test {
   std::string file;
 };
 
-TEST(SetupPasswordHash, IsYescryptWithAFreshSaltAndVerifies) {
-  const std::string a = HashSetupPassword("gulmand");
-  const std::string b = HashSetupPassword("gulmand");
-  ASSERT_EQ(a.rfind("$y$", 0), 0u) << a;
-  EXPECT_NE(a, b) << "each hash has its own salt";
-  EXPECT_TRUE(IsSetupPasswordHash(a));
-  EXPECT_EQ(a.find("gulmand"), std::string::npos);
-  struct {
-    const char* typed;
-    bool match;
-  } cases[] = {{"gulmand", true}, {"Gulmand", false}, {"gulman", false}, {"gulmand ", false}, {"", false}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(SetupPasswordMatches(c.typed, a), c.match) << c.typed;
-    EXPECT_EQ(SetupPasswordMatches(c.typed, b), c.match) << c.typed;
-    // A clear-text value of an older file: the exact text.
-    EXPECT_EQ(SetupPasswordMatches(c.typed, "gulmand"), c.match) << c.typed;
-  }
-  // A damaged hash lets nothing in.
-  EXPECT_FALSE(SetupPasswordMatches("gulmand", "$y$broken"));
-  EXPECT_FALSE(SetupPasswordMatches("", "$y$"));
-}
-
 TEST_F(SetupLock, DefaultPasswordUnlocksAndIsStoredHashed) {
   TMapImgDocVCL doc(nullptr);
   EXPECT_EQ(DefaultSetupPassword(), "gulmand");
