@@ -26,6 +26,7 @@
 #include "readout/machine.h"
 #include "readout/machinexyz.h"
 #include "readout/machinexyzdlgs.h"
+#include "readout/tests/ptypeer.h"
 
 namespace {
 
@@ -154,6 +155,38 @@ TEST_F(ReadoutDlgs, SetupBindsAndEditsTheAxisFactors) {
   EXPECT_EQ(m.Setup(), mrCancel);
   EXPECT_EQ(GetMachineKind(), SONY);
   EXPECT_TRUE(script->AllAnswersUsed());
+}
+
+// Setup and manual entry run with the link off; the table dialog keeps it.
+TEST_F(ReadoutDlgs, ModalWindowsPauseThePolling) {
+  TPtyPeer peer;
+  peer.MapTo(0);
+  TMachineXYZ m(nullptr);
+  m.SetUseThread(false);
+  m.SetKind(ACURITE);
+  m.SetEnabled(true);
+  ASSERT_TRUE(m.Enabled());
+  struct {
+    int (TMachineXYZ::*open)();
+    bool linkOff;
+  } cases[] = {{&TMachineXYZ::Setup, true}, {&TMachineXYZ::KeyInShow, true}, {&TMachineXYZ::SetLookupTableDlg, false}};
+  for (const auto& c : cases) {
+    bool working = false, enabled = false, open = false;
+    script->ExpectModal([&](QDialog*) {
+      working = m.GetWorking();
+      enabled = m.Enabled();
+      open = GetMainPort()->IsOpen();
+      return TModalResult(mrOk);
+    });
+    EXPECT_EQ((m.*c.open)(), mrOk);
+    EXPECT_TRUE(working);
+    EXPECT_EQ(enabled, !c.linkOff);
+    EXPECT_EQ(open, !c.linkOff);
+    EXPECT_FALSE(m.GetWorking());
+    EXPECT_TRUE(m.Enabled());
+    EXPECT_TRUE(GetMainPort()->IsOpen());
+  }
+  m.SetEnabled(false);
 }
 
 TEST_F(ReadoutDlgs, SetupForgetsAComponentThatGoes) {
