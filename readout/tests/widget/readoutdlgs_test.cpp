@@ -359,6 +359,13 @@ TEST_F(ReadoutDlgs, LookupFilesRoundTripAndDamagedOnesAreRefused) {
     EXPECT_EQ(req.DefaultExt, "lut");
     EXPECT_EQ(req.Filter, "光學尺補正檔(*.lut)|*.lut");
     EXPECT_TRUE(req.Options & ofOverwritePrompt);
+    // A save that cannot be made is told; nothing is left behind.
+    const fs::path nowhere = dir / "missing" / "x.lut";
+    script->ExpectFileDialog(nowhere.string());
+    script->ExpectMessageBox(IDOK);
+    dlg->spdSave->click();
+    EXPECT_NE(script->LastCall().Text.find("x.lut"), std::string::npos);
+    EXPECT_FALSE(fs::exists(nowhere.parent_path()));
     dlg->spdClear->click();
 
     script->ExpectFileDialog(lut);
