@@ -227,6 +227,7 @@ void TMachineXYZ::UpdateCounter() {
 }
 
 void TMachineXYZ::PositionSet(float x, float y, float z, float r, float a, const std::string& fmt) {
+  FeedMachineXYZDlg(x, y, z, r, a, fmt);
   if (OnPositionSet) OnPositionSet(this, x, y, z, r, a, fmt);
 }
 

@@ -19,6 +19,10 @@
 class TIniFile;
 class TMachineThread;
 
+// The display step's share of the large position window (machinexyzdlgs.h):
+// its texts follow while it is shown.
+void FeedMachineXYZDlg(float x, float y, float z, float r, float a, const std::string& fmt);
+
 class TMachineXYZ : public TComponent {
  public:
   explicit TMachineXYZ(TComponent* owner);
