@@ -16,66 +16,22 @@
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgvcl.h"
+#include "app/tests/simmachine.h"
 #include "imaging/tests/view_fixture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vcl/picture.h"
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+using sim_test::kH;
+using sim_test::kW;
 
-// The simulated machine: a camera over a stage carrying a dark disk. The
-// disk lies at world (TargetX, TargetY) on the stage; moving the stage to
-// machine (X, Y) brings that point to world (TargetX - X, TargetY - Y) of
-// the camera's fixed frame, which the camera maps to its pixels.
-class TSimMachine : public TMachineLink, public TVideoLink {
+// One target on the stage.
+class TSimMachine : public sim_test::TSimMachine {
  public:
-  TComponent* LinkComponent() override { return &C; }
-  bool IsReadoutEnabled() override { return Enabled; }
-  void ForceRead() override { TakeMachinePoint(); }
-  int VideoWidth() override { return kW; }
-  int VideoHeight() override { return kH; }
-  bool GetPreview() override { return Preview; }
-  void SetPreview(bool on) override { Preview = on; }
-  int OverlayCentX() override { return 320; }
-  int OverlayCentY() override { return 240; }
-  HBITMAP GrabBitmap() override {
-    ++Grabs;
-    if (NoFrame) return nullptr;
-    float x = 0, y = 0, z = 0;
-    GetWorkpiecePosition(&x, &y, &z);
-    double px = 0, py = 0;
-    TargetPixel(x, y, px, py);
-    TBmp24 frame = view_test::DiskPicture(kW, kH, static_cast<float>(px), static_cast<float>(py), Radius);
-    return frame.CreateBitmapHandle();
-  }
-  void SetVideoMaskBitmap(TBitmap* mask) override {
-    ++MaskPasses;
-    Mask = mask;
-  }
-  // Where the target shows with the stage at (x, y).
-  void TargetPixel(double x, double y, double& px, double& py) const {
-    const double wx = TargetX - x, wy = TargetY - y;
-    // Inverse of the camera's pixel -> world map.
-    const double a = Cam.Deg * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
-    const double u = ((wx - Cam.Ox) * c + (wy - Cam.Oy) * s) / Cam.Res;
-    const double v = (-(wx - Cam.Ox) * s + (wy - Cam.Oy) * c) / Cam.Res;
-    px = u;
-    py = (Cam.H - 1) - v;
-  }
-  void MoveTo(float x, float y) {
-    SetWorkpieceAxis(0, x);
-    SetWorkpieceAxis(1, y);
-    SetWorkpieceAxis(2, 0);
-  }
-
-  TComponent C{nullptr};
-  view_test::TAffineCamera Cam{0.02f, 4.0f, 1.0f, 2.0f, kH};
-  double TargetX = 7.4, TargetY = 6.8;
+  TSimMachine() { Disks.push_back({7.4, 6.8, 30}); }
+  void TargetPixel(double x, double y, double& px, double& py) const { DiskPixel(Disks[0], x, y, px, py); }
   float Radius = 30;
-  bool Enabled = true, Preview = true, NoFrame = false;
-  int Grabs = 0, MaskPasses = 0;
-  TBitmap* Mask = nullptr;
 };
 
 class LiveToolsTest : public ::testing::Test {
