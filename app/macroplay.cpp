@@ -123,6 +123,16 @@ bool TMapImgDocVCL::RunMachinePos(TPrgCode* code) {
   return false;
 }
 
+bool TMapImgDocVCL::CombineEndsJoined() const {
+  if (!MacroRunning()) return false;
+  for (int i = FPrgVcl->GetRunIndex() + 1; i < FPrgVcl->GetItemNo(); ++i) {
+    const int c = FPrgVcl->GetPrgCode(i)->GetValue(0);
+    if (c == pcIBSplinePart || c == pcInputData || c == pcLeastNo) continue;
+    return c == pcImgRun;
+  }
+  return false;
+}
+
 bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
   if (!code || code->GetCount() == 0) return false;
   const int n = code->GetCount();
@@ -206,7 +216,13 @@ bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
     case pcILinePoint: ILinePoint(argf(1), argf(2), argf(3), argf(4)); break;
     case pcILeastLineLeft: ILeastLineLeft(argf(1), argf(2), argf(3), argf(4)); break;
     case pcILeastLineRight: ILeastLineRight(argf(1), argf(2), argf(3), argf(4)); break;
-    case pcIBSplinePart: IBSplinePart(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcIBSplinePart:
+      // The part kind is not in the program, but a combine that was joined
+      // ends in the joining step, which only parts record: without it each
+      // part would be replayed as a feature of its own.
+      if (CombineEndsJoined()) SetPartOfKind(poPart);
+      IBSplinePart(argf(1), argf(2), argf(3), argf(4));
+      break;
     case pcIImageCircle: IImageCircle(argf(1), argf(2)); break;
     case pcVideoXY:
     case pcVideoRect: {

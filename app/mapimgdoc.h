@@ -374,6 +374,8 @@ class TMapImgDocVCL : public TComponent, public TAutoCorrectHost {
 
  private:
   bool RunMachinePos(TPrgCode* code);
+  // The combine steps from the running one on end in the joining step.
+  bool CombineEndsJoined() const;
   // Stops the replay and tells the operator which step failed and why.
   void FailStep(TPrgCode* code, const std::string& why);
   bool FPosReached = false;
