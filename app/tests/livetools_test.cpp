@@ -240,4 +240,36 @@ TEST_F(LiveToolsTest, VideoBandMeasuresACircleAtMachineCoordinates) {
   EXPECT_EQ(GetInputPointCount(), queued);
 }
 
+TEST_F(LiveToolsTest, VideoClickCircleAndTheDocumentDrawnOnTheVideo) {
+  sim.MoveTo(1, 1);
+  double px = 0, py = 0;
+  sim.TargetPixel(1, 1, px, py);
+  doc->SetInputData(siLEASTCIRCLE);
+  doc->SetInputMethod(imImageClickCircle);
+  int reported = -1;
+  doc->OnImgProcess = [&](TComponent*, int n) { reported = n; };
+  sim.OnMouseDown(mbLeft, 0, int(px) + 5, int(py) + 5);
+  EXPECT_EQ(reported, 0) << "the input has emptied the image objects";
+  ASSERT_EQ(obj->GetItemNo(), 1);
+  auto* c = dynamic_cast<TSLeastCircle*>(obj->GetObj()->GetItem(0));
+  ASSERT_NE(c, nullptr);
+  double wx = 0, wy = 0;
+  sim.Cam.ToWorld(px, py, wx, wy);
+  EXPECT_NEAR(c->Centre.x, wx, 0.01);
+  EXPECT_NEAR(c->Centre.y, wy, 0.01);
+
+  // The document drawn over the video through the measuring table: the
+  // circle's outline at its pixels, inside and the corners untouched.
+  view_test::Calibrate(tab->GetImgTabs().Table(0), TBmp24(kW, kH, 255), sim.Cam);
+  ASSERT_EQ(doc->DrawSolidToVideo(), 1);
+  ASSERT_NE(sim.Mask, nullptr);
+  TCanvas* mask = sim.Mask->Canvas();
+  const int r = static_cast<int>(c->Radius / sim.Cam.Res + 0.5f);
+  int onRing = 0;
+  for (int dx = -2; dx <= 2; ++dx) onRing += mask->Pixel(int(px) + r + dx, int(py)) != clWhite;
+  EXPECT_GT(onRing, 0);
+  EXPECT_EQ(mask->Pixel(int(px) + r / 2, int(py) - r / 2), clWhite);
+  EXPECT_EQ(mask->Pixel(5, 5), clWhite);
+}
+
 }  // namespace
