@@ -275,11 +275,13 @@ void TMapImgDocVCL::VideoMouseMove(TComponent*, unsigned shift, int x, int y) {
 
 void TMapImgDocVCL::VideoMouseUp(TComponent*, int, unsigned shift, int x, int y) {
   if (shift & kModifierKeys) return;
-  if (!FVideoTabVcl || !FVideoBandOpen) return;
+  if (!FVideoBandOpen) return;
   FVideoBandOpen = false;
   VideoRestoreRect();
   FVideoBandEnd = TPoint(x, y);
-  VideoRect(FVideoBandStart.x, FVideoBandStart.y, x, y);
+  // Without the video table nothing is measured, but the band closes and
+  // the video runs again rather than staying frozen.
+  if (FVideoTabVcl) VideoRect(FVideoBandStart.x, FVideoBandStart.y, x, y);
   if (FVideoVcl) FVideoVcl->SetPreview(true);
 }
 

@@ -238,6 +238,15 @@ TEST_F(LiveToolsTest, VideoBandMeasuresACircleAtMachineCoordinates) {
   EXPECT_GT(queued, 3);
   EXPECT_EQ(needed, 0);
   EXPECT_EQ(GetInputPointCount(), queued);
+
+  // Without the video table a band measures nothing, and the video does not stay frozen.
+  doc->SetVideoTabVcl(nullptr);
+  sim.OnMouseDown(mbLeft, 0, x1, y1);
+  EXPECT_FALSE(sim.Preview);
+  sim.OnMouseUp(mbLeft, 0, x2, y2);
+  EXPECT_TRUE(sim.Preview);
+  EXPECT_FALSE(doc->VideoBandOpen());
+  EXPECT_EQ(GetInputPointCount(), queued);
 }
 
 TEST_F(LiveToolsTest, VideoClickCircleAndTheDocumentDrawnOnTheVideo) {
