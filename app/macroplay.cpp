@@ -12,6 +12,7 @@
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "geometry/vcl/solidobjvcl.h"
+#include "imaging/imgvcl.h"
 #include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
@@ -122,6 +123,16 @@ bool TMapImgDocVCL::RunMachinePos(TPrgCode* code) {
   return false;
 }
 
+bool TMapImgDocVCL::CombineEndsJoined() const {
+  if (!MacroRunning()) return false;
+  for (int i = FPrgVcl->GetRunIndex() + 1; i < FPrgVcl->GetItemNo(); ++i) {
+    const int c = FPrgVcl->GetPrgCode(i)->GetValue(0);
+    if (c == pcIBSplinePart || c == pcInputData || c == pcLeastNo) continue;
+    return c == pcImgRun;
+  }
+  return false;
+}
+
 bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
   if (!code || code->GetCount() == 0) return false;
   const int n = code->GetCount();
@@ -187,6 +198,63 @@ bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
       break;
     case pcMachinePos:
       done = RunMachinePos(code);
+      break;
+    case pcMouseMove:
+      MouseMove(0, arg(1), arg(2));
+      break;
+    case pcMouseUp:
+      MouseMove(0, arg(1), arg(2));
+      MouseUp(mbRight, 0, arg(1), arg(2));
+      break;
+    case pcIRectangle: IRectangle(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcICircle: ICircle(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcIRectangle1: IRectangle1(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcICircle1: ICircle1(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcIBSpline: IBSpline(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcILeastLine: ILeastLine(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcIArc: IArc(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcILinePoint: ILinePoint(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcILeastLineLeft: ILeastLineLeft(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcILeastLineRight: ILeastLineRight(argf(1), argf(2), argf(3), argf(4)); break;
+    case pcIBSplinePart:
+      // The part kind is not in the program, but a combine that was joined
+      // ends in the joining step, which only parts record: without it each
+      // part would be replayed as a feature of its own.
+      if (CombineEndsJoined()) SetPartOfKind(poPart);
+      IBSplinePart(argf(1), argf(2), argf(3), argf(4));
+      break;
+    case pcIImageCircle: IImageCircle(argf(1), argf(2)); break;
+    case pcVideoXY:
+    case pcVideoRect: {
+      // Without the camera and its table the step would measure nothing
+      // and the steps behind it would work on a missing feature.
+      if (!FVideoVcl || !FVideoTabVcl) {
+        FailStep(code, "no live video or video calibration");
+        return false;
+      }
+      SetInputData(static_cast<short>(arg(1)));
+      SetInputMethod(static_cast<signed char>(arg(2)));
+      const bool rect = code->GetValue(0) == pcVideoRect;
+      SetPartOfKind(arg(rect ? 7 : 5) == poPart ? poPart : poWhole);
+      const int grabs = FVideoGrabs;
+      if (rect)
+        VideoRect(arg(3), arg(4), arg(5), arg(6));
+      else
+        VideoXY(arg(3), arg(4));
+      if (FVideoGrabs != grabs && !FVideoGrabbed) {
+        FailStep(code, "no frame from the camera");
+        return false;
+      }
+      break;
+    }
+    case pcImgRun:
+      SetInputData(static_cast<short>(arg(1)));
+      SetInputMethod(static_cast<signed char>(arg(2)));
+      SetPartOfKind(arg(3) == poPart ? poPart : poWhole);
+      if (FPartOfKind == poPart)
+        ImgPartInput();
+      else
+        ImgRun();
       break;
     default:
       // Steps without action here (scale steps, image points) and unknown numbers.

@@ -79,6 +79,7 @@ TMapImgDocVCL::TMapImgDocVCL(TComponent* owner) : TComponent(owner), FTimer(std:
 }
 
 TMapImgDocVCL::~TMapImgDocVCL() {
+  SetVideoVcl(nullptr);  // the panel's mouse no longer reaches this controller
   SetPointInputCallback(TPointInputClosure());
   SetLengthUnitCallback(nullptr, nullptr);
   auto& live = LiveControllers();
@@ -170,8 +171,18 @@ void TMapImgDocVCL::SetObjVcl(TSolidObjVcl* c) {
 }
 void TMapImgDocVCL::SetPrgVcl(TPrgVcl* c) { FPrgVcl = c; Link(lkPrgVcl, c); }
 void TMapImgDocVCL::SetVideoVcl(TVideoLink* c) {
+  if (FVideoVcl && FVideoVcl != c) {
+    FVideoVcl->OnMouseDown = nullptr;
+    FVideoVcl->OnMouseMove = nullptr;
+    FVideoVcl->OnMouseUp = nullptr;
+  }
   FVideoVcl = c;
   Link(lkVideoVcl, c ? c->LinkComponent() : nullptr);
+  if (c) {
+    c->OnMouseDown = [this](int b, unsigned s, int x, int y) { VideoMouseDown(this, b, s, x, y); };
+    c->OnMouseMove = [this](unsigned s, int x, int y) { VideoMouseMove(this, s, x, y); };
+    c->OnMouseUp = [this](int b, unsigned s, int x, int y) { VideoMouseUp(this, b, s, x, y); };
+  }
 }
 void TMapImgDocVCL::SetVideoTool(TImage* tool) { FVideoTool = tool; Link(lkVideoTool, tool); }
 
@@ -368,6 +379,7 @@ void TMapImgDocVCL::AddTreeObj(TSolid* feature) {
     if (FImgWholeVcl) FImgWholeVcl->AppendDraw();
   }
   if (FObjTree) FObjTree->AddTreeObj(feature, -1);
+  if (VideoInput) VideoAppendDraw(feature);
 }
 
 // ---- selection and recall -----------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/inputdialogs.h"
 #include "app/mapimgdoclinks.h"
 #include "core/image/bmp24.h"
 #include "core/image/pointlist.h"
@@ -20,6 +21,7 @@
 #include "core/maths/transform.h"
 #include "geometry/base/solid.h"
 #include "imaging/imgtabs.h"
+#include "imaging/masktools.h"
 #include "imaging/threshold.h"
 #include "platform/component/component.h"
 
@@ -67,7 +69,7 @@ enum tagPartOfKind : unsigned char { poWhole = 0, poPart = 1 };
 // its index there.
 int LeastNoFamily(int inputData);
 
-class TMapImgDocVCL : public TComponent {
+class TMapImgDocVCL : public TComponent, public TAutoCorrectHost {
  public:
   explicit TMapImgDocVCL(TComponent* owner);
   ~TMapImgDocVCL() override;
@@ -113,9 +115,68 @@ class TMapImgDocVCL : public TComponent {
   // ---- setup lock: 1 when the password was given, 2 when cancelled
   int CheckPassword();
 
-  // ---- pixel calibration from the live picture
-  void CorrectVideo();
-  void CorrectVideoCircle();
+  // ==== live-video tools and automatic calibration (app/mapimgdoc_live.cpp) ====
+  // Grid calibration from the dot or circle grid shown in the measuring view:
+  // the result of RestoreImage, 0 when the grid-size dialog was cancelled.
+  int CorrectVideo();
+  int CorrectVideoCircle();
+
+  void CheckVideoMask();
+  void ClearVideoMask(int hand);
+  void VideoAppendDraw(TSolid* feature);
+  int DrawSolidToVideo();
+  void VideoDrawRGBObjects();
+  void VideoDrawRect(int x1, int y1, int x2, int y2, int unused = 0);
+  void VideoRestoreRect();
+  // The video panel's mouse (hooked when the video link is set).
+  void VideoMouseDown(TComponent* sender, int button, unsigned shift, int x, int y);
+  void VideoMouseMove(TComponent* sender, unsigned shift, int x, int y);
+  void VideoMouseUp(TComponent* sender, int button, unsigned shift, int x, int y);
+  bool VideoGrab();
+  int VideoXY(int x, int y);
+  int VideoRect(int x1, int y1, int x2, int y2);
+  bool VideoProcess(int x1, int y1, int x2, int y2);
+  bool VideoProcessPart(int x1, int y1, int x2, int y2);
+  bool VideoProcessLine(int x1, int y1, int x2, int y2);
+  int PushVideoRGBObject(TRGBObject& object);
+  bool VideoRGBPointsInput();
+  // The positions held after the click; -1 when no machine point was
+  // queued or the target was not found (the position is not taken).
+  int ICorrectAuto(int x, int y);
+  // Builds the tables from the positions held; refuses (message, tables
+  // unchanged) positions that do not span both axes. 1 either way.
+  int ICorrectAutoCount() override;
+  int ICorrectAutoCancel() override;
+  int GetImgAutoCorrectPointNo() override { return ImgAutoCorrectPointNo; }
+  // Why the last automatic calibration refused a click or its positions.
+  const std::string& LastCalibrationError() const { return FCalibrationError; }
+  TImage* VideoMask() const { return FVideoMask.get(); }
+  // The band picture over the live video: its place and whether it shows.
+  TImage* VideoToolPicture() const { return FVideoToolPicture.get(); }
+  const TRect& VideoToolRect() const { return FVideoToolRect; }
+  bool VideoToolVisible() const { return FVideoToolVisible; }
+  bool VideoBandOpen() const { return FVideoBandOpen; }
+
+ private:
+  bool VideoProcessRect(int x1, int y1, int x2, int y2, bool part);
+  void RecordVideoPosition();
+  void PassVideoMask();
+  void DrawCalibrationLabels();
+  bool CalibrationSpansBothAxes() const;
+  void EndAutoCorrect();
+  std::unique_ptr<TImage> FVideoMask;
+  std::unique_ptr<TImage> FVideoToolPicture;
+  std::unique_ptr<TMTool> FVideoMaskTool;
+  TRect FVideoToolRect{0, 0, 0, 0};
+  bool FVideoToolVisible = false;
+  TPoint FVideoBandStart{0, 0}, FVideoBandEnd{0, 0};
+  bool FVideoBandOpen = false;
+  std::string FCalibrationError;
+  int FVideoGrabs = 0;         // grabs tried, and whether the last gave a frame
+  bool FVideoGrabbed = false;  // (a replayed video step without a frame fails)
+
+ public:
+  // ==== end of live-video tools ====
 
   // ---- views
   void RedrawObj();
@@ -313,6 +374,8 @@ class TMapImgDocVCL : public TComponent {
 
  private:
   bool RunMachinePos(TPrgCode* code);
+  // The combine steps from the running one on end in the joining step.
+  bool CombineEndsJoined() const;
   // Stops the replay and tells the operator which step failed and why.
   void FailStep(TPrgCode* code, const std::string& why);
   bool FPosReached = false;

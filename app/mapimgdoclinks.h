@@ -5,6 +5,12 @@
 // completes it itself or through an adapter in app/. LinkComponent names
 // the component whose removal clears the controller's link (an adapter
 // names the component it stands for, not itself).
+#include <functional>
+
+#include "platform/win32/dib.h"
+
+class TBitmap;
+class TCanvas;
 class TComponent;
 class TSolid;
 
@@ -50,6 +56,29 @@ class TVideoLink {
   virtual TComponent* LinkComponent() = 0;
   // Moves the live overlay's centre (camera pixels) when it differs.
   virtual void SetOverlayCentre(int /*x*/, int /*y*/) {}
+  // The live overlay's centre (camera pixels).
+  virtual int OverlayCentX() { return 0; }
+  virtual int OverlayCentY() { return 0; }
+  // The size of the video picture.
+  virtual int VideoWidth() { return 0; }
+  virtual int VideoHeight() { return 0; }
+  // The live preview; off freezes the panel on the current frame.
+  virtual bool GetPreview() { return true; }
+  virtual void SetPreview(bool /*on*/) {}
+  // The frozen frame (still owned by the video), null while live or none.
+  virtual HBITMAP GrabBitmapPreview() { return nullptr; }
+  // A new frame, owned by the caller (DeleteObject); null when none came.
+  virtual HBITMAP GrabBitmap() { return nullptr; }
+  // The bitmap the live overlay lays over the video, white transparent.
+  virtual void SetVideoMaskBitmap(TBitmap* /*mask*/) {}
+  // The canvas of the panel's picture, for labels over the video; null for none.
+  virtual TCanvas* PanelCanvas() { return nullptr; }
+  virtual bool GetShowHint() { return false; }
+  virtual void SetShowHint(bool /*on*/) {}
+  // The panel's mouse; the controller sets these when the link is set.
+  std::function<void(int button, unsigned shift, int x, int y)> OnMouseDown;
+  std::function<void(unsigned shift, int x, int y)> OnMouseMove;
+  std::function<void(int button, unsigned shift, int x, int y)> OnMouseUp;
 };
 
 class TMachineLink {
@@ -58,4 +87,8 @@ class TMachineLink {
   virtual TComponent* LinkComponent() = 0;
   // The readout component is enabled (its positions count).
   virtual bool IsReadoutEnabled() { return false; }
+  // Reads the machine now; the position is queued as a machine point.
+  virtual void ForceRead() {}
+  // The operator types a position (manual machine); it is queued as a machine point.
+  virtual int KeyInShow() { return 0; }
 };

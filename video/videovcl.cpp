@@ -576,6 +576,14 @@ TSize TVideoVCL::ScreenSize() const { return {width(), height()}; }
 
 // ---- mouse: Shift moves the centre, Shift-drag sets the circle ----
 
+namespace {
+int PanelButton(Qt::MouseButton b) { return b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0; }
+unsigned PanelShift(Qt::KeyboardModifiers m) {
+  return ((m & Qt::ShiftModifier) ? 1u : 0u) | ((m & Qt::AltModifier) ? 2u : 0u) |
+         ((m & Qt::ControlModifier) ? 4u : 0u);
+}
+}  // namespace
+
 void TVideoVCL::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) {
     setFocus();
@@ -586,12 +594,16 @@ void TVideoVCL::mousePressEvent(QMouseEvent* e) {
       FMouseDown = true;
     }
   }
+  if (OnMouseDown)
+    OnMouseDown(PanelButton(e->button()), PanelShift(e->modifiers()), int(e->position().x()),
+                int(e->position().y()));
   QWidget::mousePressEvent(e);
 }
 
 void TVideoVCL::mouseReleaseEvent(QMouseEvent* e) {
   const int x = int(e->position().x()), y = int(e->position().y());
   if (e->button() == Qt::LeftButton && x > 0 && y > 0) FMouseDown = false;
+  if (OnMouseUp) OnMouseUp(PanelButton(e->button()), PanelShift(e->modifiers()), x, y);
   QWidget::mouseReleaseEvent(e);
 }
 
@@ -604,5 +616,6 @@ void TVideoVCL::mouseMoveEvent(QMouseEvent* e) {
     const int r = d2 <= 2 ? d2 : int(std::sqrt(double(d2)));
     SetOverlayCircle(r, FnCir);
   }
+  if (OnMouseMove) OnMouseMove(PanelShift(e->modifiers()), x, y);
   QWidget::mouseMoveEvent(e);
 }

@@ -152,6 +152,11 @@ class TVideoVCL : public QWidget, public TComponent, public TVideoScreen {
   QImage PanelPicture();
   // Fired after a resize, and once more after the device fitted itself.
   std::function<void()> OnResize;
+  // The panel's mouse for its users: button 0 left, 1 right, 2 middle;
+  // shift bits 1 Shift, 2 Alt, 4 Ctrl; panel pixels.
+  std::function<void(int button, unsigned shift, int x, int y)> OnMouseDown;
+  std::function<void(unsigned shift, int x, int y)> OnMouseMove;
+  std::function<void(int button, unsigned shift, int x, int y)> OnMouseUp;
 
   // TVideoScreen: called by the device (ShowPicture from its capture thread).
   void ShowPicture(const QImage& picture, bool scaled) override;

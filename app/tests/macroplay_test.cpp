@@ -277,4 +277,93 @@ TEST_F(MacroPlayTest, MachinePositionIsReachedAfterItHasSettled) {
   doc->SetVideoVcl(nullptr);
 }
 
+// Every step the image tools record, replayed on the same picture, builds
+// the same features as the live steps did.
+TEST_F(MacroPlayTest, ProgramOfTheImageToolsReplaysToTheSameDocument) {
+  view->SetViewSize(640, 480);
+  doc->RestoreImage();
+  doc->SetThreshold(120);
+  auto world = [&](double px, double py) {
+    double x, y;
+    cam.ToWorld(px, py, x, y);
+    return TPoint2D(static_cast<float>(x), static_cast<float>(y));
+  };
+  // The dark disk of the picture: centre (320, 240), radius 80 pixels.
+  const TPoint2D a = world(220, 140), b = world(420, 340);   // around it
+  const TPoint2D l1 = world(220, 140), l2 = world(420, 240);  // its top half
+  const TPoint2D e1 = world(300, 180), e2 = world(340, 140);  // across its top edge
+  const TPoint centre = view->T2DToScr(world(320, 240));
+  doc->SetIsRecording(true);
+  doc->PrgStartIndex = 0;
+  doc->SetInputData(siLEASTCIRCLE);
+  doc->SetLeastNo(6);
+  EXPECT_EQ(doc->ICircle(a.x, a.y, b.x, b.y), 1);
+  EXPECT_EQ(doc->IImageCircle(static_cast<float>(centre.x), static_cast<float>(centre.y)), 1);
+  EXPECT_EQ(doc->IArc(l1.x, l1.y, l2.x, l2.y), 1);
+  EXPECT_EQ(doc->ILeastLine(l1.x, l1.y, l2.x, l2.y), 1);
+  EXPECT_EQ(doc->IBSpline(a.x, a.y, b.x, b.y), 1);
+  EXPECT_EQ(doc->ILinePoint(world(320, 240).x, world(320, 240).y, world(320, 100).x, world(320, 100).y), 1);
+  doc->SetInputData(siBSPLINE);
+  doc->SetPartOfKind(poPart);
+  EXPECT_EQ(doc->IBSplinePart(l1.x, l1.y, l2.x, l2.y), 1);
+  EXPECT_EQ(doc->IBSplinePart(e1.x, e1.y, e2.x, e2.y), 1);
+  doc->ImgPartInput();
+  doc->SetPartOfKind(poWhole);
+  doc->PastRead(0, 0);
+  doc->DeleteSelect(1);
+  doc->SetIsRecording(false);
+  const int n = obj->GetItemNo();
+  ASSERT_EQ(n, 6) << "seven measured, one deleted";
+  std::vector<int> codes;
+  for (int i = 0; i < prg->GetItemNo(); ++i) codes.push_back(prg->GetPrgCode(i)->GetValue(0));
+  // Each tool sets its own feature type first (recorded when it changes).
+  EXPECT_EQ(codes, (std::vector<int>{pcInputData, pcLeastNo, pcICircle, pcIImageCircle, pcInputData, pcIArc,
+                                     pcInputData, pcILeastLine, pcInputData, pcIBSpline, pcInputData, pcILinePoint,
+                                     pcInputData, pcIBSplinePart, pcIBSplinePart, pcImgRun, pcPastRead,
+                                     pcDeleteSelect}));
+  std::vector<std::vector<long double>> live;
+  std::vector<int> types;
+  for (int i = 0; i < n; ++i) {
+    TSolid* f = obj->GetObj()->GetItem(i);
+    types.push_back(f->GetType());
+    live.emplace_back();
+    for (int k = 0; k < f->GetValueCount(); ++k) live.back().push_back(f->GetValue(k));
+  }
+
+  obj->GetObj()->DeleteAll();
+  doc->CancelInput();
+  doc->SetInputData(siPOINT);
+  doc->SetPartOfKind(poWhole);
+  doc->RestoreImage();  // the live features leave the picture
+  doc->StartRun(false);
+  RunToEnd();
+  EXPECT_FALSE(prg->GetIsRun());
+  EXPECT_TRUE(doc->LastRunError().empty()) << doc->LastRunError();
+  ASSERT_EQ(obj->GetItemNo(), n);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE("feature " + std::to_string(i));
+    TSolid* f = obj->GetObj()->GetItem(i);
+    EXPECT_EQ(f->GetType(), types[i]);
+    ASSERT_EQ(f->GetValueCount(), static_cast<int>(live[i].size()));
+    for (int k = 0; k < f->GetValueCount(); ++k) EXPECT_EQ(f->GetValue(k), live[i][k]) << k;
+  }
+}
+
+TEST_F(MacroPlayTest, MouseStepsReplayARightButtonSelection) {
+  for (int i = 0; i < 3; ++i) AddPoint(10.0f + 4 * i, 4);
+  view->SetUseMap(true);
+  view->ShowDoc();
+  std::vector<int> recalls;
+  doc->OnPastRead = [&](TComponent*, int n, int) { recalls.push_back(n); };
+  const TPoint second = Screen(14, 4), third = Screen(18, 4);
+  Add(new TPrgCode(pcMouseMove, second.x, second.y));
+  Add(new TPrgCode(pcMouseUp, third.x, third.y));
+  Add(new TPrgCode(pcMouseDown, second.x, second.y));
+  doc->StartRun(false);
+  RunToEnd();
+  EXPECT_FALSE(prg->GetIsRun());
+  // The move and the release select nothing; the press recalls feature 1.
+  EXPECT_EQ(recalls, (std::vector<int>{1}));
+}
+
 }  // namespace
