@@ -263,7 +263,9 @@ std::string SheetXml(const TXlsxSheet& s, int drawingRel) {
   std::ostringstream o;
   o << kXmlHead
     << "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData>";
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+       // Printed one page wide: a picture is not cut at a column boundary.
+       "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetData>";
   int row = 0;
   for (const auto& [rc, cell] : s.Cells) {
     if (rc.first != row) {
@@ -284,7 +286,7 @@ std::string SheetXml(const TXlsxSheet& s, int drawingRel) {
   if (row) o << "</row>";
   o << "</sheetData>"
        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
-       "<pageSetup paperSize=\"9\" orientation=\"portrait\"/>";
+       "<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\" orientation=\"portrait\"/>";
   if (drawingRel) o << "<drawing r:id=\"rId1\"/>";
   o << "</worksheet>";
   return o.str();
