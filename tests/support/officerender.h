@@ -48,7 +48,8 @@ inline std::string Quote(const std::string& s) {
 // the PDF of each file (empty where none came out).
 inline std::vector<std::string> ToPdf(const std::vector<std::string>& files, const std::string& outDir) {
   const std::string profile = outDir + "/lo-profile";
-  std::string cmd = "soffice -env:UserInstallation=file://" + profile +
+  // A hung start must not hold the test run.
+  std::string cmd = "timeout 180 soffice -env:UserInstallation=file://" + profile +
                     " --headless --norestore --convert-to pdf --outdir " + Quote(outDir);
   for (const std::string& f : files) cmd += " " + Quote(f);
   Run(cmd + " >/dev/null 2>&1");
