@@ -38,7 +38,7 @@ PLATFORM = {
     'events': ['component'],
     'ini': ['diag', 'text'],
     'strings': ['diag', 'text'],
-    'office': ['diag', 'text'],
+    'office': ['diag', 'text', 'strings'],
     'win32': ['raster', 'ui', 'diag', 'text'],
     'vcl': ['win32', 'component', 'events'],
     'gdi': ['vcl'],

@@ -59,26 +59,54 @@ bool PutBitmapOnClipboard(const TBitmap* bitmap) {
   return true;
 }
 
-int FindReportValueName(const std::vector<std::string>& names, const std::string& name) {
+int FindReportValueName(const std::vector<std::string>& names, const std::string& name, int nth) {
   const QString q = QString::fromStdString(name);
   for (std::size_t m = 0; m < names.size(); ++m)
-    if (QString::compare(QString::fromStdString(names[m]), q, Qt::CaseInsensitive) == 0)
+    if (QString::compare(QString::fromStdString(names[m]), q, Qt::CaseInsensitive) == 0 && nth-- == 0)
       return static_cast<int>(m);
   return -1;
 }
+
+namespace {
+
+// Which entry of its name each value of f is: 0 for the first value of a
+// name in the feature, 1 for the second, ...
+std::vector<int> NameOccurrences(TSolid* f) {
+  std::vector<std::string> seen;
+  std::vector<int> nth;
+  const int n = f->GetValueCount();
+  for (int j = 0; j < n; ++j) {
+    const std::string name = f->GetValueName(j);
+    int k = 0;
+    while (FindReportValueName(seen, name, k) >= 0) ++k;
+    nth.push_back(k);
+    seen.push_back(name);
+  }
+  return nth;
+}
+
+}  // namespace
 
 std::vector<std::string> ReportValueNames(TSolidObj* doc) {
   std::vector<std::string> names;
   for (int k = 0; k < doc->GetCount(); ++k) {
     TSolid* f = doc->GetItem(k);
     if (!f) continue;
-    const int n = f->GetValueCount();
-    for (int j = 0; j < n; ++j) {
+    const std::vector<int> nth = NameOccurrences(f);
+    for (int j = 0; j < static_cast<int>(nth.size()); ++j) {
       const std::string name = f->GetValueName(j);
-      if (FindReportValueName(names, name) < 0) names.push_back(name);
+      if (FindReportValueName(names, name, nth[size_t(j)]) < 0) names.push_back(name);
     }
   }
   return names;
+}
+
+std::vector<int> ReportValueColumns(TSolid* f, const std::vector<std::string>& names) {
+  const std::vector<int> nth = NameOccurrences(f);
+  std::vector<int> columns;
+  for (int j = 0; j < static_cast<int>(nth.size()); ++j)
+    columns.push_back(FindReportValueName(names, f->GetValueName(j), nth[size_t(j)]));
+  return columns;
 }
 
 // ---- the component's exports ------------------------------------------------------------
@@ -192,9 +220,9 @@ void TSolidObjVcl::ExcelReport(TImgViewSeam* view, int width) {
     if (!f) continue;
     cell(7 + k, 1, TOleVariant(int32_t(k + 1)));
     cell(7 + k, 2, Text(f->GetName()));
-    const int count = f->GetValueCount();
-    for (int j = 0; j < count; ++j) {
-      const int m = FindReportValueName(names, f->GetValueName(j));
+    const std::vector<int> columns = ReportValueColumns(f, names);
+    for (int j = 0; j < static_cast<int>(columns.size()); ++j) {
+      const int m = columns[size_t(j)];
       if (m < 0) continue;
       cell(7 + k, 3 + m, TOleVariant(static_cast<float>(f->GetValue(j))));
     }

@@ -20,8 +20,15 @@ std::unique_ptr<TBitmap> MakeReportPicture(TSolidObj* doc, TImgViewSeam* view, i
 // clipboard unchanged) without a GUI application or a picture.
 bool PutBitmapOnClipboard(const TBitmap* bitmap);
 
-// The value names of the features in order of first appearance, names that
-// differ only in letter case counted as one (the first form met).
+// The value columns of the Excel report: the value names of the features
+// in order of first appearance, names that differ only in letter case
+// counted as one (the first form met). A feature with two values of one
+// name (a rectangle's two supplementary angles) gives that name a second
+// column, so no value overwrites another.
 std::vector<std::string> ReportValueNames(TSolidObj* doc);
-// The position of name in names by the same comparison; -1 when absent.
-int FindReportValueName(const std::vector<std::string>& names, const std::string& name);
+// The column (position in names) of each value of feature f: its n-th value
+// of a name goes to the n-th column of that name; -1 where there is none.
+std::vector<int> ReportValueColumns(TSolid* f, const std::vector<std::string>& names);
+// The position of the nth (from 0) entry of name in names by the same
+// comparison; -1 when absent.
+int FindReportValueName(const std::vector<std::string>& names, const std::string& name, int nth = 0);

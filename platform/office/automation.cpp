@@ -16,6 +16,7 @@
 
 #include "platform/diag/diagnostics.h"
 #include "platform/office/officefiles.h"
+#include "platform/strings/strings.h"
 
 // ---------- variant ----------
 
@@ -169,8 +170,11 @@ TOleVariant Obj(const std::shared_ptr<T>& p) {
 
 struct TWordDoc : TReport {
   std::vector<TDocxParagraph> Paragraphs;
+  // A new document takes the page and language of the interface language
+  // in use when it is added.
+  TDocxPage Page = DefaultDocxPage(GetStringLanguage());
   std::string Extension() const override { return ".docx"; }
-  bool Write(const std::string& file) override { return WriteDocx(file, Paragraphs); }
+  bool Write(const std::string& file) override { return WriteDocx(file, Paragraphs, Page); }
 };
 
 class TWordFont : public TOleObject {
@@ -355,6 +359,7 @@ class TExcelCells : public TOleObject {
       return;
     } else {
       cell.Number = v.AsDouble();
+      cell.IsSingle = std::holds_alternative<float>(v.Value());
     }
     FBook->Sheets.at(FSheet).Cells[{row, col}] = cell;
     Changed(FBook);
@@ -385,11 +390,19 @@ class TExcelSheet : public TOleObject {
     if (name != "Paste") return TOleObject::Call(name, a);
     QImage img = ClipboardImage();
     if (img.isNull()) throw EOleError("Paste method of Worksheet class failed");
+    // The picture goes at the left below the last row written (one row
+    // left free), not over the cells; its size is its own in pixels.
+    TXlsxSheet& sheet = FBook->Sheets.at(FSheet);
+    int last = 0;
+    for (const auto& c : sheet.Cells) last = std::max(last, c.first.first);
+    for (const auto& p : sheet.Pictures) last = std::max(last, p.Row + (p.Height + 19) / 20);  // 20-pixel rows
     TXlsxPicture pic;
     pic.Png = PngBytes(img);
-    pic.Row = 1;  // the current cell of a new sheet is A1
+    pic.Row = last ? last + 2 : 1;
     pic.Col = 1;
-    FBook->Sheets.at(FSheet).Pictures.push_back(std::move(pic));
+    pic.Width = img.width();
+    pic.Height = img.height();
+    sheet.Pictures.push_back(std::move(pic));
     Changed(FBook);
     return {};
   }

@@ -82,4 +82,7 @@ TOfficeSettings& OfficeSettings();
 // Returns false when a write failed (reported through the diagnostics sink).
 bool OfficeFlush();
 
-// "Paste" inserts the picture on the application's clipboard (QClipboard).
+// "Paste" inserts the picture on the application's clipboard (QClipboard):
+// in a document into the paragraph, scaled down to the text width when
+// wider; on a sheet at column A below the last row, at its size in pixels.
+// A new document takes page and language from the string table in use.

@@ -1,8 +1,10 @@
 #include "platform/office/officefiles.h"
 
-#include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -41,20 +43,25 @@ std::string XmlEscape(const std::string& s) {
   return out;
 }
 
-std::string Runs(const TDocxParagraph& p) {
+std::string LangElement(const TDocxPage& page) {
+  return "<w:lang w:val=\"" + XmlEscape(page.Language) + "\" w:eastAsia=\"" +
+         XmlEscape(page.EastAsianLanguage) + "\"/>";
+}
+
+std::string Runs(const TDocxParagraph& p, const TDocxPage& page) {
+  // Every run carries the language, so a reader that ignores the document
+  // defaults still picks the glyphs of the string table's script.
   std::ostringstream rpr;
-  if (!p.FontName.empty() || p.FontSize > 0) {
-    rpr << "<w:rPr>";
-    if (!p.FontName.empty()) {
-      std::string f = XmlEscape(p.FontName);
-      rpr << "<w:rFonts w:ascii=\"" << f << "\" w:hAnsi=\"" << f << "\" w:eastAsia=\"" << f << "\"/>";
-    }
-    if (p.FontSize > 0) {
-      int half = int(p.FontSize * 2 + 0.5f);
-      rpr << "<w:sz w:val=\"" << half << "\"/><w:szCs w:val=\"" << half << "\"/>";
-    }
-    rpr << "</w:rPr>";
+  rpr << "<w:rPr>";
+  if (!p.FontName.empty()) {
+    std::string f = XmlEscape(p.FontName);
+    rpr << "<w:rFonts w:ascii=\"" << f << "\" w:hAnsi=\"" << f << "\" w:eastAsia=\"" << f << "\"/>";
   }
+  if (p.FontSize > 0) {
+    int half = int(p.FontSize * 2 + 0.5f);
+    rpr << "<w:sz w:val=\"" << half << "\"/><w:szCs w:val=\"" << half << "\"/>";
+  }
+  rpr << LangElement(page) << "</w:rPr>";
   std::ostringstream out;
   std::string chunk;
   auto flush = [&] {
@@ -77,11 +84,19 @@ std::string Runs(const TDocxParagraph& p) {
   return out.str();
 }
 
-std::string PictureRun(int id, int w, int h) {
-  // 96 dpi pixels to EMU (914400 per inch).
-  long long cx = (long long)w * 9525, cy = (long long)h * 9525;
+std::string PictureRun(int id, int w, int h, const TDocxPage& page) {
+  // 96 dpi pixels to EMU (914400 per inch, 635 per twip); a picture larger
+  // than the text area is scaled down to it, keeping its aspect.
+  long long cx = (long long)std::max(w, 1) * 9525, cy = (long long)std::max(h, 1) * 9525;
+  const long long tw = (long long)std::max(page.TextWidth(), 1) * 635;
+  const long long th = (long long)std::max(page.TextHeight(), 1) * 635;
+  if (cx > tw || cy > th) {
+    const double scale = std::min(double(tw) / double(cx), double(th) / double(cy));
+    cx = std::min(tw, (long long)std::floor(double(cx) * scale));
+    cy = std::min(th, (long long)std::floor(double(cy) * scale));
+  }
   std::ostringstream o;
-  o << "<w:r><w:drawing><wp:inline><wp:extent cx=\"" << cx << "\" cy=\"" << cy << "\"/>"
+  o << "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" << cx << "\" cy=\"" << cy << "\"/>"
     << "<wp:docPr id=\"" << id << "\" name=\"Picture " << id << "\"/>"
     << "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
     << "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
@@ -112,68 +127,19 @@ bool AddEntry(zip_t* z, const std::string& name, const std::string& data) {
   return true;
 }
 
-}  // namespace
+using TEntries = std::vector<std::pair<std::string, std::string>>;
 
-bool WriteDocx(const std::string& file, const std::vector<TDocxParagraph>& paragraphs) {
-  std::ostringstream body, rels;
-  int pictures = 0;
-  for (const auto& p : paragraphs) {
-    body << "<w:p><w:pPr><w:jc w:val=\"" << kJc[(p.Alignment >= 0 && p.Alignment <= 3) ? p.Alignment : 0]
-         << "\"/></w:pPr>" << Runs(p);
-    if (!p.Png.empty()) {
-      ++pictures;
-      body << PictureRun(pictures, p.PictureWidth, p.PictureHeight);
-      rels << "<Relationship Id=\"rIdImg" << pictures
-           << "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image"
-           << pictures << ".png\"/>";
-    }
-    body << "</w:p>";
-  }
-  const std::string document =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
-      "<w:body>" + body.str() + "<w:sectPr/></w:body></w:document>";
-  const std::string types =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-      "<Override PartName=\"/word/document.xml\" "
-      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-      "</Types>";
-  const std::string rootRels =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" "
-      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-      "Target=\"word/document.xml\"/></Relationships>";
-  const std::string docRels =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-      rels.str() + "</Relationships>";
-
+// The package as a zip in a temporary file beside file, renamed over it
+// when every entry is in.
+bool WritePackage(const std::string& file, const TEntries& entries) {
   const std::string tmp = TempBeside(file);
   int err = 0;
   zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!z) return false;
-  bool ok = AddEntry(z, "[Content_Types].xml", types) && AddEntry(z, "_rels/.rels", rootRels) &&
-            AddEntry(z, "word/document.xml", document) && AddEntry(z, "word/_rels/document.xml.rels", docRels);
-  int n = 0;
-  for (const auto& p : paragraphs) {
-    if (!ok || p.Png.empty()) continue;
-    ++n;
-    ok = AddEntry(z, "word/media/image" + std::to_string(n) + ".png",
-                  std::string(p.Png.begin(), p.Png.end()));
-  }
-  if (!ok) {
-    zip_discard(z);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (zip_close(z) != 0) {
+  bool ok = true;
+  for (const auto& [name, data] : entries)
+    if (ok) ok = AddEntry(z, name, data);
+  if (!ok || zip_close(z) != 0) {
     zip_discard(z);
     std::remove(tmp.c_str());
     return false;
@@ -181,34 +147,242 @@ bool WriteDocx(const std::string& file, const std::vector<TDocxParagraph>& parag
   return Commit(tmp, file);
 }
 
+const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char* kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string Relationship(const std::string& id, const std::string& type, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelType + type + "\" Target=\"" + target + "\"/>";
+}
+
+std::string ColumnName(int col) {
+  std::string s;
+  for (int c = col; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
+  return s;
+}
+
+}  // namespace
+
+TDocxPage DefaultDocxPage(const std::string& language) {
+  TDocxPage page;  // the Traditional Chinese word processor's: A4, 2.54 cm by 3.17 cm
+  page.Language = language.empty() ? "zh-TW" : language;
+  if (language == "zh-CN" || language == "zh-SG") {
+    page.EastAsianLanguage = language;
+    page.EastAsianFont = "宋体";
+  } else if (language == "zh-HK") {
+    page.EastAsianLanguage = language;
+  } else if (language == "ja-JP") {
+    page.EastAsianLanguage = language;
+    page.EastAsianFont = "ＭＳ 明朝";
+    page.Top = 1985;  // 35 mm, then 30 mm
+    page.Bottom = page.Left = page.Right = 1701;
+    page.Header = page.Footer = 851;
+  } else if (language.rfind("zh", 0) != 0) {
+    // A Western table: A4 with 2.54 cm all round. Texts from the files
+    // (Big5) stay Traditional Chinese.
+    page.Left = page.Right = 1440;
+    page.Header = page.Footer = 708;
+  }
+  return page;
+}
+
+bool WriteDocx(const std::string& file, const std::vector<TDocxParagraph>& paragraphs, const TDocxPage& page) {
+  std::ostringstream body, rels;
+  rels << Relationship("rIdStyles", "styles", "styles.xml") << Relationship("rIdSettings", "settings", "settings.xml");
+  int pictures = 0;
+  for (const auto& p : paragraphs) {
+    body << "<w:p><w:pPr><w:jc w:val=\"" << kJc[(p.Alignment >= 0 && p.Alignment <= 3) ? p.Alignment : 0]
+         << "\"/></w:pPr>" << Runs(p, page);
+    if (!p.Png.empty()) {
+      ++pictures;
+      body << PictureRun(pictures, p.PictureWidth, p.PictureHeight, page);
+      rels << Relationship("rIdImg" + std::to_string(pictures), "image",
+                           "media/image" + std::to_string(pictures) + ".png");
+    }
+    body << "</w:p>";
+  }
+  std::ostringstream sect;
+  sect << "<w:sectPr><w:pgSz w:w=\"" << page.Width << "\" w:h=\"" << page.Height << "\"/>"
+       << "<w:pgMar w:top=\"" << page.Top << "\" w:right=\"" << page.Right << "\" w:bottom=\"" << page.Bottom
+       << "\" w:left=\"" << page.Left << "\" w:header=\"" << page.Header << "\" w:footer=\"" << page.Footer
+       << "\" w:gutter=\"0\"/></w:sectPr>";
+  const std::string wNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const std::string document = std::string(kXmlHead) + "<w:document " + wNs +
+      " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+      "<w:body>" + body.str() + sect.str() + "</w:body></w:document>";
+  const std::string font = XmlEscape(page.EastAsianFont);
+  const std::string styles = std::string(kXmlHead) + "<w:styles " + wNs + "><w:docDefaults><w:rPrDefault><w:rPr>"
+      "<w:rFonts w:eastAsia=\"" + font + "\"/>" + LangElement(page) +
+      "</w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+      "</w:styles>";
+  const std::string settings = std::string(kXmlHead) + "<w:settings " + wNs + ">"
+      "<w:themeFontLang w:val=\"" + XmlEscape(page.Language) + "\" w:eastAsia=\"" +
+      XmlEscape(page.EastAsianLanguage) + "\"/></w:settings>";
+  const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+  const std::string types = std::string(kXmlHead) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"" + wml + "document.main+xml\"/>"
+      "<Override PartName=\"/word/styles.xml\" ContentType=\"" + wml + "styles+xml\"/>"
+      "<Override PartName=\"/word/settings.xml\" ContentType=\"" + wml + "settings+xml\"/>"
+      "</Types>";
+  const std::string rootRels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\">" +
+      Relationship("rId1", "officeDocument", "word/document.xml") + "</Relationships>";
+  const std::string docRels =
+      std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\">" + rels.str() + "</Relationships>";
+
+  TEntries entries = {{"[Content_Types].xml", types},
+                      {"_rels/.rels", rootRels},
+                      {"word/document.xml", document},
+                      {"word/styles.xml", styles},
+                      {"word/settings.xml", settings},
+                      {"word/_rels/document.xml.rels", docRels}};
+  int n = 0;
+  for (const auto& p : paragraphs) {
+    if (p.Png.empty()) continue;
+    ++n;
+    entries.emplace_back("word/media/image" + std::to_string(n) + ".png", std::string(p.Png.begin(), p.Png.end()));
+  }
+  return WritePackage(file, entries);
+}
+
+std::string XlsxNumberText(double value, bool single) {
+  char buf[64];
+  const std::to_chars_result r = single ? std::to_chars(buf, buf + sizeof buf, float(value))
+                                        : std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+namespace {
+
+std::string SheetXml(const TXlsxSheet& s, int drawingRel) {
+  std::ostringstream o;
+  o << kXmlHead
+    << "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+       // Printed one page wide: a picture is not cut at a column boundary.
+       "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetData>";
+  int row = 0;
+  for (const auto& [rc, cell] : s.Cells) {
+    if (rc.first != row) {
+      if (row) o << "</row>";
+      row = rc.first;
+      o << "<row r=\"" << row << "\">";
+    }
+    const std::string ref = ColumnName(rc.second) + std::to_string(rc.first);
+    // A spreadsheet holds no infinity or NaN: such a value is kept as its text.
+    if (!cell.IsText && std::isfinite(cell.Number)) {
+      o << "<c r=\"" << ref << "\"><v>" << XlsxNumberText(cell.Number, cell.IsSingle) << "</v></c>";
+    } else {
+      const std::string text = cell.IsText ? cell.Text : XlsxNumberText(cell.Number, cell.IsSingle);
+      o << "<c r=\"" << ref << "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" << XmlEscape(text)
+        << "</t></is></c>";
+    }
+  }
+  if (row) o << "</row>";
+  o << "</sheetData>"
+       "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+       "<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\" orientation=\"portrait\"/>";
+  if (drawingRel) o << "<drawing r:id=\"rId1\"/>";
+  o << "</worksheet>";
+  return o.str();
+}
+
+// Pictures anchored at one cell with their own size, so they keep their
+// pixels whatever widths the reader's fonts give the columns.
+std::string DrawingXml(const TXlsxSheet& s) {
+  std::ostringstream o;
+  o << kXmlHead
+    << "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+  int id = 0;
+  for (const auto& p : s.Pictures) {
+    ++id;
+    const long long cx = (long long)std::max(p.Width, 1) * 9525, cy = (long long)std::max(p.Height, 1) * 9525;
+    o << "<xdr:oneCellAnchor><xdr:from><xdr:col>" << std::max(p.Col - 1, 0) << "</xdr:col><xdr:colOff>0</xdr:colOff>"
+      << "<xdr:row>" << std::max(p.Row - 1, 0) << "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+      << "<xdr:ext cx=\"" << cx << "\" cy=\"" << cy << "\"/>"
+      << "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" << id + 1 << "\" name=\"Picture " << id << "\"/>"
+      << "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
+      << "<xdr:blipFill><a:blip r:embed=\"rId" << id << "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
+      << "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" << cx << "\" cy=\"" << cy << "\"/></a:xfrm>"
+      << "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/>"
+      << "</xdr:oneCellAnchor>";
+  }
+  o << "</xdr:wsDr>";
+  return o.str();
+}
+
+const char* kStylesXml =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
+
+}  // namespace
+
 bool WriteXlsx(const std::string& file, const std::vector<TXlsxSheet>& sheets) {
-  const std::string tmp = TempBeside(file);
-  lxw_workbook* wb = workbook_new(tmp.c_str());
-  if (!wb) return false;
-  bool ok = true;
-  for (const auto& s : sheets) {
-    lxw_worksheet* ws = workbook_add_worksheet(wb, s.Name.empty() ? nullptr : s.Name.c_str());
-    if (!ws) {
-      ok = false;
-      break;
+  const std::string sml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  std::ostringstream types, book, bookRels;
+  types << kXmlHead << "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        << "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        << "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        << "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        << "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" << sml << "sheet.main+xml\"/>"
+        << "<Override PartName=\"/xl/styles.xml\" ContentType=\"" << sml << "styles+xml\"/>";
+  book << kXmlHead << "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       << "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
+  bookRels << kXmlHead << "<Relationships xmlns=\"" << kRelNs << "\">";
+  TEntries entries;
+  int drawings = 0, images = 0;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const TXlsxSheet& s = sheets[i];
+    const std::string n = std::to_string(i + 1);
+    const std::string name = s.Name.empty() ? "Sheet" + n : s.Name;
+    book << "<sheet name=\"" << XmlEscape(name) << "\" sheetId=\"" << n << "\" r:id=\"rId" << n << "\"/>";
+    bookRels << Relationship("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+    types << "<Override PartName=\"/xl/worksheets/sheet" << n << ".xml\" ContentType=\"" << sml
+          << "worksheet+xml\"/>";
+    int drawing = 0;
+    if (!s.Pictures.empty()) {
+      drawing = ++drawings;
+      const std::string d = std::to_string(drawing);
+      types << "<Override PartName=\"/xl/drawings/drawing" << d
+            << ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>";
+      entries.emplace_back("xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                           std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\">" +
+                               Relationship("rId1", "drawing", "../drawings/drawing" + d + ".xml") +
+                               "</Relationships>");
+      entries.emplace_back("xl/drawings/drawing" + d + ".xml", DrawingXml(s));
+      std::string rels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\">";
+      for (std::size_t k = 0; k < s.Pictures.size(); ++k) {
+        const std::string img = "image" + std::to_string(++images) + ".png";
+        rels += Relationship("rId" + std::to_string(k + 1), "image", "../media/" + img);
+        entries.emplace_back("xl/media/" + img, std::string(s.Pictures[k].Png.begin(), s.Pictures[k].Png.end()));
+      }
+      entries.emplace_back("xl/drawings/_rels/drawing" + d + ".xml.rels", rels + "</Relationships>");
     }
-    for (const auto& [rc, cell] : s.Cells) {
-      lxw_row_t r = lxw_row_t(rc.first - 1);
-      lxw_col_t c = lxw_col_t(rc.second - 1);
-      lxw_error e = cell.IsText ? worksheet_write_string(ws, r, c, cell.Text.c_str(), nullptr)
-                                : worksheet_write_number(ws, r, c, cell.Number, nullptr);
-      if (e != LXW_NO_ERROR) ok = false;
-    }
-    for (const auto& p : s.Pictures) {
-      if (worksheet_insert_image_buffer(ws, lxw_row_t(p.Row - 1), lxw_col_t(p.Col - 1), p.Png.data(),
-                                        p.Png.size()) != LXW_NO_ERROR)
-        ok = false;
-    }
+    entries.emplace_back("xl/worksheets/sheet" + n + ".xml", SheetXml(s, drawing));
   }
-  if (workbook_close(wb) != LXW_NO_ERROR) ok = false;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return Commit(tmp, file);
+  book << "</sheets></workbook>";
+  bookRels << Relationship("rIdStyles", "styles", "styles.xml") << "</Relationships>";
+  types << "</Types>";
+  entries.emplace_back("[Content_Types].xml", types.str());
+  entries.emplace_back("_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\">" +
+                                          Relationship("rId1", "officeDocument", "xl/workbook.xml") +
+                                          "</Relationships>");
+  entries.emplace_back("xl/workbook.xml", book.str());
+  entries.emplace_back("xl/_rels/workbook.xml.rels", bookRels.str());
+  entries.emplace_back("xl/styles.xml", std::string(kXmlHead) + kStylesXml);
+  return WritePackage(file, entries);
 }

@@ -13,19 +13,43 @@ struct TDocxParagraph {
   std::string FontName;
   int Alignment = 0;         // 0 left, 1 centre, 2 right, 3 justify
   std::vector<uint8_t> Png;  // a picture in the paragraph, when not empty
-  int PictureWidth = 0, PictureHeight = 0;
+  int PictureWidth = 0, PictureHeight = 0;  // pixels at 96 dpi
 };
 
-bool WriteDocx(const std::string& file, const std::vector<TDocxParagraph>& paragraphs);
+// Page and language of a document, as the word processor sets up a new
+// document. Lengths in twips (1/1440 inch).
+struct TDocxPage {
+  int Width = 11906, Height = 16838;  // A4
+  int Top = 1440, Bottom = 1440, Left = 1800, Right = 1800;
+  int Header = 851, Footer = 992;
+  std::string Language = "zh-TW";          // of the text
+  std::string EastAsianLanguage = "zh-TW";  // picks the glyphs of CJK text
+  std::string EastAsianFont = "新細明體";
+  int TextWidth() const { return Width - Left - Right; }
+  int TextHeight() const { return Height - Top - Bottom; }
+};
+
+// The new-document page of the word processor in the given interface
+// language ("zh-TW", "en-US", ...): A4 for every language the program has.
+TDocxPage DefaultDocxPage(const std::string& language);
+
+// Pictures wider or taller than the page's text area are scaled down to it,
+// keeping their aspect.
+bool WriteDocx(const std::string& file, const std::vector<TDocxParagraph>& paragraphs,
+               const TDocxPage& page = DefaultDocxPage("zh-TW"));
 
 struct TXlsxCell {
   bool IsText = false;
   std::string Text;
   double Number = 0;
+  // The number came as a 32-bit float: written as the shortest decimal that
+  // reads back as the same float, not as the float widened to double.
+  bool IsSingle = false;
 };
 struct TXlsxPicture {
   std::vector<uint8_t> Png;
-  int Row = 1, Col = 1;  // from 1, as the automation addresses cells
+  int Row = 1, Col = 1;      // top left cell, from 1, as the automation addresses cells
+  int Width = 0, Height = 0;  // pixels at 96 dpi, whatever the column widths
 };
 struct TXlsxSheet {
   std::string Name;
@@ -34,3 +58,7 @@ struct TXlsxSheet {
 };
 
 bool WriteXlsx(const std::string& file, const std::vector<TXlsxSheet>& sheets);
+
+// The text a number cell holds: the shortest decimal that reads back as the
+// same value (as the same float when single).
+std::string XlsxNumberText(double value, bool single);

@@ -8,11 +8,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
+#include "platform/office/officefiles.h"
 #include "platform/session/session.h"
+#include "platform/strings/strings.h"
+#include "tests/support/officerender.h"
 
 namespace {
 
@@ -135,4 +141,119 @@ TEST_F(OfficeTest, UnwritableFolderIsReportedAndNothingIsLeftBehind) {
   EXPECT_TRUE(written.empty());
 }
 
+TEST(OfficeNumbers, CellsHoldTheShortestDecimalOfTheirValue) {
+  const struct {
+    double value;
+    bool single;
+    const char* text;
+  } cases[] = {
+      {-0.02f, true, "-0.02"},       {8.000001f, true, "8.000001"}, {8.0f, true, "8"},
+      {12.345f, true, "12.345"},     {1e-5f, true, "1e-05"},        {-3.5f, true, "-3.5"},
+      {0.1, false, "0.1"},           {80.942, false, "80.942"},     {549.06, false, "549.06"},
+      {7, false, "7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XlsxNumberText(c.value, c.single), c.text) << c.text;
+  // Whatever the float, the text reads back as that same float.
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const float f = float(int(random() % 2000001) - 1000000) / 1000.0f * float(1 << (random() % 8));
+    const std::string text = XlsxNumberText(f, true);
+    EXPECT_EQ(float(std::strtod(text.c_str(), nullptr)), f) << text;
+    ASSERT_LE(text.size(), 14u) << text;
+  }
+}
+
+// The office suite's view of what the automation writes: one LibreOffice start
+// for every file of this test program.
+TEST_F(OfficeTest, OfficeSuiteShowsA4PagesFittedPicturesAndTheTablesScript) {
+  const std::string missing = office_render::Missing();
+  if (!missing.empty()) GTEST_SKIP() << "LibreOffice or poppler missing: " << missing;
+  auto square = [](int side) {
+    QImage img(side, side, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(img);
+  };
+  // Documents in four interface languages, each with a picture wider than the text.
+  const struct {
+    const char* language;
+    double margin;  // left and right, points
+  } docs[] = {{"zh-TW", 90}, {"zh-CN", 90}, {"ja-JP", 85.05}, {"en-US", 72}};
+  std::vector<std::string> files;
+  for (const auto& d : docs) {
+    ASSERT_TRUE(SetStringLanguage(d.language));
+    TOleVariant app = CreateOleObject("Word.Application");
+    app.OlePropertyGet("Documents").OleProcedure("Add");
+    TOleVariant paras = app.OlePropertyGet("ActiveDocument").OlePropertyGet("Paragraphs");
+    TOleVariant range = paras.OleFunction("Item", {int32_t(1)}).OlePropertyGet("Range");
+    range.OlePropertyGet("Font").OlePropertySet("Size", int32_t(36));
+    range.OlePropertySet("Text", "骨直角");  // glyphs that differ between the CJK scripts
+    square(640);
+    paras.OleProcedure("Add");
+    paras.OleFunction("Item", {int32_t(2)}).OlePropertyGet("Range").OleProcedure("Paste");
+    ASSERT_TRUE(OfficeFlush());
+    files.push_back(written.back());
+  }
+  RestoreStringTables();
+  // A sheet of 30 rows with a picture pasted after them.
+  TOleVariant excel = CreateOleObject("Excel.Application");
+  excel.OlePropertyGet("Workbooks").OleProcedure("Add", {int32_t(-4167)});
+  TOleVariant sheet = excel.OlePropertyGet("Workbooks")
+                          .OlePropertyGet("Item", {int32_t(1)})
+                          .OlePropertyGet("Worksheets")
+                          .OlePropertyGet("Item", {int32_t(1)});
+  TOleVariant cells = sheet.OlePropertyGet("Cells");
+  for (int r = 1; r <= 30; ++r) {
+    cells.OlePropertySet("_Default", {int32_t(r), int32_t(1), "列" + std::to_string(r)});
+    cells.OlePropertySet("_Default", {int32_t(r), int32_t(2), float(r - 3) / 100.0f});
+  }
+  square(300);
+  sheet.OleProcedure("Paste");
+  ASSERT_TRUE(OfficeFlush());
+  files.push_back(written.back());
+
+  const std::vector<std::string> pdfs = office_render::ToPdf(files, dir.path().toStdString());
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    ASSERT_FALSE(pdfs[i].empty());
+    const std::vector<office_render::TPageSize> sizes = office_render::PageSizes(pdfs[i]);
+    ASSERT_FALSE(sizes.empty());
+    for (const auto& s : sizes) {  // A4
+      EXPECT_NEAR(s.Width, 595.3, 1);
+      EXPECT_NEAR(s.Height, 841.9, 1);
+    }
+  }
+  std::vector<QImage> glyphs;
+  for (size_t i = 0; i < std::size(docs); ++i) {
+    SCOPED_TRACE(docs[i].language);
+    const QImage page = office_render::Page(pdfs[i], 1);
+    const QRect pic = office_render::Box(page, office_render::IsRed);
+    ASSERT_FALSE(pic.isEmpty());
+    // As wide as the text, within the margins, still square.
+    EXPECT_NEAR(pic.left(), docs[i].margin, 2);
+    EXPECT_NEAR(pic.right() + 1, page.width() - docs[i].margin, 2);
+    EXPECT_NEAR(pic.height(), pic.width(), 2);
+    EXPECT_GE(pic.top(), 72 - 1);
+    const QImage above = page.copy(0, 0, page.width(), pic.top());
+    glyphs.push_back(above.copy(office_render::Box(above, [](QRgb c) { return qGray(c) < 128; })));
+  }
+  // The text is tagged with the table's script: Traditional Chinese glyphs
+  // differ from Simplified and Japanese ones, and a Western table keeps the
+  // Traditional ones for the Chinese texts of the files.
+  EXPECT_TRUE(glyphs[0] != glyphs[1]) << "zh-TW and zh-CN show the same glyphs";
+  EXPECT_TRUE(glyphs[0] != glyphs[2]) << "zh-TW and ja-JP show the same glyphs";
+  EXPECT_TRUE(glyphs[0] == glyphs[3]) << "en-US shows other glyphs than zh-TW";
+  // The sheet: every value as written, the picture below the rows at its
+  // own size (300 pixels at 96 dpi = 225 points) and square.
+  const std::string text = office_render::Text(pdfs.back());
+  for (const char* v : {"-0.02", "0.27", "列30"}) EXPECT_NE(text.find(v), std::string::npos) << v;
+  const QImage page = office_render::Page(pdfs.back(), 1);
+  const QRect pic = office_render::Box(page, office_render::IsRed);
+  const QRect ink = office_render::Box(page, [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; });
+  ASSERT_FALSE(pic.isEmpty());
+  EXPECT_NEAR(pic.width(), 225, 3);
+  EXPECT_NEAR(pic.height(), pic.width(), 2);
+  EXPECT_LT(ink.bottom(), pic.top());
+}
+
 }  // namespace
+

@@ -19,6 +19,7 @@
 #include "geometry/vcl/solidobjdlgs.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "platform/strings/strings.h"
+#include "tests/support/officerender.h"
 
 namespace {
 
@@ -394,4 +395,95 @@ TEST_F(ReportsTest, WordReportPastesTheViewsPicture) {
   EXPECT_EQ(paras.back(), "pictures [400]");
 }
 
+// ---- value columns and what the office suite shows ------------------------------------
+
+TEST(ReportColumns, EveryValueOfAFeatureHasItsOwnColumn) {
+  const std::string supp = "補角";
+  TValueSolid rect({{"a", 1}, {supp, 2}, {supp, 3}}), other({{supp, 4}, {"b", 5}}), upper({{"X", 6}}),
+      lower({{"x", 7}, {"x", 8}});
+  TSolidObj doc;
+  for (TSolid* f : {&rect, &other, &upper, &lower}) doc.Add(f->Clone());
+  const std::vector<std::string> names = ReportValueNames(&doc);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", supp, supp, "b", "X", "x"}));
+  const struct {
+    TSolid* feature;
+    std::vector<int> columns;
+  } cases[] = {
+      {&rect, {0, 1, 2}},  // the second of one name in its own column
+      {&other, {1, 3}},    // a single one shares the first column of its name
+      {&upper, {4}},
+      {&lower, {4, 5}},    // names that differ in case count as one
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReportValueColumns(c.feature, names), c.columns);
+  TValueSolid stranger({{"z", 1}});
+  EXPECT_EQ(ReportValueColumns(&stranger, names), std::vector<int>{-1});
+}
+
+// Both reports of one document through LibreOffice (one start for both).
+TEST_F(ReportsTest, OfficeSuiteShowsBothReportsOnA4WithTheirPictureAndEveryValue) {
+  const std::string missing = office_render::Missing();
+  if (!missing.empty()) GTEST_SKIP() << "LibreOffice or poppler missing: " << missing;
+  const std::string supp = "補角";
+  vcl.GetObj()->Add(new TValueSolid({{"dx", -0.02f}, {supp, 91.25f}, {supp, 88.75f}}));
+  vcl.GetObj()->Add(new TValueSolid({{"dx", 8.000001f}, {supp, 45.5f}}));
+  TFakeView view;  // a square view: a square red picture
+  ExpectPictureDialog(640);
+  vcl.WordOut(&view);
+  const std::string doc = Written();
+  ExpectPictureDialog(640);
+  vcl.ExcelOut(&view);
+  const std::string sheet = Written();
+  const std::vector<std::string> pdfs = office_render::ToPdf({doc, sheet}, dir.path().toStdString());
+  ASSERT_EQ(pdfs.size(), 2u);
+  for (const std::string& pdf : pdfs) {
+    ASSERT_FALSE(pdf.empty());
+    for (const auto& s : office_render::PageSizes(pdf)) {  // A4
+      EXPECT_NEAR(s.Width, 595.3, 1);
+      EXPECT_NEAR(s.Height, 841.9, 1);
+    }
+  }
+  // Word: the picture fills the text width between the 90-point margins and stays square.
+  {
+    const QImage page = office_render::Page(pdfs[0], 1);
+    const QRect pic = office_render::Box(page, office_render::IsRed);
+    ASSERT_FALSE(pic.isEmpty());
+    EXPECT_NEAR(pic.left(), 90, 2);
+    EXPECT_NEAR(pic.right() + 1, 595.3 - 90, 2);
+    EXPECT_NEAR(pic.height(), pic.width(), 2);
+    EXPECT_LE(pic.bottom(), 841.9 - 72);
+    const std::string text = office_render::Text(pdfs[0]);
+    for (const char* v : {"Meskora Works", "-0.020", "91.250", "88.750", "8.000"})
+      EXPECT_NE(text.find(v), std::string::npos) << v;
+  }
+  // Excel: every value as the float it was, the picture below the rows at
+  // 640 pixels (480 points) and square.
+  {
+    const std::string xml = office_render::ZipEntry(sheet, "xl/worksheets/sheet1.xml");
+    if (!xml.empty()) {
+      for (const char* v : {"<v>-0.02</v>", "<v>8.000001</v>", "<v>91.25</v>", "<v>88.75</v>", "<v>45.5</v>"})
+        EXPECT_NE(xml.find(v), std::string::npos) << v;
+    }
+    // Its own size, whatever widths the columns get.
+    const std::string drawing = office_render::ZipEntry(sheet, "xl/drawings/drawing1.xml");
+    if (!drawing.empty()) {
+      EXPECT_NE(drawing.find("<xdr:ext cx=\"6096000\" cy=\"6096000\"/>"), std::string::npos);
+    }
+    const std::string text = office_render::Text(pdfs[1]);
+    for (const char* v : {"Meskora Works", "-0.02", "91.25", "88.75", "8.000001", "45.5"})
+      EXPECT_NE(text.find(v), std::string::npos) << v << "\n" << text;
+    const QImage page = office_render::Page(pdfs[1], 1);
+    const QRect pic = office_render::Box(page, office_render::IsRed);
+    const QRect ink = office_render::Box(page, [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; });
+    ASSERT_FALSE(pic.isEmpty());
+    // Printed one page wide: at most 480 points, within the page, square.
+    EXPECT_LE(pic.width(), 481);
+    EXPECT_GE(pic.width(), 400);
+    EXPECT_LE(pic.right(), 595);
+    EXPECT_NEAR(pic.height(), pic.width(), 2);
+    EXPECT_LT(ink.bottom(), pic.top());
+    EXPECT_EQ(office_render::PageCount(pdfs[1]), 1);
+  }
+}
+
 }  // namespace
+

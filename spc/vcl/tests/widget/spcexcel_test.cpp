@@ -17,8 +17,10 @@
 
 #include "geometry/vcl/solidobjdlgs.h"
 #include "platform/strings/strings.h"
+#include "platform/office/officefiles.h"
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/tests/spc_widget_fixture.h"
+#include "tests/support/officerender.h"
 
 namespace {
 
@@ -249,3 +251,77 @@ TEST_F(SpcExcelTest, ChartExportWritesTheBlocksAndThePicture) {
     for (int x = 0; x < 300; ++x) ink += pic.pixel(x, y) != qRgb(255, 255, 255);
   EXPECT_GT(ink, 1000);
 }
+
+// The mean as the report writes it, as the spreadsheet then holds it.
+static std::string Mean4(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  return XlsxNumberText(std::strtod(text, nullptr), false);
+}
+
+// The SPC report and the chart export as LibreOffice prints them (one start
+// for both): A4, one page wide, every statistic as written, the chart
+// picture at its own pixels, not stretched.
+TEST_F(SpcExcelTest, OfficeSuitePrintsTheReportAndTheChartOnA4) {
+  const std::string missing = office_render::Missing();
+  if (!missing.empty()) GTEST_SKIP() << "LibreOffice or poppler missing: " << missing;
+  d.Bind(1, {{0, 0}});
+  const float values[] = {80.942f, 80.94f, 80.95f, 80.93f};
+  for (int k = 0; k < 20; ++k) d.Measure({values[k % 4]});
+  d.spc.ExcelOut(false);
+  const std::string report = Written();
+  TCounterChartVCL chart;
+  chart.resize(400, 300);
+  chart.SetFig(XRChart);
+  chart.SetPrgSpcVcl(&d.spc);
+  script->ExpectModal([](QDialog* dlg) -> TModalResult {
+    auto* t = static_cast<TObjTranfDlg*>(dlg);
+    t->CheckBox1->setChecked(true);
+    t->TrackBar1->setValue(300);
+    t->BitBtn1->click();
+    return mrOk;
+  });
+  ASSERT_FALSE(chart.ExcelOut().IsEmpty());
+  const std::string charts = Written();
+  ASSERT_NE(report, charts);
+  const std::vector<std::string> pdfs = office_render::ToPdf({report, charts}, dir.path().toStdString());
+  ASSERT_EQ(pdfs.size(), 2u);
+  for (const std::string& pdf : pdfs) {
+    ASSERT_FALSE(pdf.empty());
+    const std::vector<office_render::TPageSize> sizes = office_render::PageSizes(pdf);
+    ASSERT_FALSE(sizes.empty());
+    for (const auto& s : sizes) {
+      EXPECT_NEAR(s.Width, 595.3, 1);
+      EXPECT_NEAR(s.Height, 841.9, 1);
+    }
+  }
+  // The statistics with 4 decimals read back as the numbers they were.
+  const TSpcTest& t = d.spc.GetSpcObj()->Tests.At(0);
+  const std::string text = office_render::Text(pdfs[0]);
+  for (const std::string& v : {std::string("80.942"), std::string("80.93"), std::string("80.95"),
+                               Mean4(t.GetMean())})
+    EXPECT_NE(text.find(v), std::string::npos) << v << "\n" << text;
+  const std::string xml = office_render::ZipEntry(report, "xl/worksheets/sheet1.xml");
+  if (!xml.empty()) {
+    EXPECT_NE(xml.find("<v>80.942</v>"), std::string::npos);
+    EXPECT_EQ(xml.find("99999"), std::string::npos) << "a number written with a binary tail";
+  }
+  // The chart's 300 x 300 pixels printed with one resolution across and down.
+  const std::string images = office_render::Run("pdfimages -list " + office_render::Quote(pdfs[1]) + " 2>/dev/null");
+  std::istringstream lines(images);
+  int found = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string page, num, type;
+    int width = 0, height = 0;
+    if (!(in >> page >> num >> type >> width >> height) || type != "image") continue;
+    std::string col, comp, bpc, enc, interp, object, id, xppi, yppi;
+    in >> col >> comp >> bpc >> enc >> interp >> object >> id >> xppi >> yppi;
+    if (width != 300) continue;
+    ++found;
+    EXPECT_EQ(height, 300);
+    EXPECT_EQ(xppi, yppi);
+  }
+  EXPECT_EQ(found, 1) << images;
+}
+
