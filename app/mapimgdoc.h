@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mapimgdoclinks.h"
 #include "core/image/bmp24.h"
@@ -388,6 +389,20 @@ class TMapImgDocVCL : public TComponent {
   int PatternTool(float x1, float y1, float x2, float y2, int kind, int code);
   void ScaleCorrection(bool horizontal, int x, int y);
   void BandFromTo(int x, int y);
+
+  // The world positions of the image objects' points, moved onto their
+  // edges between pixels; object by object, point by point. A point whose
+  // pixel no longer matches is taken as it is.
+  struct TFinePoint {
+    int ix, iy;
+    bool ok;
+    TPoint2D world;
+  };
+  void RefineObjectEdges(const TImgPic* pic);
+  bool RefineToWorld(const TImgPic* pic, double sx, double sy, double dx, double dy, TPoint2D& world,
+                     int across = 1);
+  bool FinePoint(const TRGBObject& object, int k, TPoint2D& world) const;
+  std::vector<std::vector<TFinePoint>> FRGBFine;
 
   TBmp24 FGrabbed;
   TRGBObjects FRGBObjects;

@@ -21,6 +21,7 @@
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgview.h"
 #include "imaging/imgvcl.h"
+#include "imaging/subpixeledge.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -134,6 +135,7 @@ void TMapImgDocVCL::TraceObjects(TImgPic* pic, int ox, int oy, TRGBObjects& out)
 }
 
 int TMapImgDocVCL::GetImgRGBObjects(TImgPic* pic, int x, int y) {
+  FRGBFine.clear();
   TraceObjects(pic, x, y, FRGBObjects);
   return 1;
 }
@@ -146,9 +148,87 @@ int TMapImgDocVCL::GetImgRGBObjectsPart(TImgPic* pic, int x, int y) {
     const TRGBObject& more = added.At(0);
     for (int k = 0; k < more.GetCount(); ++k) first.Add(more.At(k));
   } else {
+    FRGBFine.clear();
     FRGBObjects = added;
   }
   return 1;
+}
+
+// The contour pixels lie on the object's side of its edge, whole pixels,
+// and the view's picture is the camera's resampled to the nearest pixel.
+// So each point is moved onto the edge in the camera picture of the table
+// that shows it, from its grey levels, and taken to the world through that
+// table; without one, in the picture the point was found in.
+bool TMapImgDocVCL::RefineToWorld(const TImgPic* pic, double sx, double sy, double dx, double dy,
+                                  TPoint2D& world, int across) {
+  if (!FIMEAVcl) return false;
+  TEdgeRefineParams params;
+  params.Across = across;
+  const TPoint2D w = ScreenToWorldAt(*FIMEAVcl, sx, sy);
+  if (FImgTabVcl) {
+    TImgTabs& tabs = FImgTabVcl->GetImgTabs();
+    for (int i = 0; i < tabs.GetCount(); ++i) {
+      TImgTab* t = tabs.Table(i);
+      if (!t || t->Picture.GetWidth() < 3 || t->Picture.GetHeight() < 3) continue;
+      if (tabs.GetCount() > 1 && !t->Contains(w.x, w.y)) continue;
+      float px = 0, py = 0;
+      if (!t->T2DToScr(w.x, w.y, px, py) || !(px > 0 && py > 0 && px < t->Picture.GetWidth() - 1 &&
+                                               py < t->Picture.GetHeight() - 1))
+        continue;
+      double cdx = 0, cdy = 0;
+      if (dx != 0 || dy != 0) {
+        // The direction in the camera picture.
+        const TPoint2D w2 = ScreenToWorldAt(*FIMEAVcl, sx + dx, sy + dy);
+        float qx = 0, qy = 0;
+        if (!t->T2DToScr(w2.x, w2.y, qx, qy)) return false;
+        cdx = double(qx) - px, cdy = double(qy) - py;
+        if (cdx == 0 && cdy == 0) return false;
+      }
+      double x = px, y = py;
+      if (!RefineEdgePoint(t->Picture, x, y, cdx, cdy, params)) return false;
+      float wx = 0, wy = 0;
+      if (!t->TScrTo2D(static_cast<float>(x), static_cast<float>(y), wx, wy)) return false;
+      world = TPoint2D(wx, wy);
+      return true;
+    }
+  }
+  if (!pic) return false;
+  double x = sx, y = sy;
+  if (!RefineEdgePoint(*pic, x, y, dx, dy, params)) return false;
+  world = ScreenToWorldAt(*FIMEAVcl, x, y);
+  return true;
+}
+
+void TMapImgDocVCL::RefineObjectEdges(const TImgPic* pic) {
+  FRGBFine.resize(FRGBObjects.GetCount());
+  for (int i = 0; i < FRGBObjects.GetCount(); ++i) {
+    const TRGBObject& object = FRGBObjects.At(i);
+    std::vector<TFinePoint>& fine = FRGBFine[i];
+    if (fine.size() > static_cast<size_t>(object.GetCount())) fine.clear();
+    for (size_t k = 0; k < fine.size(); ++k)
+      if (fine[k].ix != object.At(int(k)).x || fine[k].iy != object.At(int(k)).y) {
+        fine.clear();
+        break;
+      }
+    for (int k = static_cast<int>(fine.size()); k < object.GetCount(); ++k) {
+      const TRGBPoint& p = object.At(k);
+      TFinePoint f{p.x, p.y, false, TPoint2D(0, 0)};
+      f.ok = RefineToWorld(pic, p.x, p.y, 0, 0, f.world);
+      fine.push_back(f);
+    }
+  }
+}
+
+bool TMapImgDocVCL::FinePoint(const TRGBObject& object, int k, TPoint2D& world) const {
+  for (int i = 0; i < FRGBObjects.GetCount() && i < static_cast<int>(FRGBFine.size()); ++i) {
+    if (&FRGBObjects.At(i) != &object) continue;
+    if (k < 0 || k >= static_cast<int>(FRGBFine[i].size())) return false;
+    const TFinePoint& f = FRGBFine[i][k];
+    if (!f.ok || f.ix != object.At(k).x || f.iy != object.At(k).y) return false;
+    world = f.world;
+    return true;
+  }
+  return false;
 }
 
 bool TMapImgDocVCL::ProcessRect(float x1, float y1, float x2, float y2, bool part) {
@@ -171,6 +251,7 @@ bool TMapImgDocVCL::ProcessRect(float x1, float y1, float x2, float y2, bool par
   else
     GetImgRGBObjects(sub.get(), left, top);
   sub.reset();
+  RefineObjectEdges(FIMEAVcl->GetImg());
   DrawRGBObjects();
   if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
   return GetImgDataNo() >= 3;
@@ -194,6 +275,7 @@ bool TMapImgDocVCL::ImgProcessLine(float x1, float y1, float x2, float y2) {
   FIMEAVcl->RestoreRect();
   if (!sub) return false;
   FRGBObjects.Clear();
+  FRGBFine.clear();
   TRGBObject samples(sub->SampleLine(p1.x - left, p1.y - top, p2.x - left, p2.y - top));
   if (samples.GetCount() == 0) return false;
   const int edge = FindEdgeOnLine(samples, 30, 0);
@@ -204,6 +286,13 @@ bool TMapImgDocVCL::ImgProcessLine(float x1, float y1, float x2, float y2) {
   TRGBObject one;
   one.Add(p);
   FRGBObjects.Add(one);
+  // The edge between pixels, along the drawn line: the point stays on it.
+  // One point has no neighbours to average its noise with: the profile is
+  // the mean over 9 pixels along the edge.
+  TFinePoint f{p.x, p.y, false, TPoint2D(0, 0)};
+  if (p1.x != p2.x || p1.y != p2.y)
+    f.ok = RefineToWorld(FIMEAVcl->GetImg(), p.x, p.y, p2.x - p1.x, p2.y - p1.y, f.world, 4);
+  FRGBFine.assign(1, {f});
   sub.reset();
   DrawRGBObjects();
   if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
@@ -266,6 +355,7 @@ bool TMapImgDocVCL::RGBPointsInput(tagSolidID type) {
   }
   EnableCoreErrors(errors);
   FRGBObjects.Clear();
+  FRGBFine.clear();
   return true;
 }
 
@@ -278,7 +368,13 @@ int TMapImgDocVCL::PushRGBObject(TRGBObject& object) {
   TMapArr<TPoint2D> added(std::max(1, m), 0, std::max(1, m), false);
   for (int k = 0; k < m; ++k) {
     const TRGBPoint& p = object.At(k * s);
-    added.Add(FIMEAVcl ? FIMEAVcl->TScrTo2D(TPoint(p.x, p.y)) : TPoint2D(p.x, p.y));
+    TPoint2D fine;
+    if (!FIMEAVcl)
+      added.Add(TPoint2D(p.x, p.y));
+    else if (FinePoint(object, k * s, fine))
+      added.Add(fine);
+    else
+      added.Add(FIMEAVcl->TScrTo2D(TPoint(p.x, p.y)));
   }
   if (FPartOfKind == poPart && GetInputPointCount() > 0 && m > 0) {
     const int queued = GetInputPointCount();
@@ -356,6 +452,46 @@ int TMapImgDocVCL::ILinePoint(float x1, float y1, float x2, float y2) {
 
 // ---- pattern tools ------------------------------------------------------------------------
 
+namespace {
+
+// The part of a table's camera picture under the world rectangle: the view
+// shows the camera picture resampled to the nearest pixel, which moves
+// features by up to half a pixel, so patterns are located in the camera's
+// own pixels. null when no single table holds the whole rectangle.
+std::unique_ptr<TImgPic> CameraCut(TImgTabVcl* tabVcl, float x1, float y1, float x2, float y2, TImgTab*& table,
+                                   int& left, int& top) {
+  table = nullptr;
+  if (!tabVcl) return nullptr;
+  TImgTabs& tabs = tabVcl->GetImgTabs();
+  const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+  for (int i = 0; i < tabs.GetCount() && !table; ++i) {
+    TImgTab* t = tabs.Table(i);
+    if (t && t->Picture.GetWidth() > 0 && t->Picture.GetHeight() > 0 && (tabs.GetCount() == 1 || t->Contains(cx, cy)))
+      table = t;
+  }
+  if (!table) return nullptr;
+  const float wx[4] = {x1, x2, x1, x2}, wy[4] = {y1, y1, y2, y2};
+  double l = 1e30, r = -1e30, tp = 1e30, b = -1e30;
+  for (int k = 0; k < 4; ++k) {
+    float px = 0, py = 0;
+    if (!table->T2DToScr(wx[k], wy[k], px, py) || !std::isfinite(px) || !std::isfinite(py)) return nullptr;
+    l = std::min(l, double(px)), r = std::max(r, double(px));
+    tp = std::min(tp, double(py)), b = std::max(b, double(py));
+  }
+  const int w = table->Picture.GetWidth(), h = table->Picture.GetHeight();
+  // The whole rectangle must lie in this picture, else another table (or
+  // none) shows part of it.
+  if (l < -0.5 || tp < -0.5 || r > w - 0.5 || b > h - 0.5) return nullptr;
+  left = std::max(0, static_cast<int>(std::floor(l + 0.5)));
+  top = std::max(0, static_cast<int>(std::floor(tp + 0.5)));
+  const int right = std::min(w - 1, static_cast<int>(std::floor(r + 0.5)));
+  const int bottom = std::min(h - 1, static_cast<int>(std::floor(b + 0.5)));
+  if (right < left || bottom < top) return nullptr;
+  return std::unique_ptr<TImgPic>(table->Picture.Crop(left, top, right - left + 1, bottom - top + 1));
+}
+
+}  // namespace
+
 // kind 0: bright dots, 1: dark dots (inverted first), 2: a circle grid.
 int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind, int code) {
   if (!FIMEAVcl) return 0;
@@ -365,6 +501,15 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
   // Cut before the frame is drawn, so its lines are not taken for grid lines.
   std::unique_ptr<TImgPic> sub(FIMEAVcl->SubImg(left, top, w, h));
   FIMEAVcl->DrawRect(left, top, w, h, true);
+  TImgTab* table = nullptr;
+  int camLeft = 0, camTop = 0;
+  if (sub && sub->GetWidth() > 0 && sub->GetHeight() > 0) {
+    std::unique_ptr<TImgPic> cam = CameraCut(FImgTabVcl, x1, y1, x2, y2, table, camLeft, camTop);
+    if (cam && cam->GetWidth() > 0 && cam->GetHeight() > 0)
+      sub = std::move(cam);
+    else
+      table = nullptr;
+  }
   TMatrix result(0, 2);
   if (sub && sub->GetWidth() > 0 && sub->GetHeight() > 0) {
     if (kind != 0) sub->Invert();
@@ -382,13 +527,27 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
   }
   sub.reset();
   FIMEAVcl->RestoreRect();
+  const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
   for (int i = 0; i < result.GetRows(); ++i) {
     // The centres are found between pixels: they are queued so, not cut
     // to the pixel, which would throw most of that away.
-    const double fx = result[i][0] + left, fy = result[i][1] + top;
-    const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
-    PushPoint2D(ScreenToWorldAt(*FIMEAVcl, fx, fy), 1);
-    if (FDrawAtOnce) FIMEAVcl->DrawMark(sx, sy);
+    TPoint2D world;
+    if (table) {
+      float wx = 0, wy = 0;
+      if (!table->TScrTo2D(static_cast<float>(result[i][0] + camLeft), static_cast<float>(result[i][1] + camTop),
+                           wx, wy))
+        continue;
+      // The camera cut is the rectangle's bounding box there.
+      if (wx < minX || wx > maxX || wy < minY || wy > maxY) continue;
+      world = TPoint2D(wx, wy);
+    } else {
+      world = ScreenToWorldAt(*FIMEAVcl, result[i][0] + left, result[i][1] + top);
+    }
+    PushPoint2D(world, 1);
+    if (FDrawAtOnce) {
+      const TPoint s = FIMEAVcl->T2DToScr(world);
+      FIMEAVcl->DrawMark(s.x, s.y);
+    }
   }
   if (GetIsRecording()) Record(new TPrgCode(code, x1, y1, x2, y2));
   CheckInput(0);
@@ -421,6 +580,7 @@ void RadialEdges(TImgPic* pic, int cx, int cy, TRGBObject& out) {
 
 int TMapImgDocVCL::IImageCircleProcess(TImgPic* pic, float x, float y) {
   FRGBObjects.Clear();
+  FRGBFine.clear();
   if (!pic) return 1;
   TRGBObject edges;
   RadialEdges(pic, static_cast<int>(x), static_cast<int>(y), edges);
@@ -435,6 +595,7 @@ int TMapImgDocVCL::IImageCircleProcess(TImgPic* pic, float x, float y) {
     }
   }
   FRGBObjects.Add(edges);
+  RefineObjectEdges(pic);
   return 1;
 }
 
