@@ -372,10 +372,17 @@ class TMapImgDocVCL : public TComponent {
   int ICircle1(float x1, float y1, float x2, float y2);
   int IImageCircle(float x, float y);
   int IImageCircleProcess(TImgPic* pic, float x, float y);
+  int IImageBSpline(float x, float y);
+  int IImageBSplineProcess(TImgPic* pic, float x, float y);
 
   void MouseDown(int button, unsigned shift, int x, int y);
   void MouseMove(unsigned shift, int x, int y);
   void MouseUp(int button, unsigned shift, int x, int y);
+  // The overview: a frame of the measuring view's window follows the
+  // pointer; where it is let go becomes the measuring view's window.
+  void MouseDown1(int button, unsigned shift, int x, int y);
+  void MouseMove1(unsigned shift, int x, int y);
+  void MouseUp1(int button, unsigned shift, int x, int y);
 
   // Settings of the image tools and the least counts in a section of a
   // settings file; false when the file cannot be used.
@@ -388,6 +395,7 @@ class TMapImgDocVCL : public TComponent {
   int RectTool(float x1, float y1, float x2, float y2, bool part, tagSolidID type, int code);
   int PatternTool(float x1, float y1, float x2, float y2, int kind, int code);
   void ScaleCorrection(bool horizontal, int x, int y);
+  void ClickProcess(bool curve, int x, int y);
   void BandFromTo(int x, int y);
 
   // The world positions of the image objects' points, moved onto their

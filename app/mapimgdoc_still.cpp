@@ -327,6 +327,7 @@ bool TMapImgDocVCL::ImgRun() {
     case imImageArc: IArc(a, b, c, d); break;
     case imImageLinePoint: ILinePoint(a, b, c, d); break;
     case imImageClickCircle: IImageCircle(FWorkX, FWorkY); break;
+    case imImageClickCurve: IImageBSpline(FWorkX, FWorkY); break;
     case imImageLineLeft: ILeastLineLeft(a, b, c, d); break;
     case imImageLineRight: ILeastLineRight(a, b, c, d); break;
     case imImageCombine: IBSplinePart(a, b, c, d); break;
@@ -610,6 +611,54 @@ int TMapImgDocVCL::IImageCircle(float x, float y) {
   return 1;
 }
 
+int TMapImgDocVCL::IImageBSplineProcess(TImgPic* pic, float x, float y) {
+  FRGBObjects.Clear();
+  FRGBFine.clear();
+  if (!pic) return 1;
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  if (ix < 0 || iy < 0 || ix >= pic->GetWidth() || iy >= pic->GetHeight()) return 1;
+  // The clicked pixel's side becomes black, the other white.
+  const int level = GetThreshold();
+  const TRGBPixel black(0, 0, 0), white(255, 255, 255);
+  if (pic->GetPixel(ix, iy).GetGray() <= level)
+    pic->Threshold(level, black, white);
+  else
+    pic->Threshold(level, white, black);
+  if (ImgDilate) pic->Dilate(ImgDilate);
+  if (ImgErode) pic->Erode(ImgErode);
+  if (pic->KeepObjectAt(ix, iy)) GetImgRGBObjects(pic, 0, 0);
+  for (int i = 0; i < FRGBObjects.GetCount(); ++i)
+    FRGBObjects.At(i).DropBorderPoints(pic->GetWidth(), pic->GetHeight(), 3, 3);
+  // The picture was binarised: the edges are refined in the grey one.
+  RefineObjectEdges(FIMEAVcl ? FIMEAVcl->GetImg() : nullptr);
+  return 1;
+}
+
+int TMapImgDocVCL::IImageBSpline(float x, float y) {
+  if (!FIMEAVcl) return 0;
+  std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
+  IImageBSplineProcess(clone.get(), x, y);
+  clone.reset();
+  if (FPartOfKind != poWhole) SetPartOfKind(poWhole);
+  RGBPointsInput(siBSPLINERECT);
+  if (GetIsRecording()) Record(new TPrgCode(pcIImageBSpline, x, y));
+  return 1;
+}
+
+// The click tools' preview from the mouse: the work point, the objects of a
+// clone of the shown picture, drawn; the run builds the feature.
+void TMapImgDocVCL::ClickProcess(bool curve, int x, int y) {
+  ImgPointSet(static_cast<float>(x), static_cast<float>(y));
+  std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
+  if (curve)
+    IImageBSplineProcess(clone.get(), static_cast<float>(x), static_cast<float>(y));
+  else
+    IImageCircleProcess(clone.get(), static_cast<float>(x), static_cast<float>(y));
+  clone.reset();
+  DrawRGBObjects();
+  if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
+}
+
 // ---- mouse on the measuring view ----------------------------------------------------------
 
 void TMapImgDocVCL::MouseDown(int button, unsigned shift, int x, int y) {
@@ -679,15 +728,9 @@ void TMapImgDocVCL::MouseUp(int button, unsigned /*shift*/, int x, int y) {
     case imImageLineLeft:
     case imImageLineRight: ImgSizeSet(w1.x, w1.y, w2.x, w2.y); break;
     case imImageCombine: ImgSizeSetPart(w1.x, w1.y, w2.x, w2.y); break;
-    case imImageClickCircle: {
-      ImgPointSet(static_cast<float>(x), static_cast<float>(y));
-      std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
-      IImageCircleProcess(clone.get(), static_cast<float>(x), static_cast<float>(y));
-      clone.reset();
-      DrawRGBObjects();
-      if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
-      break;
-    }
+    case imImageClickCircle: ClickProcess(false, x, y); break;
+    case imImagePoint:
+    case imImageClickCurve: ClickProcess(true, x, y); break;
     case imImageLinePoint: {
       const TPoint2D a = FIMEAVcl->TScrTo2D(TPoint(FBandStartX, FBandStartY));
       const TPoint2D b = FIMEAVcl->TScrTo2D(TPoint(x, y));
@@ -729,4 +772,38 @@ void TMapImgDocVCL::ScaleCorrection(bool horizontal, int x, int y) {
   const int changed = horizontal ? FImgTabVcl->SetUnitScale(float(r), float(other))
                                  : FImgTabVcl->SetUnitScale(float(other), float(r));
   if (changed) RestoreImage();
+}
+
+// ---- mouse on the overview ----------------------------------------------------------------
+
+void TMapImgDocVCL::MouseDown1(int button, unsigned /*shift*/, int x, int y) {
+  if (button != mbLeft || !FIMEAVcl || !FImgWholeVcl) return;
+  const mTRect r = FIMEAVcl->GetRange();
+  const TPoint a = FImgWholeVcl->T2DToScr(TPoint2D(r.left, r.top));
+  const TPoint b = FImgWholeVcl->T2DToScr(TPoint2D(r.right, r.bottom));
+  FBandW = std::abs(b.x - a.x) + 1;
+  FBandH = std::abs(b.y - a.y) + 1;
+  FBandStartX = FBandX = x, FBandStartY = FBandY = y;
+  if (!FBandOpen) {
+    FBandOpen = true;
+    FImgWholeVcl->ShowDoc();
+    FImgWholeVcl->DrawRect(x, y, FBandW, FBandH, true);
+  }
+}
+
+void TMapImgDocVCL::MouseMove1(unsigned /*shift*/, int x, int y) {
+  if (!FBandOpen || !FImgWholeVcl) return;
+  FImgWholeVcl->RestoreRect();
+  FBandX = x, FBandY = y;
+  FImgWholeVcl->DrawRect(x, y, FBandW, FBandH, true);
+}
+
+void TMapImgDocVCL::MouseUp1(int button, unsigned /*shift*/, int x, int y) {
+  if (button != mbLeft || !FBandOpen) return;
+  FBandOpen = false;
+  if (!FImgWholeVcl || !FIMEAVcl) return;
+  FImgWholeVcl->RestoreRect();
+  const TPoint2D w1 = FImgWholeVcl->TScrTo2D(TPoint(x, y));
+  const TPoint2D w2 = FImgWholeVcl->TScrTo2D(TPoint(x + FBandW - 1, y + FBandH - 1));
+  SetWorld(w1.x, w1.y, w2.x, w2.y, FIMEAVcl->Width(), FIMEAVcl->Height());
 }

@@ -2,12 +2,14 @@
 // the whole range to its own size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/mapimgdoc.h"
 #include "geometry/base/session.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
+#include "imaging/imgvcl.h"
 #include "imaging/imgview.h"
 #include "imaging/tests/view_fixture.h"
 #include "imaging/tests/view_test_base.h"
@@ -70,6 +72,23 @@ TEST(MeasuringView, ShowsTheWholeRangeAtItsOwnSizeBesideATallOverview) {
       // The overview fits the picture's width.
       EXPECT_NEAR(whole.GetResolution(), 319 * cam.Res / 100, 1e-3 * cam.Res);
     }
+
+    // A frame of the measuring view's window dragged on the overview and
+    // let go: the window, of the same size, is where the frame was.
+    const mTRect before = mea.GetRange();
+    const TPoint at(20, 150), to(40, 170);
+    doc.MouseDown1(mbLeft, ssLeft, at.x, at.y);
+    doc.MouseMove1(ssLeft, 30, 160);
+    doc.MouseUp1(mbLeft, 0, to.x, to.y);
+    const TPoint2D corner = whole.TScrTo2D(to);
+    const mTRect after = mea.GetRange();
+    EXPECT_NEAR(after.right - after.left, before.right - before.left, whole.GetResolution() * 2);
+    EXPECT_NEAR(after.left, corner.x, whole.GetResolution() * 2);
+    EXPECT_NEAR(std::max(after.top, after.bottom), corner.y, whole.GetResolution() * 2);
+    // Only a left button drags; the band is closed after the release.
+    doc.MouseDown1(mbRight, 0, 50, 50);
+    doc.MouseUp1(mbRight, 0, 60, 60);
+    EXPECT_NEAR(mea.GetRange().left, after.left, 1e-6);
   }
   ResetSession();
 }

@@ -344,6 +344,40 @@ TEST_F(StillToolsTest, LinePointsAndClickedCirclesLieOnTheirEdges) {
   }
 }
 
+// A curve from a click: the clicked side's object, inside a disc or on the
+// ground round it, gives the disc's edge, and the run builds the curve.
+TEST_F(StillToolsTest, ClickedCurveFollowsTheEdgeOfTheClickedSide) {
+  const double cx = 160.4, cy = 120.7, r = 50.0;
+  struct {
+    const char* name;
+    double px, py;  // the click, camera pixels
+  } clicks[] = {{"inside the disc", 150, 130}, {"on the ground", 30, 30}};
+  for (const auto& c : clicks)
+    for (const TVariant& v : Variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      Show(Render(320, 240, [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
+                  v.noise, v.sigma));
+      std::vector<double> ds;
+      doc->OnPushPoint = [&](double wx, double wy) {
+        ds.push_back(std::hypot((wx - cam.Ox) / cam.Res - cx, (cam.H - 1) - (wy - cam.Oy) / cam.Res - cy) - r);
+      };
+      const TPoint click = view->T2DToScr([&] { float x, y; World(c.px, c.py, x, y); return TPoint2D(x, y); }());
+      doc->SetInputMethod(imImageClickCurve);
+      doc->MouseDown(mbLeft, ssLeft, click.x, click.y);
+      doc->MouseUp(mbLeft, 0, click.x, click.y);
+      ASSERT_GE(doc->ImageObjects().GetCount(), 1);
+      EXPECT_EQ(obj->GetItemNo(), 0) << "the click previews; the run builds";
+      doc->ImgRun();
+      ASSERT_GE(obj->GetItemNo(), 1);
+      EXPECT_EQ(Feature(0)->GetType(), siBSPLINERECT);
+      ASSERT_GT(ds.size(), 200u) << "the disc's whole edge";
+      double sum = 0, worst = 0;
+      for (double d : ds) sum += d, worst = std::max(worst, std::fabs(d));
+      EXPECT_LT(std::fabs(sum / ds.size()), 0.1);
+      EXPECT_LT(worst, 1.0);
+    }
+}
+
 // A grid of bright round dots on a dark ground (holes in a lit plate): the
 // circle-grid tool queues every centre.
 TEST_F(StillToolsTest, CircleGridToolQueuesEveryDotCentre) {
