@@ -396,6 +396,8 @@ class TMapImgDocVCL : public TComponent {
   int PatternTool(float x1, float y1, float x2, float y2, int kind, int code);
   void ScaleCorrection(bool horizontal, int x, int y);
   void ClickProcess(bool curve, int x, int y);
+  // The grabbed picture processed into the preview, when there is one.
+  void RefreshPreview();
   void BandFromTo(int x, int y);
 
   // The world positions of the image objects' points, moved onto their

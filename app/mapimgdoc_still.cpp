@@ -45,6 +45,14 @@ TPoint2D ScreenToWorldAt(const TImgView& view, double sx, double sy) {
                   static_cast<float>(p.y + fx * (px.y - p.y) + fy * (py.y - p.y)));
 }
 
+// A cross of arms of 5 pixels.
+void CrossMark(TCanvas* c, int x, int y) {
+  c->MoveTo(x - 5, y);
+  c->LineTo(x + 6, y);
+  c->MoveTo(x, y - 5);
+  c->LineTo(x, y + 6);
+}
+
 int TotalPoints(const TRGBObjects& objects) {
   int n = 0;
   for (int i = 0; i < objects.GetCount(); ++i) n += objects.At(i).GetCount();
@@ -64,6 +72,19 @@ void TMapImgDocVCL::SetThreshold(int v) {
   Threshold = v;
   if (FImgTabVcl) FImgTabVcl->SetThreshold(v);
   if (OnImgThreshold) OnImgThreshold(this, v);
+  // The preview: the grabbed picture, black where it is black binarised.
+  if (FImageTmp && FGrabbed.GetWidth() > 0 && FGrabbed.GetHeight() > 0) {
+    TBmp24 binary(FGrabbed);
+    binary.Threshold(v, FLowColor, FHighColor);
+    TBmp24 shown = MaskBlack(FGrabbed, binary);
+    shown.ShowInImage(FImageTmp);
+  }
+}
+
+void TMapImgDocVCL::RefreshPreview() {
+  if (!FImageTmp || FGrabbed.GetWidth() < 1 || FGrabbed.GetHeight() < 1) return;
+  TBmp24 copy(FGrabbed);
+  ProcessImageObject(&copy);
 }
 
 void TMapImgDocVCL::SetImgAutoThreshold(int kind) {
@@ -79,12 +100,14 @@ void TMapImgDocVCL::SetImgDilateErode(int dilate, int erode) {
   // A negative radius has no meaning for the morphology.
   ImgDilate = std::max(0, dilate);
   ImgErode = std::max(0, erode);
+  RefreshPreview();
 }
 
 void TMapImgDocVCL::SetImgInverse(bool on) {
   ImgInverse = on;
   FLowColor = on ? TRGBPixel(255, 255, 255) : TRGBPixel(0, 0, 0);
   FHighColor = on ? TRGBPixel(0, 0, 0) : TRGBPixel(255, 255, 255);
+  RefreshPreview();
 }
 
 void TMapImgDocVCL::SetImgSample(int n) {
@@ -103,11 +126,32 @@ void TMapImgDocVCL::ProcessImageObject(TImgPic* pic) {
   pic->Threshold(GetThreshold(), FLowColor, FHighColor);
   pic->Dilate(ImgDilate);
   pic->Erode(ImgErode);
+  if (FImageTmp) pic->ShowInImage(FImageTmp);
 }
 
 void TMapImgDocVCL::DrawRGBObjects() {
   if (FRGBObjects.GetCount() == 0) return;
-  if (FIMEAVcl) FIMEAVcl->ShowDoc();
+  if (FImageTmp && FGrabbed.GetWidth() > 0 && FGrabbed.GetHeight() > 0) {
+    FGrabbed.ShowInImage(FImageTmp);
+    FImageTmp->Canvas()->Pen->Color = clRed;
+  }
+  if (!FIMEAVcl) return;
+  FIMEAVcl->ShowDoc();
+  TCanvas* c = FIMEAVcl->Bitmap()->Canvas();
+  const TColor pen = c->Pen->Color;
+  const TBrushStyle brush = c->Brush->Style;
+  c->Pen->Color = clRed;
+  c->Brush->Style = bsClear;
+  for (int i = 0; i < FRGBObjects.GetCount(); ++i) {
+    const TRGBObject& o = FRGBObjects.At(i);
+    const int n = o.GetCount();
+    int step = std::max(1, ImgSample);
+    while (n / step < 3 && step > 1) --step;
+    for (int k = 0; k < n; k += step + 1) c->Ellipse(o.At(k).x - 2, o.At(k).y - 2, o.At(k).x + 2, o.At(k).y + 2);
+  }
+  c->Pen->Color = pen;
+  c->Brush->Style = brush;
+  FIMEAVcl->Refresh();
 }
 
 void TMapImgDocVCL::TraceObjects(TImgPic* pic, int ox, int oy, TRGBObjects& out) {
@@ -274,6 +318,7 @@ bool TMapImgDocVCL::ImgProcessLine(float x1, float y1, float x2, float y2) {
   std::unique_ptr<TImgPic> sub(FIMEAVcl->SubImg(left, top, w, h));
   FIMEAVcl->RestoreRect();
   if (!sub) return false;
+  if (FImageTmp) sub->ShowInImage(FImageTmp);
   FRGBObjects.Clear();
   FRGBFine.clear();
   TRGBObject samples(sub->SampleLine(p1.x - left, p1.y - top, p2.x - left, p2.y - top));
@@ -519,6 +564,13 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
       grey = RgbToGray(*c);
     else if (auto* g = dynamic_cast<TImg*>(sub.get()))
       grey = *g;
+    if (FImageTmp && kind == 2) {
+      TImg binary(grey);
+      binary.Threshold(GetThreshold(), TRGBPixel(0), TRGBPixel(255));
+      binary.ShowInImage(FImageTmp);
+    } else if (FImageTmp) {
+      sub->ShowInImage(FImageTmp);
+    }
     const bool progress = ProgressEnable(false);
     if (kind == 2)
       LocateCircleGridPoints(result, grey, GetThreshold(), nullptr, nullptr, nullptr, 4, INT_MAX);
@@ -545,11 +597,20 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
       world = ScreenToWorldAt(*FIMEAVcl, result[i][0] + left, result[i][1] + top);
     }
     PushPoint2D(world, 1);
+    if (FImageTmp) {
+      // On the preview, in the pixels of the picture it shows.
+      TCanvas* c = FImageTmp->Canvas();
+      const TColor pen = c->Pen->Color;
+      c->Pen->Color = clRed;
+      CrossMark(c, static_cast<int>(result[i][0] + 0.5), static_cast<int>(result[i][1] + 0.5));
+      c->Pen->Color = pen;
+    }
     if (FDrawAtOnce) {
       const TPoint s = FIMEAVcl->T2DToScr(world);
       FIMEAVcl->DrawMark(s.x, s.y);
     }
   }
+  if (FImageTmp) FImageTmp->Refresh();
   if (GetIsRecording()) Record(new TPrgCode(code, x1, y1, x2, y2));
   CheckInput(0);
   return 1;

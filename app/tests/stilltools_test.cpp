@@ -406,6 +406,49 @@ TEST_F(StillToolsTest, CircleGridToolQueuesEveryDotCentre) {
   }
 }
 
+// The preview shows what the tools see: the grabbed rectangle, processed
+// again when a parameter changes, the threshold's mask over it; the found
+// points are ringed in red on the measuring view.
+TEST_F(StillToolsTest, PreviewFollowsTheProcessingAndItsParameters) {
+  Show(Render(320, 240, [](double x, double y) { return std::hypot(x - 160, y - 120) <= 40; }, 0, 0));
+  TImage tmp(nullptr);
+  doc->SetImageTmp(&tmp);
+  float x1, y1, x2, y2;
+  World(100, 60, x1, y1);
+  World(220, 180, x2, y2);
+  ASSERT_TRUE(doc->ImgSizeSet(x1, y1, x2, y2));
+  const TPoint a = view->T2DToScr(TPoint2D(x1, y1)), b = view->T2DToScr(TPoint2D(x2, y2));
+  const int w = std::abs(b.x - a.x) + 1, h = std::abs(b.y - a.y) + 1;
+  auto grey = [&](int x, int y) { return static_cast<int>(tmp.Canvas()->Pixel(x, y) & 0xFF); };
+  ASSERT_EQ(tmp.Picture()->Bitmap()->Width(), w);
+  ASSERT_EQ(tmp.Picture()->Bitmap()->Height(), h);
+  struct {
+    const char* name;
+    std::function<void()> change;
+    int centre, corner;  // grey of the preview in the disc and outside it
+  } steps[] = {
+      {"after the tool: the grabbed picture", [] {}, 40, 200},
+      {"a radius set: processed, the dark disc is the object", [&] { doc->SetImgDilate(1); }, 255, 0},
+      {"threshold: the grabbed picture, black off the object", [&] { doc->SetThreshold(120); }, 40, 0},
+      {"threshold under every pixel: all black", [&] { doc->SetThreshold(20); }, 0, 0},
+      {"colours swapped, processed again", [&] { doc->SetThreshold(120), doc->SetImgInverse(false); }, 0, 255},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    st.change();
+    EXPECT_EQ(grey(w / 2, h / 2), st.centre);
+    EXPECT_EQ(grey(3, 3), st.corner);
+  }
+  // The ringed points: red on the measuring view, on the disc's edge.
+  ASSERT_GE(doc->ImageObjects().GetCount(), 1);
+  const TRGBPoint& p = doc->ImageObjects().At(0).At(0);
+  bool red = false;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) red |= view->Bitmap()->Canvas()->Pixel(p.x + dx, p.y + dy) == clRed;
+  EXPECT_TRUE(red);
+  doc->SetImageTmp(nullptr);
+}
+
 TEST_F(StillToolsTest, NothingInTheRectangleBuildsAndRecordsNothing) {
   Show(Picture(320, 240, [](float, float) { return false; }, 0));
   EXPECT_EQ(Tool(&TMapImgDocVCL::ICircle, 10, 10, 100, 100), 0);
