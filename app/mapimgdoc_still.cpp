@@ -657,7 +657,6 @@ int TMapImgDocVCL::IImageCircleProcess(TImgPic* pic, float x, float y) {
     }
   }
   FRGBObjects.Add(edges);
-  RefineObjectEdges(pic);
   return 1;
 }
 
@@ -666,6 +665,7 @@ int TMapImgDocVCL::IImageCircle(float x, float y) {
   std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
   IImageCircleProcess(clone.get(), x, y);
   clone.reset();
+  RefineObjectEdges(FIMEAVcl->GetImg());
   if (FPartOfKind != poWhole) SetPartOfKind(poWhole);
   RGBPointsInput(siLEASTCIRCLE);
   if (GetIsRecording()) Record(new TPrgCode(pcIImageCircle, x, y));
@@ -690,8 +690,6 @@ int TMapImgDocVCL::IImageBSplineProcess(TImgPic* pic, float x, float y) {
   if (pic->KeepObjectAt(ix, iy)) GetImgRGBObjects(pic, 0, 0);
   for (int i = 0; i < FRGBObjects.GetCount(); ++i)
     FRGBObjects.At(i).DropBorderPoints(pic->GetWidth(), pic->GetHeight(), 3, 3);
-  // The picture was binarised: the edges are refined in the grey one.
-  RefineObjectEdges(FIMEAVcl ? FIMEAVcl->GetImg() : nullptr);
   return 1;
 }
 
@@ -700,6 +698,7 @@ int TMapImgDocVCL::IImageBSpline(float x, float y) {
   std::unique_ptr<TImgPic> clone(FIMEAVcl->GetImg() ? FIMEAVcl->GetImg()->Clone() : nullptr);
   IImageBSplineProcess(clone.get(), x, y);
   clone.reset();
+  RefineObjectEdges(FIMEAVcl->GetImg());
   if (FPartOfKind != poWhole) SetPartOfKind(poWhole);
   RGBPointsInput(siBSPLINERECT);
   if (GetIsRecording()) Record(new TPrgCode(pcIImageBSpline, x, y));
@@ -716,6 +715,9 @@ void TMapImgDocVCL::ClickProcess(bool curve, int x, int y) {
   else
     IImageCircleProcess(clone.get(), static_cast<float>(x), static_cast<float>(y));
   clone.reset();
+  // The points were found in the measuring view's picture (the video tools
+  // find theirs in a grab and convert them themselves).
+  RefineObjectEdges(FIMEAVcl->GetImg());
   DrawRGBObjects();
   if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
 }
