@@ -769,6 +769,17 @@ void TMapImgDocVCL::MouseMove(unsigned /*shift*/, int x, int y) {
   if (FInputMethod == imScaleH) FBandY = FBandStartY, FBandH = 3;
   if (FInputMethod == imScaleV) FBandX = FBandStartX, FBandW = 3;
   FIMEAVcl->DrawRect(FBandX, FBandY, FBandW + 1, FBandH + 1, true);
+  if (FInputMethod == imImageLinePoint && FIMEAVcl->GetImgDoc()->Saved) {
+    // Inside the frame, so putting back what lay under it removes it too
+    // (a frame too thin to draw keeps nothing: no line then either).
+    TCanvas* c = FIMEAVcl->Bitmap()->Canvas();
+    const TColor pen = c->Pen->Color;
+    c->Pen->Color = clRed;
+    c->MoveTo(FBandStartX, FBandStartY);
+    c->LineTo(x, y);
+    c->Pen->Color = pen;
+    FIMEAVcl->Refresh();
+  }
 }
 
 void TMapImgDocVCL::MouseUp(int button, unsigned /*shift*/, int x, int y) {

@@ -449,6 +449,23 @@ TEST_F(StillToolsTest, PreviewFollowsTheProcessingAndItsParameters) {
   doc->SetImageTmp(nullptr);
 }
 
+// The line point tool's band shows the line being drawn; moving on or
+// letting go puts the picture back.
+TEST_F(StillToolsTest, LinePointBandDrawsItsLineAndPutsThePictureBack) {
+  Show(Render(320, 240, [](double, double) { return false; }, 0, 0));
+  doc->SetInputMethod(imImageLinePoint);
+  TCanvas* c = view->Bitmap()->Canvas();
+  const TColor ground = c->Pixel(130, 110);
+  doc->MouseDown(mbLeft, ssLeft, 100, 100);
+  doc->MouseMove(ssLeft, 160, 120);
+  EXPECT_EQ(c->Pixel(130, 110), clRed) << "on the line";
+  doc->MouseMove(ssLeft, 104, 140);
+  EXPECT_EQ(c->Pixel(130, 110), ground) << "the old line is gone";
+  EXPECT_EQ(c->Pixel(102, 120), clRed);
+  doc->MouseUp(mbLeft, 0, 104, 140);
+  EXPECT_EQ(c->Pixel(102, 120), ground);
+}
+
 TEST_F(StillToolsTest, NothingInTheRectangleBuildsAndRecordsNothing) {
   Show(Picture(320, 240, [](float, float) { return false; }, 0));
   EXPECT_EQ(Tool(&TMapImgDocVCL::ICircle, 10, 10, 100, 100), 0);
