@@ -525,9 +525,11 @@ std::unique_ptr<TImgPic> CameraCut(TImgTabVcl* tabVcl, float x1, float y1, float
     tp = std::min(tp, double(py)), b = std::max(b, double(py));
   }
   const int w = table->Picture.GetWidth(), h = table->Picture.GetHeight();
-  // The whole rectangle must lie in this picture, else another table (or
-  // none) shows part of it.
-  if (l < -0.5 || tp < -0.5 || r > w - 0.5 || b > h - 0.5) return nullptr;
+  // With several tables the whole rectangle must lie in this picture, else
+  // another table shows part of it; a single table shows nothing outside.
+  if (tabs.GetCount() > 1 && (l < -0.5 || tp < -0.5 || r > w - 0.5 || b > h - 0.5)) return nullptr;
+  l = std::clamp(l, -1.0, w + 1.0), r = std::clamp(r, -1.0, w + 1.0);
+  tp = std::clamp(tp, -1.0, h + 1.0), b = std::clamp(b, -1.0, h + 1.0);
   left = std::max(0, static_cast<int>(std::floor(l + 0.5)));
   top = std::max(0, static_cast<int>(std::floor(tp + 0.5)));
   const int right = std::min(w - 1, static_cast<int>(std::floor(r + 0.5)));

@@ -30,7 +30,7 @@ bool RefineEdgePoint(const TImgPic& pic, double& x, double& y, double dx, double
                      const TEdgeRefineParams& params) {
   if (pic.GetWidth() < 3 || pic.GetHeight() < 3 || !(params.Step > 0) || !(params.HalfLength > 0))
     return false;
-  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  if (!(x >= 0 && y >= 0 && x <= pic.GetWidth() - 1 && y <= pic.GetHeight() - 1)) return false;
   if (dx == 0 && dy == 0) {
     // Sobel over the 3 x 3 neighbourhood of the pixel.
     const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));

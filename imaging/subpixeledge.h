@@ -19,10 +19,11 @@ struct TEdgeRefineParams {
 };
 
 // Refines (x, y), a picture position near an edge, to the edge's position
-// along the unit direction (dx, dy); with (0, 0) the local grey gradient is
-// used. The profile is averaged over parallel lines a pixel apart (the
-// edge is taken as straight over them) and recentred on its result until it settles. false (x, y unchanged) when
-// there is no clear edge there.
+// along the direction (dx, dy); with (0, 0) the local grey gradient's. The
+// profile is averaged over parallel lines a pixel apart (the edge taken as
+// straight over them) and recentred on its result until it settles. false
+// (x, y unchanged) when there is no clear edge there or (x, y) is not in
+// the picture.
 bool RefineEdgePoint(const TImgPic& pic, double& x, double& y, double dx = 0, double dy = 0,
                      const TEdgeRefineParams& params = TEdgeRefineParams());
 
