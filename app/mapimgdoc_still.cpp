@@ -503,7 +503,8 @@ namespace {
 // The part of a table's camera picture under the world rectangle: the view
 // shows the camera picture resampled to the nearest pixel, which moves
 // features by up to half a pixel, so patterns are located in the camera's
-// own pixels. null when no single table holds the whole rectangle.
+// own pixels. null when no table shows the rectangle, or, with several
+// tables, when one does not hold all of it.
 std::unique_ptr<TImgPic> CameraCut(TImgTabVcl* tabVcl, float x1, float y1, float x2, float y2, TImgTab*& table,
                                    int& left, int& top) {
   table = nullptr;

@@ -378,32 +378,62 @@ TEST_F(StillToolsTest, ClickedCurveFollowsTheEdgeOfTheClickedSide) {
     }
 }
 
-// A grid of bright round dots on a dark ground (holes in a lit plate): the
-// circle-grid tool queues every centre.
-TEST_F(StillToolsTest, CircleGridToolQueuesEveryDotCentre) {
-  std::vector<std::pair<double, double>> centres;
+// Pattern tools queue every point of their grid: the centres of bright
+// round dots on a dark ground (holes in a lit plate) and the crossings of
+// a grid of bright lines, or of dark lines on a bright ground.
+TEST_F(StillToolsTest, PatternToolsQueueEveryPointOfTheirGrid) {
+  std::vector<std::pair<double, double>> points;
   for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 4; ++j) centres.push_back({60.3 + 45 * i + 0.2 * j, 50.6 + 45 * j - 0.1 * i});
-  for (const TVariant& v : Variants) {
-    SCOPED_TRACE(v.name);
-    Show(Render(320, 240, [&](double x, double y) {
-      for (const auto& c : centres)
-        if ((x - c.first) * (x - c.first) + (y - c.second) * (y - c.second) <= 8.0 * 8.0) return true;
-      return false;
-    }, v.noise, v.sigma, false));
-    std::vector<double> xs, ys;
-    doc->OnPushPoint = [&](double wx, double wy) {
-      xs.push_back((wx - cam.Ox) / cam.Res);
-      ys.push_back((cam.H - 1) - (wy - cam.Oy) / cam.Res);
-    };
-    ASSERT_EQ(Tool(&TMapImgDocVCL::ICircle1, 20, 15, 300, 225), 1);
-    ASSERT_EQ(xs.size(), centres.size());
-    for (const auto& c : centres) {
-      double best = 1e9;
-      for (size_t k = 0; k < xs.size(); ++k) best = std::min(best, std::hypot(xs[k] - c.first, ys[k] - c.second));
-      EXPECT_LT(best, 0.1) << c.first << ", " << c.second;
+    for (int j = 0; j < 4; ++j) points.push_back({60.3 + 45 * i + 0.2 * j, 50.6 + 45 * j - 0.1 * i});
+  const double xs0[5] = {60.3, 105.55, 150.7, 195.9, 241.1}, ys0[4] = {50.6, 95.45, 140.7, 185.8};
+  std::vector<std::pair<double, double>> crossings;
+  for (double x : xs0)
+    for (double y : ys0) crossings.push_back({x, y});
+  auto onLine = [&](double x, double y) {
+    for (double c : xs0)
+      if (std::fabs(x - c) <= 1.6 && y > 30 && y < 206) return true;
+    for (double c : ys0)
+      if (std::fabs(y - c) <= 1.6 && x > 40 && x < 261) return true;
+    return false;
+  };
+  struct {
+    const char* name;
+    int (TMapImgDocVCL::*tool)(float, float, float, float);
+    std::function<bool(double, double)> inside;
+    bool darkInside;
+    const std::vector<std::pair<double, double>>* expected;
+  } cases[] = {
+      {"circle grid", &TMapImgDocVCL::ICircle1,
+       [&](double x, double y) {
+         for (const auto& c : points)
+           if (std::hypot(x - c.first, y - c.second) <= 8.0) return true;
+         return false;
+       },
+       false, &points},
+      {"bright line grid", &TMapImgDocVCL::IRectangle, onLine, false, &crossings},
+      {"dark line grid", &TMapImgDocVCL::IRectangle1, onLine, true, &crossings},
+  };
+  for (const auto& c : cases)
+    for (const TVariant& v : Variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      Show(Render(320, 240, c.inside, v.noise, v.sigma, c.darkInside));
+      std::vector<double> xs, ys;
+      doc->OnPushPoint = [&](double wx, double wy) {
+        xs.push_back((wx - cam.Ox) / cam.Res);
+        ys.push_back((cam.H - 1) - (wy - cam.Oy) / cam.Res);
+      };
+      ASSERT_EQ(Tool(c.tool, 20, 15, 300, 225), 1);
+      ASSERT_EQ(xs.size(), c.expected->size());
+      // The line grid's centres are grey moments of the runs above the
+      // threshold: a blurred line's tails are cut at whole pixels, which
+      // leaves up to two tenths.
+      const double tolerance = c.expected == &crossings && v.sigma > 0 ? 0.2 : 0.1;
+      for (const auto& e : *c.expected) {
+        double best = 1e9;
+        for (size_t k = 0; k < xs.size(); ++k) best = std::min(best, std::hypot(xs[k] - e.first, ys[k] - e.second));
+        EXPECT_LT(best, tolerance) << e.first << ", " << e.second;
+      }
     }
-  }
 }
 
 // The preview shows what the tools see: the grabbed rectangle, processed
