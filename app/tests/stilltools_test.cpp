@@ -344,6 +344,37 @@ TEST_F(StillToolsTest, LinePointsAndClickedCirclesLieOnTheirEdges) {
   }
 }
 
+// A curve in parts: two rectangles over the two sides of a disc, joined at
+// their nearest ends into one curve whose points lie on the disc's edge.
+TEST_F(StillToolsTest, CurvePartsJoinIntoOneCurveOnTheEdge) {
+  const double cx = 160.4, cy = 120.7, r = 50.0;
+  Show(Render(320, 240, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= r; }, 8, 1.0));
+  doc->SetPartOfKind(poPart);
+  ASSERT_EQ(Tool(&TMapImgDocVCL::IBSplinePart, 90, 50, 150, 190), 1);
+  const int first = GetInputPointCount();
+  ASSERT_EQ(Tool(&TMapImgDocVCL::IBSplinePart, 170, 50, 230, 190), 1);
+  const int n = GetInputPointCount();
+  ASSERT_GT(n, first + 50) << "the second part joined to the first";
+  EXPECT_EQ(obj->GetItemNo(), 0) << "parts wait for the input";
+  // The joined queue, read and put back in order.
+  std::vector<float> qx(n), qy(n);
+  for (int k = 0; k < n; ++k) {
+    float z;
+    PopInputPoint(&qx[k], &qy[k], &z);
+  }
+  double sum = 0, worst = 0;
+  for (int k = 0; k < n; ++k) {
+    const double d = std::hypot((qx[k] - cam.Ox) / cam.Res - cx, (cam.H - 1) - (qy[k] - cam.Oy) / cam.Res - cy) - r;
+    sum += d, worst = std::max(worst, std::fabs(d));
+    PushInputPoint(qx[k], qy[k], 0);
+  }
+  EXPECT_LT(std::fabs(sum / n), 0.1);
+  EXPECT_LT(worst, 1.0);
+  doc->ImgPartInput();
+  ASSERT_EQ(obj->GetItemNo(), 1);
+  EXPECT_EQ(Feature(0)->GetType(), siBSPLINE);
+}
+
 // A curve from a click: the clicked side's object, inside a disc or on the
 // ground round it, gives the disc's edge, and the run builds the curve.
 TEST_F(StillToolsTest, ClickedCurveFollowsTheEdgeOfTheClickedSide) {
