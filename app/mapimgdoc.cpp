@@ -575,7 +575,10 @@ int TMapImgDocVCL::ZoomAll() {
   mTRect all;
   if (FImgWholeVcl) {
     all = FImgWholeVcl->GetAllRange();
-    FImgWholeVcl->RestoreImgView(all, FImgWholeVcl->Width(), FImgWholeVcl->Height());
+    // The overview widens its copy to its own proportions; the measuring
+    // view fits the range itself, else it would show the overview's scale.
+    mTRect whole = all;
+    FImgWholeVcl->RestoreImgView(whole, FImgWholeVcl->Width(), FImgWholeVcl->Height());
   } else if (FIMEAVcl) {
     all = FIMEAVcl->GetAllRange();
   } else {
@@ -597,7 +600,8 @@ int TMapImgDocVCL::RestoreImage() {
   mTRect all;
   if (FImgWholeVcl) {
     all = FImgWholeVcl->GetAllRange();
-    FImgWholeVcl->RestoreImgView(all, FImgWholeVcl->Width(), FImgWholeVcl->Height());
+    mTRect whole = all;  // recentred by the overview to its own proportions
+    FImgWholeVcl->RestoreImgView(whole, FImgWholeVcl->Width(), FImgWholeVcl->Height());
   } else if (FIMEAVcl) {
     all = FIMEAVcl->GetAllRange();
   }

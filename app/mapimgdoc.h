@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/inputdialogs.h"
 #include "app/mapimgdoclinks.h"
@@ -434,10 +435,17 @@ class TMapImgDocVCL : public TComponent, public TAutoCorrectHost {
   int ICircle1(float x1, float y1, float x2, float y2);
   int IImageCircle(float x, float y);
   int IImageCircleProcess(TImgPic* pic, float x, float y);
+  int IImageBSpline(float x, float y);
+  int IImageBSplineProcess(TImgPic* pic, float x, float y);
 
   void MouseDown(int button, unsigned shift, int x, int y);
   void MouseMove(unsigned shift, int x, int y);
   void MouseUp(int button, unsigned shift, int x, int y);
+  // The overview: a frame of the measuring view's window follows the
+  // pointer; where it is let go becomes the measuring view's window.
+  void MouseDown1(int button, unsigned shift, int x, int y);
+  void MouseMove1(unsigned shift, int x, int y);
+  void MouseUp1(int button, unsigned shift, int x, int y);
 
   // Settings of the image tools and the least counts in a section of a
   // settings file; false when the file cannot be used.
@@ -450,7 +458,24 @@ class TMapImgDocVCL : public TComponent, public TAutoCorrectHost {
   int RectTool(float x1, float y1, float x2, float y2, bool part, tagSolidID type, int code);
   int PatternTool(float x1, float y1, float x2, float y2, int kind, int code);
   void ScaleCorrection(bool horizontal, int x, int y);
+  void ClickProcess(bool curve, int x, int y);
+  // The grabbed picture processed into the preview, when there is one.
+  void RefreshPreview();
   void BandFromTo(int x, int y);
+
+  // The world positions of the image objects' points, moved onto their
+  // edges between pixels; object by object, point by point. A point whose
+  // pixel no longer matches is taken as it is.
+  struct TFinePoint {
+    int ix, iy;
+    bool ok;
+    TPoint2D world;
+  };
+  void RefineObjectEdges(const TImgPic* pic);
+  bool RefineToWorld(const TImgPic* pic, double sx, double sy, double dx, double dy, TPoint2D& world,
+                     int across = 1);
+  bool FinePoint(const TRGBObject& object, int k, TPoint2D& world) const;
+  std::vector<std::vector<TFinePoint>> FRGBFine;
 
   TBmp24 FGrabbed;
   TRGBObjects FRGBObjects;

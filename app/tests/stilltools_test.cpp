@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -57,8 +58,8 @@ class StillToolsTest : public ::testing::Test {
     ResetSession();
   }
   // The picture on a table of cam, shown on a view of its own size.
-  void Show(const TBmp24& p) {
-    cam.Deg = 0;
+  void Show(const TBmp24& p, float deg = 0) {
+    cam.Deg = deg;
     cam.H = p.GetHeight();
     tab = std::make_unique<TImgTabVcl>(nullptr);
     obj = std::make_unique<TSolidObjVcl>(nullptr);
@@ -104,100 +105,228 @@ class StillToolsTest : public ::testing::Test {
   std::unique_ptr<TMapImgDocVCL> doc;
 };
 
-// The outer edge of an object is found within a tenth of a pixel. A hole's
-// contour runs on the pixel corners of the object around it, a pixel
-// outside the hole's edge.
-TEST_F(StillToolsTest, CircleAndArcOfDiscsAndRingsOnACalibratedTable) {
+// ---- accuracy on synthetic pictures ---------------------------------------------------
+
+// A light (200) picture with dark (40) where inside holds, by area: mixed
+// pixels are sampled on a 16 x 16 grid, so the grey of an edge pixel is its
+// covered fraction to 1/256. Then an optional Gaussian blur (sigma in
+// pixels), a fixed pseudo-random noise of +-noise levels, and 8 bits.
+TBmp24 Render(int w, int h, const std::function<bool(double, double)>& inside, int noise, double sigma,
+              bool darkInside = true) {
+  std::vector<double> f(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto grid = [&](int n) {
+        int in = 0;
+        for (int j = 0; j < n; ++j)
+          for (int i = 0; i < n; ++i)
+            if (inside(x + (i + 0.5) / n - 0.5, y + (j + 0.5) / n - 0.5)) ++in;
+        return double(in) / (n * n);
+      };
+      double c = grid(4);
+      if (c > 0 && c < 1) c = grid(16);
+      f[size_t(y) * w + x] = c;
+    }
+  if (sigma > 0) {
+    const int r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> k(2 * r + 1), t(f.size());
+    double sum = 0;
+    for (int i = -r; i <= r; ++i) sum += k[i + r] = std::exp(-i * i / (2 * sigma * sigma));
+    for (double& v : k) v /= sum;
+    auto at = [&](const std::vector<double>& v, int x, int y) {
+      return v[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double a = 0;
+        for (int i = -r; i <= r; ++i) a += k[i + r] * at(f, x + i, y);
+        t[size_t(y) * w + x] = a;
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double a = 0;
+        for (int i = -r; i <= r; ++i) a += k[i + r] * at(t, x, y + i);
+        f[size_t(y) * w + x] = a;
+      }
+  }
+  TBmp24 p(w, h, 200);
+  unsigned seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double c = darkInside ? f[size_t(y) * w + x] : 1 - f[size_t(y) * w + x];
+      int g = static_cast<int>(std::lround(200 - 160 * c));
+      if (noise) {
+        seed = seed * 1103515245u + 12345u;
+        g += static_cast<int>((seed >> 16) % (2 * noise + 1)) - noise;
+      }
+      g = std::min(255, std::max(0, g));
+      p.Rows()[y][x] = TRGBPixel(g, g, g);
+    }
+  return p;
+}
+
+struct TVariant {
+  const char* name;
+  int noise;
+  double sigma;
+};
+constexpr TVariant Variants[] = {{"clean", 0, 0}, {"noisy", 12, 0}, {"blurred", 0, 1.2}, {"blurred, noisy", 8, 1.0}};
+
+// Circles and arcs: the fitted feature's centre and radius against the
+// drawn ones. A ring gives two circles, its hole on the hole's edge as
+// well as the disc on its outer edge.
+TEST_F(StillToolsTest, CirclesAndArcsOfDiscsAndRingsLieOnTheirEdges) {
   struct {
     const char* name;
-    float cx, cy, r, hole;  // hole: inner radius of a ring, 0 for a disc
-    int noise;
+    double cx, cy, r, hole;  // hole: inner radius of a ring, 0 for a disc
     bool arc;
-  } cases[] = {
-      {"disc", 160.3f, 120.6f, 50.0f, 0, 0, false},
-      {"noisy disc", 150.7f, 110.2f, 40.0f, 0, 12, false},
-      {"ring", 160.4f, 120.1f, 60.0f, 30.0f, 0, false},
-      {"arc of a disc", 160.2f, 240.0f, 80.0f, 0, 0, true},
+    float deg;  // the table turns the picture in the world: the view resamples it
+  } shapes[] = {
+      {"disc", 160.3, 120.6, 50.0, 0, false, 0},
+      {"ring", 160.4, 120.1, 60.0, 30.0, false, 0},
+      {"small disc", 150.7, 110.2, 12.5, 0, false, 0},
+      {"arc of a disc", 160.2, 240.0, 80.0, 0, true, 0},
+      {"ring on a turned table", 160.4, 120.1, 60.0, 30.0, false, 3},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Show(Picture(320, 240, [&](float x, float y) {
-      const float d2 = (x - c.cx) * (x - c.cx) + (y - c.cy) * (y - c.cy);
-      return d2 <= c.r * c.r && d2 >= c.hole * c.hole;
-    }, c.noise));
-    if (c.arc) {
-      // Only the top of the disc is in the picture: an arc.
-      ASSERT_EQ(Tool(&TMapImgDocVCL::IArc, 40, 120, 280, 236), 1);
-      ASSERT_EQ(obj->GetItemNo(), 1);
-      ASSERT_EQ(Feature(0)->GetType(), siARC);
-    } else {
-      ASSERT_EQ(Tool(&TMapImgDocVCL::ICircle, 10, 10, 309, 229), 1);
-      ASSERT_EQ(obj->GetItemNo(), c.hole > 0 ? 2 : 1) << "one feature per contour";
-      ASSERT_EQ(Feature(0)->GetType(), siLEASTCIRCLE);
+  for (const auto& c : shapes)
+    for (const TVariant& v : Variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      Show(Render(320, 240, [&](double x, double y) {
+        const double d2 = (x - c.cx) * (x - c.cx) + (y - c.cy) * (y - c.cy);
+        return d2 <= c.r * c.r && d2 >= c.hole * c.hole;
+      }, v.noise, v.sigma), c.deg);
+      if (c.arc) {
+        // Only the top of the disc is in the rectangle: an arc.
+        ASSERT_EQ(Tool(&TMapImgDocVCL::IArc, 40, 120, 280, 236), 1);
+        ASSERT_EQ(obj->GetItemNo(), 1);
+        ASSERT_EQ(Feature(0)->GetType(), siARC);
+      } else {
+        ASSERT_EQ(Tool(&TMapImgDocVCL::ICircle, 10, 10, 309, 229), 1);
+        ASSERT_EQ(obj->GetItemNo(), c.hole > 0 ? 2 : 1) << "one feature per contour";
+        ASSERT_EQ(Feature(0)->GetType(), siLEASTCIRCLE);
+      }
+      for (int i = 0; i < obj->GetItemNo(); ++i) {
+        auto* circle = dynamic_cast<TSLeastCircle*>(Feature(i));
+        ASSERT_NE(circle, nullptr);
+        double err = 0, radius = 0;
+        CircleInPixels(circle, c.cx, c.cy, err, radius);
+        EXPECT_LT(err, 0.1) << "centre of feature " << i;
+        const bool inner = c.hole > 0 && radius < (c.r + c.hole) / 2;
+        EXPECT_NEAR(radius, inner ? c.hole : c.r, 0.1) << "feature " << i;
+      }
+      EXPECT_EQ(GetInputPointCount(), 0);
+      EXPECT_EQ(doc->ImageObjects().GetCount(), 0) << "the objects are spent";
     }
-    for (int i = 0; i < obj->GetItemNo(); ++i) {
-      auto* circle = dynamic_cast<TSLeastCircle*>(Feature(i));
-      ASSERT_NE(circle, nullptr);
-      double err = 0, radius = 0;
-      CircleInPixels(circle, c.cx, c.cy, err, radius);
-      // An arc's centre rests on a short chord of points only.
-      EXPECT_LT(err, c.arc ? 1.0 : 0.1) << "centre of feature " << i;
-      const bool inner = c.hole > 0 && radius < (c.r + c.hole) / 2;
-      EXPECT_NEAR(radius, inner ? c.hole + 1.0 : c.r, 0.1) << "feature " << i;
-    }
-    EXPECT_EQ(GetInputPointCount(), 0);
-    EXPECT_EQ(doc->ImageObjects().GetCount(), 0) << "the objects are spent";
-  }
 }
 
-// Straight edges: the points queued for a line lie on the edge, each edge
-// of a slot alike. The binarised edge is whole pixels: along a straight
-// edge that does not average out as it does round a circle.
-TEST_F(StillToolsTest, LinePointsOfAStepEdgeAndASlotLieOnTheirEdges) {
-  struct {
+// Straight edges and a free curve: the points the tool queues, against the
+// drawn edge. The line through the points of each edge must not leave the
+// edge by a tenth of a pixel over the measured length; a curve's points
+// must lie on it on average within a tenth, none far off.
+TEST_F(StillToolsTest, LinesAndCurvesLieOnTheirEdges) {
+  const double tilt = std::tan(8.0 * M_PI / 180);
+  struct TShape {
     const char* name;
-    float left, right;  // dark between them (picture columns)
-    int noise;
-  } cases[] = {
-      {"step edge", -100.0f, 140.3f, 0},
-      {"noisy step edge", -100.0f, 140.3f, 10},
-      {"slot", 120.2f, 180.7f, 0},
+    std::function<bool(double, double)> inside;
+    // Signed distance of a picture point from the nearest drawn edge, and
+    // which edge (0 or 1) it is.
+    std::function<double(double, double, int&)> distance;
+    bool curve;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Show(Picture(320, 240, [&](float x, float) { return x >= c.left && x <= c.right; }, c.noise));
-    std::vector<double> xs;
-    doc->OnPushPoint = [&](double wx, double) { xs.push_back((wx - cam.Ox) / cam.Res); };
-    ASSERT_EQ(Tool(&TMapImgDocVCL::ILeastLine, 100, 40, 220, 200), 1);
-    ASSERT_GT(xs.size(), 100u);
-    double sum[2] = {0, 0};
-    int n[2] = {0, 0};
-    const float mid = (std::max(c.left, 100.0f) + c.right) / 2;
-    for (double x : xs) {
-      const int k = x > mid ? 1 : 0;
-      sum[k] += x;
-      ++n[k];
+  const TShape shapes[] = {
+      {"tilted step edge", [&](double x, double y) { return x <= 140.3 + (y - 120) * tilt; },
+       [&](double x, double y, int& e) { e = 0; return (x - 140.3 - (y - 120) * tilt) / std::hypot(1.0, tilt); },
+       false},
+      {"slot", [](double x, double) { return x >= 120.2 && x <= 180.7; },
+       [](double x, double, int& e) { e = x > 150.45 ? 1 : 0; return e ? x - 180.7 : x - 120.2; }, false},
+      {"free curve", [](double x, double y) { return y >= 120 + 15 * std::sin(2 * M_PI * x / 90); },
+       [](double x, double y, int& e) {
+         // Nearest point of the curve by a fine search about x.
+         e = 0;
+         double best = 1e9, sign = y >= 120 + 15 * std::sin(2 * M_PI * x / 90) ? 1 : -1;
+         for (double u = x - 3; u <= x + 3; u += 0.001)
+           best = std::min(best, std::hypot(u - x, 120 + 15 * std::sin(2 * M_PI * u / 90) - y));
+         return sign * best;
+       },
+       true},
+  };
+  for (const TShape& c : shapes)
+    for (const TVariant& v : Variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      Show(Render(320, 240, c.inside, v.noise, v.sigma));
+      std::vector<double> xs, ys;
+      doc->OnPushPoint = [&](double wx, double wy) {
+        xs.push_back((wx - cam.Ox) / cam.Res);
+        ys.push_back((cam.H - 1) - (wy - cam.Oy) / cam.Res);
+      };
+      if (c.curve) {
+        ASSERT_EQ(Tool(&TMapImgDocVCL::IBSpline, 20, 60, 300, 200), 1);
+        ASSERT_EQ(Feature(0)->GetType(), siBSPLINERECT);
+      } else {
+        ASSERT_EQ(Tool(&TMapImgDocVCL::ILeastLine, 100, 40, 220, 200), 1);
+        ASSERT_EQ(Feature(0)->GetType(), siLEASTLINE);
+      }
+      ASSERT_GT(xs.size(), 100u);
+      // Per edge: the fit d = a + b t of the distances along the edge (t = y).
+      double s[2][5] = {};
+      double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9}, worst = 0, sumAbs = 0, sum = 0;
+      for (size_t k = 0; k < xs.size(); ++k) {
+        int e = 0;
+        const double d = c.distance(xs[k], ys[k], e);
+        worst = std::max(worst, std::fabs(d));
+        sum += d;
+        sumAbs += std::fabs(d);
+        const double t = ys[k];
+        s[e][0] += 1, s[e][1] += t, s[e][2] += t * t, s[e][3] += d, s[e][4] += t * d;
+        lo[e] = std::min(lo[e], t), hi[e] = std::max(hi[e], t);
+      }
+      EXPECT_LT(worst, 1.0) << "no point off the edge";
+      if (c.curve) {
+        EXPECT_LT(std::fabs(sum / xs.size()), 0.1);
+        EXPECT_LT(sumAbs / xs.size(), 0.15);
+        continue;
+      }
+      for (int e = 0; e < 2; ++e) {
+        if (s[e][0] == 0) continue;
+        ASSERT_GT(s[e][0], 50) << "edge " << e;
+        const double det = s[e][0] * s[e][2] - s[e][1] * s[e][1];
+        const double b = (s[e][0] * s[e][4] - s[e][1] * s[e][3]) / det, a = (s[e][3] - b * s[e][1]) / s[e][0];
+        EXPECT_LT(std::max(std::fabs(a + b * lo[e]), std::fabs(a + b * hi[e])), 0.1) << "edge " << e;
+      }
     }
-    if (c.left > 100) {
-      ASSERT_GT(n[0], 50);
-      EXPECT_NEAR(sum[0] / n[0], c.left, 1.0);
-    } else {
-      EXPECT_EQ(n[0], 0) << "no points but on the edge";
-    }
-    ASSERT_GT(n[1], 50);
-    EXPECT_NEAR(sum[1] / n[1], c.right, 1.0);
-    EXPECT_GE(obj->GetItemNo(), 1);
-    EXPECT_EQ(Feature(0)->GetType(), siLEASTLINE);
-  }
 }
 
-TEST_F(StillToolsTest, ClickInsideADiscMeasuresItsCircle) {
-  const float cx = 160.4f, cy = 120.7f, r = 50.0f;
-  for (int noise : {0, 12}) {
-    SCOPED_TRACE(noise);
-    Show(Picture(320, 240, [&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
-                 noise));
-    // Clicked off centre, through the mouse and the run, as the operator does.
+// A point where a drawn line crosses an edge, and a circle from a click
+// inside a disc (its radial edges), through the mouse and the run as the
+// operator works.
+TEST_F(StillToolsTest, LinePointsAndClickedCirclesLieOnTheirEdges) {
+  const double tilt = std::tan(8.0 * M_PI / 180);
+  const double cx = 160.4, cy = 120.7, r = 50.0;
+  for (const TVariant& v : Variants) {
+    SCOPED_TRACE(v.name);
+    Show(Render(320, 240, [&](double x, double y) { return x <= 140.3 + (y - 120) * tilt; }, v.noise, v.sigma));
+    std::vector<double> xs, ys;
+    doc->OnPushPoint = [&](double wx, double wy) {
+      xs.push_back((wx - cam.Ox) / cam.Res);
+      ys.push_back((cam.H - 1) - (wy - cam.Oy) / cam.Res);
+    };
+    for (int row : {60, 100, 170}) {
+      xs.clear(), ys.clear();
+      ASSERT_EQ(Tool(&TMapImgDocVCL::ILinePoint, 100, row, 200, row), 1) << row;
+      ASSERT_EQ(xs.size(), 1u);
+      // The line runs between the screen pixels its ends were put on: the
+      // point is where that line crosses the edge.
+      float wx, wy;
+      World(100, row, wx, wy);
+      const TPoint2D a = view->TScrTo2D(view->T2DToScr(TPoint2D(wx, wy)));
+      const double ly = (cam.H - 1) - (a.y - cam.Oy) / cam.Res;
+      EXPECT_NEAR(ys[0], ly, 0.01) << "on the drawn line, row " << row;
+      EXPECT_NEAR(xs[0], 140.3 + (ly - 120) * tilt, 0.1) << row;
+    }
+
+    Show(Render(320, 240, [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
+                v.noise, v.sigma));
+    // Clicked off centre.
     const TPoint click = view->T2DToScr([&] { float x, y; World(170, 110, x, y); return TPoint2D(x, y); }());
     doc->SetInputMethod(imImageClickCircle);
     doc->MouseDown(mbLeft, ssLeft, click.x, click.y);
@@ -210,10 +339,192 @@ TEST_F(StillToolsTest, ClickInsideADiscMeasuresItsCircle) {
     ASSERT_NE(circle, nullptr);
     double err = 0, radius = 0;
     CircleInPixels(circle, cx, cy, err, radius);
-    EXPECT_LT(err, 0.5);
-    // Each radial edge is the first sample past the step, one pixel out.
-    EXPECT_NEAR(radius, r + 1.0, 0.2);
+    EXPECT_LT(err, 0.1);
+    EXPECT_NEAR(radius, r, 0.1);
   }
+}
+
+// A curve in parts: two rectangles over the two sides of a disc, joined at
+// their nearest ends into one curve whose points lie on the disc's edge.
+TEST_F(StillToolsTest, CurvePartsJoinIntoOneCurveOnTheEdge) {
+  const double cx = 160.4, cy = 120.7, r = 50.0;
+  Show(Render(320, 240, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= r; }, 8, 1.0));
+  doc->SetPartOfKind(poPart);
+  ASSERT_EQ(Tool(&TMapImgDocVCL::IBSplinePart, 90, 50, 150, 190), 1);
+  const int first = GetInputPointCount();
+  ASSERT_EQ(Tool(&TMapImgDocVCL::IBSplinePart, 170, 50, 230, 190), 1);
+  const int n = GetInputPointCount();
+  ASSERT_GT(n, first + 50) << "the second part joined to the first";
+  EXPECT_EQ(obj->GetItemNo(), 0) << "parts wait for the input";
+  // The joined queue, read and put back in order.
+  std::vector<float> qx(n), qy(n);
+  for (int k = 0; k < n; ++k) {
+    float z;
+    PopInputPoint(&qx[k], &qy[k], &z);
+  }
+  double sum = 0, worst = 0;
+  for (int k = 0; k < n; ++k) {
+    const double d = std::hypot((qx[k] - cam.Ox) / cam.Res - cx, (cam.H - 1) - (qy[k] - cam.Oy) / cam.Res - cy) - r;
+    sum += d, worst = std::max(worst, std::fabs(d));
+    PushInputPoint(qx[k], qy[k], 0);
+  }
+  EXPECT_LT(std::fabs(sum / n), 0.1);
+  EXPECT_LT(worst, 1.0);
+  doc->ImgPartInput();
+  ASSERT_EQ(obj->GetItemNo(), 1);
+  EXPECT_EQ(Feature(0)->GetType(), siBSPLINE);
+}
+
+// A curve from a click: the clicked side's object, inside a disc or on the
+// ground round it, gives the disc's edge, and the run builds the curve.
+TEST_F(StillToolsTest, ClickedCurveFollowsTheEdgeOfTheClickedSide) {
+  const double cx = 160.4, cy = 120.7, r = 50.0;
+  struct {
+    const char* name;
+    double px, py;  // the click, camera pixels
+  } clicks[] = {{"inside the disc", 150, 130}, {"on the ground", 30, 30}};
+  for (const auto& c : clicks)
+    for (const TVariant& v : Variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      Show(Render(320, 240, [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
+                  v.noise, v.sigma));
+      std::vector<double> ds;
+      doc->OnPushPoint = [&](double wx, double wy) {
+        ds.push_back(std::hypot((wx - cam.Ox) / cam.Res - cx, (cam.H - 1) - (wy - cam.Oy) / cam.Res - cy) - r);
+      };
+      const TPoint click = view->T2DToScr([&] { float x, y; World(c.px, c.py, x, y); return TPoint2D(x, y); }());
+      doc->SetInputMethod(imImageClickCurve);
+      doc->MouseDown(mbLeft, ssLeft, click.x, click.y);
+      doc->MouseUp(mbLeft, 0, click.x, click.y);
+      ASSERT_GE(doc->ImageObjects().GetCount(), 1);
+      EXPECT_EQ(obj->GetItemNo(), 0) << "the click previews; the run builds";
+      doc->ImgRun();
+      ASSERT_GE(obj->GetItemNo(), 1);
+      EXPECT_EQ(Feature(0)->GetType(), siBSPLINERECT);
+      ASSERT_GT(ds.size(), 200u) << "the disc's whole edge";
+      double sum = 0, worst = 0;
+      for (double d : ds) sum += d, worst = std::max(worst, std::fabs(d));
+      EXPECT_LT(std::fabs(sum / ds.size()), 0.1);
+      EXPECT_LT(worst, 1.0);
+    }
+}
+
+// Pattern tools queue every point of their grid: the centres of bright
+// round dots on a dark ground (holes in a lit plate) and the crossings of
+// a grid of bright lines, or of dark lines on a bright ground.
+TEST_F(StillToolsTest, PatternToolsQueueEveryPointOfTheirGrid) {
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 4; ++j) points.push_back({60.3 + 45 * i + 0.2 * j, 50.6 + 45 * j - 0.1 * i});
+  const double xs0[5] = {60.3, 105.55, 150.7, 195.9, 241.1}, ys0[4] = {50.6, 95.45, 140.7, 185.8};
+  std::vector<std::pair<double, double>> crossings;
+  for (double x : xs0)
+    for (double y : ys0) crossings.push_back({x, y});
+  auto onLine = [&](double x, double y) {
+    for (double c : xs0)
+      if (std::fabs(x - c) <= 1.6 && y > 30 && y < 206) return true;
+    for (double c : ys0)
+      if (std::fabs(y - c) <= 1.6 && x > 40 && x < 261) return true;
+    return false;
+  };
+  struct {
+    const char* name;
+    int (TMapImgDocVCL::*tool)(float, float, float, float);
+    std::function<bool(double, double)> inside;
+    bool darkInside;
+    const std::vector<std::pair<double, double>>* expected;
+  } cases[] = {
+      {"circle grid", &TMapImgDocVCL::ICircle1,
+       [&](double x, double y) {
+         for (const auto& c : points)
+           if (std::hypot(x - c.first, y - c.second) <= 8.0) return true;
+         return false;
+       },
+       false, &points},
+      {"bright line grid", &TMapImgDocVCL::IRectangle, onLine, false, &crossings},
+      {"dark line grid", &TMapImgDocVCL::IRectangle1, onLine, true, &crossings},
+  };
+  for (const auto& c : cases)
+    for (const TVariant& v : Variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      Show(Render(320, 240, c.inside, v.noise, v.sigma, c.darkInside));
+      std::vector<double> xs, ys;
+      doc->OnPushPoint = [&](double wx, double wy) {
+        xs.push_back((wx - cam.Ox) / cam.Res);
+        ys.push_back((cam.H - 1) - (wy - cam.Oy) / cam.Res);
+      };
+      ASSERT_EQ(Tool(c.tool, 20, 15, 300, 225), 1);
+      ASSERT_EQ(xs.size(), c.expected->size());
+      // The line grid's centres are grey moments of the runs above the
+      // threshold: a blurred line's tails are cut at whole pixels, which
+      // leaves up to two tenths.
+      const double tolerance = c.expected == &crossings && v.sigma > 0 ? 0.2 : 0.1;
+      for (const auto& e : *c.expected) {
+        double best = 1e9;
+        for (size_t k = 0; k < xs.size(); ++k) best = std::min(best, std::hypot(xs[k] - e.first, ys[k] - e.second));
+        EXPECT_LT(best, tolerance) << e.first << ", " << e.second;
+      }
+    }
+}
+
+// The preview shows what the tools see: the grabbed rectangle, processed
+// again when a parameter changes, the threshold's mask over it; the found
+// points are ringed in red on the measuring view.
+TEST_F(StillToolsTest, PreviewFollowsTheProcessingAndItsParameters) {
+  Show(Render(320, 240, [](double x, double y) { return std::hypot(x - 160, y - 120) <= 40; }, 0, 0));
+  TImage tmp(nullptr);
+  doc->SetImageTmp(&tmp);
+  float x1, y1, x2, y2;
+  World(100, 60, x1, y1);
+  World(220, 180, x2, y2);
+  ASSERT_TRUE(doc->ImgSizeSet(x1, y1, x2, y2));
+  const TPoint a = view->T2DToScr(TPoint2D(x1, y1)), b = view->T2DToScr(TPoint2D(x2, y2));
+  const int w = std::abs(b.x - a.x) + 1, h = std::abs(b.y - a.y) + 1;
+  auto grey = [&](int x, int y) { return static_cast<int>(tmp.Canvas()->Pixel(x, y) & 0xFF); };
+  ASSERT_EQ(tmp.Picture()->Bitmap()->Width(), w);
+  ASSERT_EQ(tmp.Picture()->Bitmap()->Height(), h);
+  struct {
+    const char* name;
+    std::function<void()> change;
+    int centre, corner;  // grey of the preview in the disc and outside it
+  } steps[] = {
+      {"after the tool: the grabbed picture", [] {}, 40, 200},
+      {"a radius set: processed, the dark disc is the object", [&] { doc->SetImgDilate(1); }, 255, 0},
+      {"threshold: the grabbed picture, black off the object", [&] { doc->SetThreshold(120); }, 40, 0},
+      {"threshold under every pixel: all black", [&] { doc->SetThreshold(20); }, 0, 0},
+      {"colours swapped, processed again", [&] { doc->SetThreshold(120), doc->SetImgInverse(false); }, 0, 255},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    st.change();
+    EXPECT_EQ(grey(w / 2, h / 2), st.centre);
+    EXPECT_EQ(grey(3, 3), st.corner);
+  }
+  // The ringed points: red on the measuring view, on the disc's edge.
+  ASSERT_GE(doc->ImageObjects().GetCount(), 1);
+  const TRGBPoint& p = doc->ImageObjects().At(0).At(0);
+  bool red = false;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) red |= view->Bitmap()->Canvas()->Pixel(p.x + dx, p.y + dy) == clRed;
+  EXPECT_TRUE(red);
+  doc->SetImageTmp(nullptr);
+}
+
+// The line point tool's band shows the line being drawn; moving on or
+// letting go puts the picture back.
+TEST_F(StillToolsTest, LinePointBandDrawsItsLineAndPutsThePictureBack) {
+  Show(Render(320, 240, [](double, double) { return false; }, 0, 0));
+  doc->SetInputMethod(imImageLinePoint);
+  TCanvas* c = view->Bitmap()->Canvas();
+  const TColor ground = c->Pixel(130, 110);
+  doc->MouseDown(mbLeft, ssLeft, 100, 100);
+  doc->MouseMove(ssLeft, 160, 120);
+  EXPECT_EQ(c->Pixel(130, 110), clRed) << "on the line";
+  doc->MouseMove(ssLeft, 104, 140);
+  EXPECT_EQ(c->Pixel(130, 110), ground) << "the old line is gone";
+  EXPECT_EQ(c->Pixel(102, 120), clRed);
+  doc->MouseUp(mbLeft, 0, 104, 140);
+  EXPECT_EQ(c->Pixel(102, 120), ground);
 }
 
 TEST_F(StillToolsTest, NothingInTheRectangleBuildsAndRecordsNothing) {
