@@ -224,6 +224,7 @@ bool TMapImgDocVCL::RunPrgCode(TPrgCode* code) {
       IBSplinePart(argf(1), argf(2), argf(3), argf(4));
       break;
     case pcIImageCircle: IImageCircle(argf(1), argf(2)); break;
+    case pcIImageBSpline: IImageBSpline(argf(1), argf(2)); break;
     case pcVideoXY:
     case pcVideoRect: {
       // Without the camera and its table the step would measure nothing

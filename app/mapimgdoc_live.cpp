@@ -329,14 +329,18 @@ int TMapImgDocVCL::VideoXY(int x, int y) {
       break;
     }
     case imImageClickCircle:
+    case imImagePoint:
+    case imImageClickCurve:
       VideoGrab();
-      IImageCircleProcess(&FGrabbed, static_cast<float>(x), static_cast<float>(y));
+      if (FInputMethod == imImageClickCircle)
+        IImageCircleProcess(&FGrabbed, static_cast<float>(x), static_cast<float>(y));
+      else
+        IImageBSplineProcess(&FGrabbed, static_cast<float>(x), static_cast<float>(y));
       VideoDrawRGBObjects();
       VideoRGBPointsInput();
       if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
       break;
     default:
-      // The click-curve tools (16, 22) need the curve finder of the still tools.
       break;
   }
   if (GetIsRecording()) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "geometry/features/scurve.h"
 
 #include <cmath>
 #include <memory>
@@ -279,6 +280,32 @@ TEST_F(LiveToolsTest, VideoClickCircleAndTheDocumentDrawnOnTheVideo) {
   EXPECT_GT(onRing, 0);
   EXPECT_EQ(mask->Pixel(int(px) + r / 2, int(py) - r / 2), clWhite);
   EXPECT_EQ(mask->Pixel(5, 5), clWhite);
+}
+
+TEST_F(LiveToolsTest, VideoClickCurveFollowsTheTargetsEdge) {
+  sim.MoveTo(1, 1);
+  double px = 0, py = 0;
+  sim.TargetPixel(1, 1, px, py);
+  double wx = 0, wy = 0;
+  sim.Cam.ToWorld(px, py, wx, wy);
+  doc->SetInputData(siBSPLINERECT);
+  doc->SetInputMethod(imImageClickCurve);
+  sim.OnMouseDown(mbLeft, 0, int(px) + 5, int(py) + 5);
+  ASSERT_EQ(obj->GetItemNo(), 1);
+  auto* curve = dynamic_cast<TSBSpline*>(obj->GetObj()->GetItem(0));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->GetType(), siBSPLINERECT);
+  // The closed curve runs round the disk's edge.
+  const TMapArr<TPoint3D>& points = curve->CurvePoints;
+  ASSERT_GT(points.GetCount(), 20);
+  double rmin = 1e9, rmax = 0;
+  for (int i = 0; i < points.GetCount(); ++i) {
+    const TPoint3D p = points.At(i);
+    const double r = std::hypot(p.x - wx, p.y - wy);
+    rmin = std::min(rmin, r);
+    rmax = std::max(rmax, r);
+  }
+  EXPECT_LT(rmax - rmin, 3 * sim.Cam.Res);
 }
 
 }  // namespace

@@ -299,6 +299,7 @@ TEST_F(MacroPlayTest, ProgramOfTheImageToolsReplaysToTheSameDocument) {
   doc->SetLeastNo(6);
   EXPECT_EQ(doc->ICircle(a.x, a.y, b.x, b.y), 1);
   EXPECT_EQ(doc->IImageCircle(static_cast<float>(centre.x), static_cast<float>(centre.y)), 1);
+  EXPECT_EQ(doc->IImageBSpline(static_cast<float>(centre.x), static_cast<float>(centre.y)), 1);
   EXPECT_EQ(doc->IArc(l1.x, l1.y, l2.x, l2.y), 1);
   EXPECT_EQ(doc->ILeastLine(l1.x, l1.y, l2.x, l2.y), 1);
   EXPECT_EQ(doc->IBSpline(a.x, a.y, b.x, b.y), 1);
@@ -313,11 +314,11 @@ TEST_F(MacroPlayTest, ProgramOfTheImageToolsReplaysToTheSameDocument) {
   doc->DeleteSelect(1);
   doc->SetIsRecording(false);
   const int n = obj->GetItemNo();
-  ASSERT_EQ(n, 6) << "seven measured, one deleted";
+  ASSERT_EQ(n, 7) << "eight measured, one deleted";
   std::vector<int> codes;
   for (int i = 0; i < prg->GetItemNo(); ++i) codes.push_back(prg->GetPrgCode(i)->GetValue(0));
   // Each tool sets its own feature type first (recorded when it changes).
-  EXPECT_EQ(codes, (std::vector<int>{pcInputData, pcLeastNo, pcICircle, pcIImageCircle, pcInputData, pcIArc,
+  EXPECT_EQ(codes, (std::vector<int>{pcInputData, pcLeastNo, pcICircle, pcIImageCircle, pcInputData, pcIImageBSpline, pcInputData, pcIArc,
                                      pcInputData, pcILeastLine, pcInputData, pcIBSpline, pcInputData, pcILinePoint,
                                      pcInputData, pcIBSplinePart, pcIBSplinePart, pcImgRun, pcPastRead,
                                      pcDeleteSelect}));
