@@ -150,6 +150,10 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   tabMacro = NewPage(PageControlRight, "tabMacro", QString::fromUtf8("巨集"));
   tabZoomAll = NewPage(PageControlRight, "tabZoomAll", QString::fromUtf8("全覽"));
   tabImageTmp = NewPage(PageControlRight, "tabImageTmp", "Image");
+  for (int i = 0; i < 4; ++i) {
+    AddText(PageControlLeft, 2, 14410 + i, i);
+    AddText(PageControlRight, 2, 14414 + i, i);
+  }
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
 
@@ -210,6 +214,7 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
     auto* spcSplit = new QSplitter(Qt::Vertical, tabSpc);
     SpcFeatureVcl1 = new TSpcFeatureVcl(spcSplit);
     SpcFeatureVcl1->setObjectName("SpcFeatureVcl1");
+    AddText(SpcFeatureVcl1, 1, 14455);
     SpcChart = new TCounterChartVCL(spcSplit);
     SpcChart->setObjectName("SpcChart");
     auto* grids = new QTabWidget(spcSplit);
