@@ -810,6 +810,11 @@ void TDataToolDlg::BuildCommands() {
   spcBar->setObjectName("toolSpc");
   static_cast<QVBoxLayout*>(tabSpc->layout())->insertWidget(0, spcBar);
 
+  // The results page has its own buttons for the measured-object files.
+  auto* resultBar = new QToolBar(tabResult);
+  resultBar->setObjectName("toolResult");
+  static_cast<QVBoxLayout*>(tabResult->layout())->insertWidget(0, resultBar);
+
   std::map<int, QActionGroup*> groups;
   int placed[4] = {};
   for (const TCommandDef& d : kCommands) {
@@ -840,7 +845,9 @@ void TDataToolDlg::BuildCommands() {
       b->setAutoRaise(true);
       b->setToolButtonStyle(Qt::ToolButtonTextOnly);
       FButtons[n.toStdString()] = b;
-      switch (d.Bar) {
+      const char bar = n.startsWith("SpeedButton") ? 'O' : d.Bar;
+      switch (bar) {
+        case 'O': resultBar->addWidget(b); break;
         case 'T': toolAut->addWidget(b); break;
         case 'S': spcBar->addWidget(b); break;
         case 'R': panMachineDisplay->layout()->addWidget(b); break;
