@@ -14,6 +14,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
 #include "readout/machinexyz.h"
+#include "spc/advice.h"
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
 #include "spc/vcl/spcgrids.h"
@@ -261,7 +262,10 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
 
   FLanguageVcl1 = std::make_unique<TLanguageVcl>(nullptr);
   FLanguageVcl1->SetName("LanguageVcl1");
-  FLanguageVcl1->OnSwitchBefore = [this](TLanguageVcl*) { Retranslate(); };
+  FLanguageVcl1->OnSwitchBefore = [this](TLanguageVcl*) {
+    HlpExpert().Reload();  // the capability advice in the new language
+    Retranslate();
+  };
   FLanguageVcl1->OnSwitchAfter = [this](TLanguageVcl*) {
     RefreshObjectsAndSpc();
     RefreshMacroList();

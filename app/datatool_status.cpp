@@ -35,6 +35,7 @@
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
 #include "spc/vcl/spcgrids.h"
+#include "video/overlay.h"
 #include "video/videovcl.h"
 
 namespace {
@@ -51,6 +52,23 @@ class TClickFilter : public QObject {
       FRun();
       return FType == QEvent::MouseButtonDblClick;
     }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QEvent::Type FType;
+  std::function<void()> FRun;
+};
+
+// Runs a function after every event of one type (the event goes on).
+class TEventHook : public QObject {
+ public:
+  TEventHook(QObject* parent, QEvent::Type type, std::function<void()> run)
+      : QObject(parent), FType(type), FRun(std::move(run)) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == FType) FRun();
     return QObject::eventFilter(o, e);
   }
 
@@ -257,6 +275,13 @@ void TDataToolDlg::LinkEvents() {
     SpcDataAllHor->OnAddSpcTest(test, sample, value);
   };
   FImgTab->OnCountTab = [this](TImgTabVcl*) { FVideoTab->AssignTab(FImgTab.get()); };
+
+  // The live overlay's focus bar lies along the bottom of the video page.
+  const auto focusBar = [this] {
+    LiveOverlay().SetFocusBarRect(2, tabCapVideo->height() - 50, tabCapVideo->width() - 22, 20);
+  };
+  for (QEvent::Type t : {QEvent::Resize, QEvent::MouseButtonPress})
+    tabCapVideo->installEventFilter(new TEventHook(tabCapVideo, t, focusBar));
 
   ImageMea->OnMouseDown = [this](TMouseButton b, unsigned s, int x, int y) { Doc()->MouseDown(b, s, x, y); };
   ImageMea->OnMouseUp = [this](TMouseButton b, unsigned s, int x, int y) { Doc()->MouseUp(b, s, x, y); };
