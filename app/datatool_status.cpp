@@ -303,7 +303,6 @@ void TDataToolDlg::LinkEvents() {
     if (OpenGLObj1 && PageControlLeft->currentWidget() == Tab3D) OpenGLObj1->update();
   });
   // A right click on the tree recalls the selected feature.
-  ObjTree1->viewport()->installEventFilter(new TClickFilter(ObjTree1, QEvent::MouseButtonRelease, [] {}));
   ObjTree1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ObjTree1, &QWidget::customContextMenuRequested, this, [this] { Doc()->PastRead(-1, 0); });
 }

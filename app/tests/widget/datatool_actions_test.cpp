@@ -164,6 +164,12 @@ TEST_F(MainWindowCommands, EveryCommandDrivesItsComponent) {
          box("全部清除!", "刪除")(w, s, d);
          EXPECT_EQ(w.Doc()->BnkPointNo(), 0);
        }},
+      {"ObjClear",
+       [&](TDataToolDlg& w, TScriptedDialogs& s, const std::string& d) {
+         queuePoint(w, s, d);
+         s.ExpectMessageBox(IDNO);
+       },
+       [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) { EXPECT_EQ(w.Doc()->BnkPointNo(), 1); }},
       {"ObjDelete", none, [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) {
          EXPECT_EQ(w.SolidObjVcl1()->GetItemNo(), 0);
        }},
@@ -333,6 +339,8 @@ TEST_F(MainWindowCommands, EveryCommandDrivesItsComponent) {
       {"actImgAutoThreshold", none, [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) {
          EXPECT_EQ(w.Doc()->GetImgAutoThreshold(), 1);
        }},
+      {"actImgAutoThreshold", [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) { w.Doc()->SetImgAutoThreshold(4); },
+       [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) { EXPECT_EQ(w.Doc()->GetImgAutoThreshold(), 0); }},
       {"InpAssign", [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) { w.Doc()->SetInputMethod(4); },
        view(0, Qt::CrossCursor)},
       {"DspMemOut", none, view(3, Qt::ArrowCursor)},
