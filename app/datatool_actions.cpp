@@ -722,7 +722,10 @@ const char* const kAutFilter = "巨集(*.aut)|*.aut";
 const char* const kTabFilter = "校正檔(*.scn)|*.scn";
 const char* const kPictureFilter =
     "Pictures (*.bmp;*.jpg;*.jpeg)|*.bmp;*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg";
+// The overview writes JPEG for ".jpg", a bitmap otherwise; the live video
+// always writes a bitmap.
 const char* const kSavePictureFilter = "Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg";
+const char* const kSaveVideoFilter = "Bitmaps (*.bmp)|*.bmp";
 
 // What the printed report takes from the window.
 class TWindowPrintSource : public TPrintSource {
@@ -1078,7 +1081,7 @@ void TDataToolDlg::spdGrabClick() {
 
 void TDataToolDlg::SavePictureOf(bool video) {
   std::string f;
-  if (!SaveFile(kSavePictureFilter, "bmp", "", f)) return;
+  if (!SaveFile(video ? kSaveVideoFilter : kSavePictureFilter, "bmp", "", f)) return;
   if (video) Video->SaveToFile(f);
   else WholeImg->SavePictureToFile(f);
 }

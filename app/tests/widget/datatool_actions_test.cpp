@@ -231,6 +231,7 @@ TEST_F(MainWindowCommands, EveryCommandDrivesItsComponent) {
       {"MenuItem2Click", saveTo("whole.bmp"), written("whole.bmp")},
       {"MenuItem4Click", cancel, [](TDataToolDlg&, TScriptedDialogs& s, const std::string&) {
          EXPECT_EQ(s.LastCall().File.DefaultExt, "bmp");
+         EXPECT_EQ(s.LastCall().File.Filter, "Bitmaps (*.bmp)|*.bmp");  // the video writes bitmaps only
        }},
       {"TranWord", modal(mrCancel), modalShown("TObjTranfDlg")},
       {"TranExcel", modal(mrCancel), modalShown("TObjTranfDlg")},
