@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 
+#include "app/mapimgdoc.h"
 #include "app/prgvcl.h"
 #include "platform/ui/dialogs.h"
 
@@ -213,4 +216,24 @@ TEST(DataToolDlg, TheUserFolderGetsTheSampleDataWhenTheProgramsFolderIsReadOnly)
   TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, false);
   EXPECT_EQ(Slurp(user + "/meskora.INI"), "[Desktop]\nProgramName=Mine\n");
   EXPECT_EQ(Slurp(user + "/sample.scn"), "mine");
+}
+
+TEST(DataToolDlg, TheMeasuringKeysRoundTripAndTheImageBarsShowThem) {
+  QTemporaryDir dir;
+  const std::string f = dir.filePath("m.ini").toStdString();
+  {
+    TDataToolDlg dlg;
+    dlg.Doc()->SetThreshold(123);
+    dlg.Doc()->SetImgDilateErode(4, 4);
+    dlg.Doc()->SetImgSample(7);
+    ASSERT_TRUE(dlg.SaveDesktopSettings(f, false));
+  }
+  TDataToolDlg dlg;
+  ASSERT_TRUE(dlg.LoadDesktopSettings(f));
+  EXPECT_EQ(dlg.Doc()->GetThreshold(), 123);
+  EXPECT_EQ(dlg.scrThreshold->value(), 123);
+  EXPECT_EQ(dlg.edtThreshold->text(), "123");
+  EXPECT_EQ(dlg.scrDilateErode->value(), 4);
+  EXPECT_EQ(dlg.edtImgSample->text(), "7");
+  EXPECT_EQ(dlg.Doc()->GetImgSample(), 7);
 }
