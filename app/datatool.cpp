@@ -370,6 +370,16 @@ void TDataToolDlg::changeEvent(QEvent* event) {
 }
 
 TDataToolDlg::~TDataToolDlg() {
+  // No component's event reaches the window while it is taken apart.
+  FMachineXYZ1->OnPositionSet = nullptr;
+  FMachineXYZ1->OnConnected = nullptr;
+  FMachineXYZ1->OnMachineXYZRx = nullptr;
+  FMachineXYZ1->OnMachineXYZTx = nullptr;
+  FMachineXYZ1->OnFootSwitchRx = nullptr;
+  FMachineXYZ1->OnFootSwitchTx = nullptr;
+  FPrgSpcVcl1->OnAddSpcTest = nullptr;
+  FImgTab->OnCountTab = nullptr;
+  SpcChart->OnSpcChartRefresh = nullptr;
   // The controller goes first: it borrows every other component.
   FDoc.reset();
   Video->SetImage(nullptr);
