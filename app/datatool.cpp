@@ -1,6 +1,10 @@
 #include "app/datatool.h"
 
+#include "app/datatool_links.h"
+#include "app/videolink.h"
+#include "app/languagevcl.h"
 #include "app/mapimgdoc.h"
+#include "app/opengl3d.h"
 #include "app/objtree.h"
 #include "app/objtreelink.h"
 #include "app/prglistbox.h"
@@ -11,20 +15,28 @@
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
 #include "readout/machinexyz.h"
+#include "spc/advice.h"
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
 #include "spc/vcl/spcgrids.h"
 #include "video/videovcl.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QAction>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -62,6 +74,11 @@ std::string ReadBounded(const TIniFile& ini, const char* key, const std::string&
   std::string v = ini.ReadString(kDesktop, key, def);
   if (v.size() > kMaxValue || v.find('\0') != std::string::npos) return def;
   return v;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const QFileInfo fa(QString::fromStdString(a)), fb(QString::fromStdString(b));
+  return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
 bool FileExists(const std::string& f) {
@@ -104,22 +121,6 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   FPrgSpcVcl1 = std::make_unique<TPrgSpcVcl>(nullptr);
   FPrgSpcVcl1->SetName("PrgSpcVcl1");
 
-  QMenuBar* menu = menuBar();
-  menu->setObjectName("MainMenu1");
-  // The commands of the other menus are added by the windows' actions.
-  for (const char* title : {"轉換", "定位", "計算", "顯示", "量測", "巨集", "設定", "工具箱", "手動", "語言"}) {
-    QMenu* m = menu->addMenu(QString::fromUtf8(title));
-    if (std::string(title) == "設定") {
-      m->setObjectName("mnuSetup");
-      m->addAction(QString::fromUtf8("載入設定"), this, [this] { actLoadSetupExecute(); })
-          ->setObjectName("actLoadSetup");
-      m->addAction(QString::fromUtf8("儲存設定"), this, [this] { actSaveSetupExecute(); })
-          ->setObjectName("actSaveSetup");
-      m->addAction(QString::fromUtf8("桌面儲存"), this, [this] { actSaveDefaultDesktopExecute(); })
-          ->setObjectName("actSaveDefaultDesktop");
-    }
-  }
-
   toolAut = addToolBar("toolAut");
   toolAut->setObjectName("toolAut");
 
@@ -128,23 +129,14 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   outer->setContentsMargins(2, 2, 2, 2);
   panMachineDisplay = new QWidget(central);
   panMachineDisplay->setObjectName("panMachineDisplay");
-  {
-    auto* lay = new QHBoxLayout(panMachineDisplay);
-    for (const char* axis : {"X", "Y", "Z", "R", "A"}) {
-      auto* l = new QLabel(QString("%1: 0.0000").arg(axis), panMachineDisplay);
-      l->setObjectName(QString("lbl%1").arg(axis));
-      lay->addWidget(l);
-    }
-    // The connection lamp goes here.
-    lay->addStretch(1);
-  }
+  new QHBoxLayout(panMachineDisplay);
   outer->addWidget(panMachineDisplay);
   auto* body = new QHBoxLayout();
   outer->addLayout(body, 1);
   panTool = new QWidget(central);
   panTool->setObjectName("panTool");
   panTool->setMinimumWidth(48);
-  new QVBoxLayout(panTool);
+  (new QVBoxLayout(panTool))->setContentsMargins(0, 0, 0, 0);
   body->addWidget(panTool);
   auto* split = new QSplitter(Qt::Horizontal, central);
   body->addWidget(split, 1);
@@ -161,6 +153,10 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   tabMacro = NewPage(PageControlRight, "tabMacro", QString::fromUtf8("巨集"));
   tabZoomAll = NewPage(PageControlRight, "tabZoomAll", QString::fromUtf8("全覽"));
   tabImageTmp = NewPage(PageControlRight, "tabImageTmp", "Image");
+  for (int i = 0; i < 4; ++i) {
+    AddText(PageControlLeft, 2, 14410 + i, i);
+    AddText(PageControlRight, 2, 14414 + i, i);
+  }
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
 
@@ -185,11 +181,28 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   Video = new TVideoVCL(tabCapVideo);
   Video->setObjectName("Video");
   Video->SetImage(ImageMea);  // the live picture is measured in the measuring view
+  // The overlay's stored defaults: a 50 x 50 rectangle and two circles of
+  // radius 50 about (250, 250).
+  Video->SetOverlayCenter(250, 250);
+  Video->SetOverlayRectangle(50, 50, Video->GetOverlaynCir());
+  Video->SetOverlayCircle(50, 2);
   tabCapVideo->layout()->addWidget(Video);
   // The 3D view fills this page.
-  auto* glPlace = new QLabel(Tab3D);
+  auto* glPlace = new QWidget(Tab3D);
   glPlace->setObjectName("OpenGLPlace");
+  (new QVBoxLayout(glPlace))->setContentsMargins(0, 0, 0, 0);
   Tab3D->layout()->addWidget(glPlace);
+  // The 3D view is made when its page is first shown: a GL widget turns the
+  // whole window to GL composition, which a platform without OpenGL (the
+  // offscreen one) cannot show.
+  connect(PageControlLeft, &QTabWidget::currentChanged, this, [this, glPlace] {
+    if (OpenGLObj1 || PageControlLeft->currentWidget() != Tab3D) return;
+    if (QGuiApplication::platformName() == "offscreen") return;
+    OpenGLObj1 = new TOpenGLObj(glPlace);
+    OpenGLObj1->setObjectName("OpenGLObj1");
+    OpenGLObj1->SetSolidObj(FSolidObjVcl1.get());
+    glPlace->layout()->addWidget(OpenGLObj1);
+  });
 
   ObjTree1 = new TObjTree(tabResult);
   ObjTree1->setObjectName("ObjTree1");
@@ -204,6 +217,7 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
     auto* spcSplit = new QSplitter(Qt::Vertical, tabSpc);
     SpcFeatureVcl1 = new TSpcFeatureVcl(spcSplit);
     SpcFeatureVcl1->setObjectName("SpcFeatureVcl1");
+    AddText(SpcFeatureVcl1, 1, 14455);
     SpcChart = new TCounterChartVCL(spcSplit);
     SpcChart->setObjectName("SpcChart");
     auto* grids = new QTabWidget(spcSplit);
@@ -216,12 +230,50 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
     SpcAnalysis = new TSpcDataAnalysis(grids);
     SpcAnalysis->setObjectName("SpcAnalysis");
     grids->addTab(SpcAnalysis, "SpcAnalysis");
+    SpcDataAll = new TSpcDataSampled(grids);
+    SpcDataAll->setObjectName("SpcDataAll");
+    grids->addTab(SpcDataAll, "SpcDataAll");
+    SpcResult = new TSpcDataResult(grids);
+    SpcResult->setObjectName("SpcResult");
+    grids->addTab(SpcResult, "SpcResult");
     tabSpc->layout()->addWidget(spcSplit);
   }
 
   setCentralWidget(central);
   StatusBar1 = statusBar();
   StatusBar1->setObjectName("StatusBar1");
+
+  // The SPC component and its views.
+  FPrgSpcVcl1->SetObjVcl(FSolidObjVcl1.get());
+  ObjTree1->SetSpcVcl(FPrgSpcVcl1.get());
+  SpcFeatureVcl1->SetSpcVcl(FPrgSpcVcl1.get());
+  SpcChart->SetPrgSpcVcl(FPrgSpcVcl1.get());
+  SpcChart->SetFig(5);  // X-R
+  SpcData->SetPrgSpcVcl(FPrgSpcVcl1.get());
+  SpcDataAllHor->SetPrgSpcVcl(FPrgSpcVcl1.get());
+  SpcDataAll->SetPrgSpcVcl(FPrgSpcVcl1.get());
+  SpcDataAll->SetSpcChart(SpcChart);
+  SpcAnalysis->SetPrgSpcVcl(FPrgSpcVcl1.get());
+  SpcAnalysis->SetSpcChart(SpcChart);
+  SpcResult->SetSpcChart(SpcChart);
+  SpcChart->OnSpcChartRefresh = [this](TCounterChartVCL*) {
+    SpcResult->Refresh();
+    SpcAnalysis->Refresh();
+  };
+
+  FLanguageVcl1 = std::make_unique<TLanguageVcl>(nullptr);
+  FLanguageVcl1->SetName("LanguageVcl1");
+  FLanguageVcl1->OnSwitchBefore = [this](TLanguageVcl*) {
+    HlpExpert().Reload();  // the capability advice in the new language
+    Retranslate();
+  };
+  FLanguageVcl1->OnSwitchAfter = [this](TLanguageVcl*) {
+    RefreshObjectsAndSpc();
+    RefreshMacroList();
+  };
+
+  BuildStatus();
+  BuildCommands();
 
   // The measuring controller and its links.
   FDoc = std::make_unique<TMapImgDocVCL>(nullptr);
@@ -237,6 +289,13 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   FDoc->SetPrgListBox(ListBox1);
   FTreeLink = std::make_unique<TObjTreeAdapter>(ObjTree1);
   FDoc->SetObjTree(FTreeLink.get());
+  FVideoLink = std::make_unique<TVideoVclLink>(Video);
+  FDoc->SetVideoVcl(FVideoLink.get());
+  FMachineLink = std::make_unique<TMachineXYZLink>(FMachineXYZ1.get());
+  FDoc->SetMachineXYZ(FMachineLink.get());
+  FSpcLink = std::make_unique<TSpcPrgLinkAdapter>(FPrgSpcVcl1.get());
+  FDoc->SetPrgSpcVcl(FSpcLink.get());
+  LinkEvents();
   FDoc->SetIsSoundEcho(true);
   FDoc->SetIsAxisCursorDraw(true);
   FDoc->SetIsDrawText(true);
@@ -246,12 +305,82 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   FDoc->SetInputData(1);
   FDoc->SetLengthUnit(static_cast<tagLengthUnit>(0));
 
+  // The button tables: the button of a coordinate-system type (low byte),
+  // of a feature type and of an input method.
+  const std::pair<int, const char*> axes[] = {{1, "spdAxisTriXY"}, {2, "spdAxisTriOrg"}, {3, "spdAxisMidPP"},
+                                              {4, "spdAxisLinLin"}, {5, "spdAxisTranslate"}, {6, "spdAxisRotate"},
+                                              {7, "spdAxisOringe"}};
+  for (const auto& [i, n] : axes) AxisButtons[i] = Button(n);
+  const std::pair<int, const char*> features[] = {
+      {1, "spdPoint"},      {2, "spdMidPP"},     {3, "spdMidPLin"},     {5, "spdLeastCircle"}, {6, "spdCirCir"},
+      {7, "spdLine"},       {8, "spdLinLin"},    {9, "spdLinCir"},      {10, "spdArc"},        {11, "spdLine"},
+      {12, "spdRectangle"}, {13, "spdCirCirL"},  {14, "spdSpline"},     {15, "spdLeastCircle"}, {16, "spdLeastLine"},
+      {17, "spdSphere"},    {18, "spdPlane"},    {20, "spdPointCir"},   {21, "spdLinCir1"},    {22, "spdIILine"},
+      {23, "spdLinLinMid"}, {24, "spdSplineRect"}, {25, "spdIILineAng"}};
+  for (const auto& [i, n] : features) FeatureButtons[i] = Button(n);
+  const std::pair<int, const char*> methods[] = {
+      {0, "spdDotPoint"},      {2, "spdSqrCircle"},     {3, "spdPastRead"},    {4, "spdZoomIn"},
+      {5, "spdZoomOut"},       {6, "spdPan"},           {7, "spdZoomAll"},     {8, "spdZoomWindow"},
+      {9, "spdSqrPoint1"},     {11, "spdCorrectSetH"},  {12, "spdCorrectSetV"}, {13, "spdSqrBSpline"},
+      {14, "spdSqrLine"},      {15, "spdCorrectSetAuto"}, {17, "spdSqrArc"},    {18, "spdSqrLinePoint"},
+      {19, "spdSqrLineLeft"},  {20, "spdSqrLineRight"}, {21, "spdMagicCircle"}, {22, "spdMagicBSpline"},
+      {23, "spdSqrBSplinePart"}};
+  for (const auto& [i, n] : methods) MethodButtons[i] = Button(n);
+
+  // The buttons show the controller's starting state.
+  Action("CfgSound")->setChecked(FDoc->GetIsSoundEcho());
+  Action("CfgPixelSize")->setChecked(FDoc->GetIsAxisCursorDraw());
+  Action("SetupTextDraw")->setChecked(FDoc->GetIsDrawText());
+  Action("SetupMark")->setChecked(FDoc->GetIsDrawMark());
+  Action("actImgInverse")->setChecked(FDoc->GetImgInverse());
+  Action("spdMouseDspClick")->setChecked(MouseXYShow);
+  Button("spdSqrRun")->setEnabled(FDoc->GetPartOfKind() != poWhole);
+  for (const char* n : {"spdGrab", "spdLoadPic", "spdCorrectSetH", "spdCorrectSetV", "spdCorrectVideo",
+                        "spdCorrectVideoCircle"})
+    Button(n)->setEnabled(FDoc->GetIsBackImage());
+  PressToolButton(FDoc->GetInputData());
+  MethodButtons[0]->defaultAction()->setChecked(true);
+  MachineXYZ1Connected(false);
+  FDoc->OnImgThreshold(FDoc.get(), FDoc->GetThreshold());
+  ShowThresholdControls();
+
+  Retranslate();
   SetBars(false, true, true, true);
   PageControlLeft->setCurrentWidget(tabMea);
   PageControlRight->setCurrentWidget(tabResult);
 }
 
+void TDataToolDlg::ShowThresholdControls() {
+  scrThreshold->setValue(FDoc->GetThreshold());
+  edtThreshold->setText(QString::number(FDoc->GetThreshold()));
+  {
+    const QSignalBlocker block(scrDilateErode);
+    scrDilateErode->setValue(FDoc->GetImgErode());
+  }
+  edtDilateErode->setText(QString::number(FDoc->GetImgErode()));
+  {
+    const QSignalBlocker block(scrImgSample);
+    scrImgSample->setValue(FDoc->GetImgSample());
+  }
+  edtImgSample->setText(QString::number(FDoc->GetImgSample()));
+}
+
+void TDataToolDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  QMainWindow::changeEvent(event);
+}
+
 TDataToolDlg::~TDataToolDlg() {
+  // No component's event reaches the window while it is taken apart.
+  FMachineXYZ1->OnPositionSet = nullptr;
+  FMachineXYZ1->OnConnected = nullptr;
+  FMachineXYZ1->OnMachineXYZRx = nullptr;
+  FMachineXYZ1->OnMachineXYZTx = nullptr;
+  FMachineXYZ1->OnFootSwitchRx = nullptr;
+  FMachineXYZ1->OnFootSwitchTx = nullptr;
+  FPrgSpcVcl1->OnAddSpcTest = nullptr;
+  FImgTab->OnCountTab = nullptr;
+  SpcChart->OnSpcChartRefresh = nullptr;
   // The controller goes first: it borrows every other component.
   FDoc.reset();
   Video->SetImage(nullptr);
@@ -259,13 +388,28 @@ TDataToolDlg::~TDataToolDlg() {
 
 std::string TDataToolDlg::DefaultIniFileName() {
   const QString app = QCoreApplication::applicationFilePath();
-  const QFileInfo fi(app);
-  const QString beside = fi.absolutePath() + "/" + fi.completeBaseName() + ".INI";
-  if (QFileInfo(fi.absolutePath()).isWritable()) return beside.toStdString();
-  const QString user =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Meskora";
+  const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Meskora";
+  return DefaultIniFileIn(app.toStdString(), user.toStdString(),
+                          QFileInfo(QFileInfo(app).absolutePath()).isWritable());
+}
+
+std::string TDataToolDlg::DefaultIniFileIn(const std::string& programPath, const std::string& userFolder,
+                                           bool programFolderWritable) {
+  const QFileInfo fi(QString::fromStdString(programPath));
+  const QString name = fi.completeBaseName() + ".INI";
+  if (programFolderWritable) return (fi.absolutePath() + "/" + name).toStdString();
+  const QString user = QString::fromStdString(userFolder);
   QDir().mkpath(user);
-  return (user + "/" + fi.completeBaseName() + ".INI").toStdString();
+  // A first start from the user's folder gets the sample data that lies
+  // beside the program, so it opens with the calibrated sample picture as
+  // well. Files already there are the user's and are kept.
+  if (!QFileInfo::exists(user + "/" + name)) {
+    for (const QString& f : {QString("sample.bmp"), QString("sample_grey.bmp"), QString("sample.scn"), name}) {
+      const QString from = fi.absolutePath() + "/" + f;
+      if (QFileInfo::exists(from) && !QFileInfo::exists(user + "/" + f)) QFile::copy(from, user + "/" + f);
+    }
+  }
+  return (user + "/" + name).toStdString();
 }
 
 void TDataToolDlg::SetBars(bool status, bool macro, bool tool, bool machine) {
@@ -277,6 +421,10 @@ void TDataToolDlg::SetBars(bool status, bool macro, bool tool, bool machine) {
   toolAut->setVisible(macro);
   panTool->setVisible(tool);
   panMachineDisplay->setVisible(machine);
+  // The menu's check marks follow the bars.
+  const char* const names[4] = {"tbrStatus", "tbrAut", "tbrObj", "actMachineDisplay"};
+  for (int i = 0; i < 4; ++i)
+    if (QAction* a = Action(names[i])) a->setChecked(FBars[i]);
 }
 
 bool TDataToolDlg::LoadCalibrationTable(const std::string& name) {
@@ -310,6 +458,7 @@ void TDataToolDlg::RefreshMacroList() {
 
 void TDataToolDlg::RefreshObjectsAndSpc() {
   if (ObjTree1) ObjTree1->RefreshTree(nullptr);
+  RefreshSpcViews();
 }
 
 bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
@@ -356,9 +505,14 @@ bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
     PageControlLeft->setCurrentWidget(left == 1 ? tabCapVideo : tabMea);
     const int right = ini.ReadInteger(kDesktop, "ActivePageRight", 0);
     PageControlRight->setCurrentWidget(right == 0 ? tabResult : right == 1 ? tabMacro : tabZoomAll);
-    IsUseSetupPasswd = ini.ReadBool(kDesktop, "IsUseSetupPasswd", IsUseSetupPasswd);
+    // Only the program's own settings file may switch the lock: a file
+    // loaded by the operator could otherwise turn it off.
+    if (SameFile(fileName, DefaultIniFileName()))
+      IsUseSetupPasswd = ini.ReadBool(kDesktop, "IsUseSetupPasswd", IsUseSetupPasswd);
   }
   DesktopLoaded = true;
+  FDoc->LoadIniFile(fileName.c_str(), kDesktop);
+  ShowThresholdControls();
   FirstIdleDone = false;
   if (!failed.empty()) {
     std::string text = "These files named in " + fileName + " were not loaded:";
@@ -401,6 +555,8 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
       ini.WriteBool(kDesktop, "ToolObjBar", FBars[2]);
       ini.WriteBool(kDesktop, "MachineDisplay", FBars[3]);
       ini.WriteBool("Video", "Connected", wasConnected);
+      ini.UpdateFile();
+      if (!FDoc->SaveIniFile(tmp.c_str(), kDesktop)) throw EIniFileException("the measuring keys");
     } catch (const std::exception& e) {
       ok = false;
       why = e.what();

@@ -1,5 +1,6 @@
 #include "imaging/imgtabvcl.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -330,7 +331,11 @@ int TImgTabVcl::ReadImage(TCanvas* canvas) {
 
 TResSetDlg* TImgTabVcl::ResSetDlg() {
   auto& dlg = ResSetInstance();
-  if (!dlg) dlg = std::make_unique<TResSetDlg>();
+  if (!dlg) {
+    dlg = std::make_unique<TResSetDlg>();
+    // Freed with the application: a widget must not outlive it.
+    qAddPostRoutine([] { ResSetInstance().reset(); });
+  }
   return dlg.get();
 }
 

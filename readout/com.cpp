@@ -14,6 +14,27 @@
 #include "readout/rs232monitor.h"
 #include "readout/rs232monitordlg.h"
 
+#include <QCoreApplication>
+#include <set>
+
+namespace {
+
+// The ports whose monitor window is open. The windows are freed with the
+// application (a widget must not outlive it); a port that goes first
+// takes itself off the list.
+std::set<TCOM*>& PortsWithMonitor() {
+  static auto* ports = new std::set<TCOM*>;
+  return *ports;
+}
+
+void FreeMonitorDialogs() {
+  const std::set<TCOM*> ports = PortsWithMonitor();
+  PortsWithMonitor().clear();
+  for (TCOM* c : ports) c->FreeMonitorDialog();
+}
+
+}  // namespace
+
 namespace {
 
 // One of each for the program, shared by every port: a nested call of the
@@ -67,6 +88,7 @@ TCOM::TCOM(TComPort* port) {
 
 TCOM::~TCOM() {
   if (FPort && FPort->Connected()) FPort->Close();
+  PortsWithMonitor().erase(this);
   FMonitorDlg.reset();
   FMonitor.reset();
   if (FPort && FOwnsPort) {
@@ -521,8 +543,14 @@ TRS232Monitor* TCOM::Monitor() {
   return FMonitor.get();
 }
 
+void TCOM::FreeMonitorDialog() { FMonitorDlg.reset(); }
+
 bool TCOM::ShowMonitor() {
-  if (!FMonitorDlg) FMonitorDlg = std::make_unique<TRS232MonitorDlg>(Monitor());
+  if (!FMonitorDlg) {
+    FMonitorDlg = std::make_unique<TRS232MonitorDlg>(Monitor());
+    if (PortsWithMonitor().empty()) qAddPostRoutine(FreeMonitorDialogs);
+    PortsWithMonitor().insert(this);
+  }
   FMonitorDlg->ShowMonitor();
   return true;
 }

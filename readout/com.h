@@ -130,6 +130,8 @@ class TCOM : public TIODevice, public TMonitoredPort {
   // shown; needs the widget application).
   TRS232Monitor* Monitor();
   bool ShowMonitor();
+  // Closes and frees the monitor window (done with the application).
+  void FreeMonitorDialog();
   TRS232MonitorDlg* MonitorDialog() const { return FMonitorDlg.get(); }
 
   void ClearInput();

@@ -9,6 +9,8 @@
 #include "app/datatool.h"
 #include "app/mapimgdoc.h"
 #include "app/objtree.h"
+#include "app/opengl3d.h"
+#include <QAction>
 #include "geometry/base/session.h"
 #include "geometry/base/solid.h"
 #include "geometry/document/solidobj.h"
@@ -86,4 +88,39 @@ TEST(MainWindow, FirstStartShowsTheSamplePictureAndMeasuresACircle) {
   EXPECT_TRUE(dlg.isVisible());
   script->ExpectMessageBox(IDYES);
   EXPECT_TRUE(dlg.close());
+}
+
+// The 3D page: its view is made when the page is first shown, draws the
+// measured features, and its eighteen buttons choose the view.
+TEST(MainWindow, TheThreeDPageShowsTheFeaturesInTheChosenView) {
+  ResetSession();
+  TDataToolDlg dlg;
+  dlg.DesktopLoaded = true;  // no settings file: an empty desktop
+  dlg.resize(1200, 900);
+  dlg.show();
+  Settle();
+  dlg.Doc()->SetInputData(5);
+  for (const TPoint2D& p : {TPoint2D{10, 0}, TPoint2D{0, 10}, TPoint2D{-10, 0}}) dlg.Doc()->PushPoint2D(p, 1);
+  dlg.Doc()->CheckInput(1);
+  ASSERT_EQ(dlg.SolidObjVcl1()->GetItemNo(), 1);
+  EXPECT_EQ(dlg.OpenGLObj1, nullptr);
+  dlg.PageControlLeft->setCurrentWidget(dlg.Tab3D);
+  Settle();
+  ASSERT_NE(dlg.OpenGLObj1, nullptr);
+  QAction* top = dlg.findChild<QAction*>("ToolButton5");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->toolTip(), "Top");
+  top->trigger();
+  EXPECT_EQ(int(dlg.OpenGLObj1->GetFigKind()), 4);
+  Settle();
+  const QImage gl = dlg.OpenGLObj1->grabFramebuffer();
+  ASSERT_FALSE(gl.isNull());
+  // The circle is drawn: the picture is not one colour.
+  const QRgb bg = gl.pixel(2, 2);
+  int other = 0;
+  for (int y = 0; y < gl.height(); y += 2)
+    for (int x = 0; x < gl.width(); x += 2) other += gl.pixel(x, y) != bg;
+  EXPECT_GT(other, 20);
+  const std::string png = std::string(MESKORA_BINARY_DIR) + "/app/mainwindow_3d.png";
+  EXPECT_TRUE(dlg.grab().toImage().save(QString::fromStdString(png)));
 }

@@ -5,11 +5,15 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 
+#include "app/mapimgdoc.h"
 #include "app/prgvcl.h"
 #include "platform/ui/dialogs.h"
 
@@ -188,4 +192,48 @@ TEST(DataToolDlg, SetupCommandsGoThroughTheFileDialogs) {
   dlg.actSaveDefaultDesktopExecute();
   EXPECT_EQ(script->LastCall().Text, "Save as default desktop seting ?");
   EXPECT_TRUE(script->AllAnswersUsed());
+}
+
+TEST(DataToolDlg, TheUserFolderGetsTheSampleDataWhenTheProgramsFolderIsReadOnly) {
+  QTemporaryDir dir;
+  const QString prog = dir.filePath("bin");
+  QDir().mkpath(prog);
+  for (const char* f : {"sample.bmp", "sample_grey.bmp", "sample.scn"}) Write((prog + "/" + f).toStdString(), f);
+  Write((prog + "/meskora.INI").toStdString(), "[Desktop]\nTable=sample.scn\n");
+  const std::string user = dir.filePath("user/Meskora").toStdString();
+
+  // Writable: the file beside the program, nothing copied.
+  EXPECT_EQ(TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, true),
+            (prog + "/meskora.INI").toStdString());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(user)));
+
+  EXPECT_EQ(TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, false), user + "/meskora.INI");
+  for (const char* f : {"sample.bmp", "sample_grey.bmp", "sample.scn"}) EXPECT_EQ(Slurp(user + "/" + f), f);
+  EXPECT_EQ(Slurp(user + "/meskora.INI"), "[Desktop]\nTable=sample.scn\n");
+  // Later starts keep what the user has there.
+  Write(user + "/meskora.INI", "[Desktop]\nProgramName=Mine\n");
+  Write(user + "/sample.scn", "mine");
+  TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, false);
+  EXPECT_EQ(Slurp(user + "/meskora.INI"), "[Desktop]\nProgramName=Mine\n");
+  EXPECT_EQ(Slurp(user + "/sample.scn"), "mine");
+}
+
+TEST(DataToolDlg, TheMeasuringKeysRoundTripAndTheImageBarsShowThem) {
+  QTemporaryDir dir;
+  const std::string f = dir.filePath("m.ini").toStdString();
+  {
+    TDataToolDlg dlg;
+    dlg.Doc()->SetThreshold(123);
+    dlg.Doc()->SetImgDilateErode(4, 4);
+    dlg.Doc()->SetImgSample(7);
+    ASSERT_TRUE(dlg.SaveDesktopSettings(f, false));
+  }
+  TDataToolDlg dlg;
+  ASSERT_TRUE(dlg.LoadDesktopSettings(f));
+  EXPECT_EQ(dlg.Doc()->GetThreshold(), 123);
+  EXPECT_EQ(dlg.scrThreshold->value(), 123);
+  EXPECT_EQ(dlg.edtThreshold->text(), "123");
+  EXPECT_EQ(dlg.scrDilateErode->value(), 4);
+  EXPECT_EQ(dlg.edtImgSample->text(), "7");
+  EXPECT_EQ(dlg.Doc()->GetImgSample(), 7);
 }
