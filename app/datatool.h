@@ -99,6 +99,9 @@ class TDataToolDlg : public QMainWindow {
   void Retranslate();
   // A locked command may run: the lock is off or the password was given.
   bool SetupAllowed();
+  // Swaps the axis a measured reference line gives (X or Y) and shows it.
+  void SetupAxisCountKind();
+  void ShowAxisKind();
   void actLanguageExecute(int tag);
 
   void ObjOpenExecute();

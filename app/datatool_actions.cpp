@@ -15,6 +15,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QIcon>
+#include <QPixmap>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -34,6 +37,7 @@
 #include "app/prgvcl.h"
 #include "app/printpages.h"
 #include "geometry/base/solid.h"
+#include "geometry/features/saxis.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgvcl.h"
@@ -678,6 +682,10 @@ const TCommandDef kCommands[] = {
   }},
 };
 
+// The buttons whose double click swaps the reference axis.
+constexpr const char* kAxisKindButtons[] = {"spdAxisTriXY", "spdAxisTriOrg", "spdAxisMidPP", "spdAxisLinLin",
+                                            "spdAxisRotate"};
+
 // A speed button: a tool button that also reports double clicks.
 class TSpeedButton : public QToolButton {
  public:
@@ -873,6 +881,13 @@ void TDataToolDlg::BuildCommands() {
     static_cast<TSpeedButton*>(Button("spdTab" + std::to_string(n)))->OnDblClick = [this, n] {
       CalibrationSlot(n, true);
     };
+  // The axis constructions: a double click swaps the axis the measured line gives.
+  for (const char* n : kAxisKindButtons) {
+    auto* b = static_cast<TSpeedButton*>(Button(n));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->OnDblClick = [this] { SetupAxisCountKind(); };
+  }
+  ShowAxisKind();
 
   // The least point count, on the feature page.
   edtLeast = new QSpinBox(FBarPages[0]);
@@ -1010,6 +1025,29 @@ void TDataToolDlg::Retranslate() {
     }
   }
   if (lblSpcDemo) lblSpcDemo->setText(Str(sidSpcNoise) + QString::number(trkSpcDemo->value()));
+}
+
+void TDataToolDlg::SetupAxisCountKind() {
+  AxisLineKind = AxisLineKind == 1 ? 0 : 1;
+  ShowAxisKind();
+}
+
+// The axis buttons carry the letter of the axis a measured line becomes.
+void TDataToolDlg::ShowAxisKind() {
+  const bool y = AxisLineKind == 1;
+  QPixmap pic(16, 16);
+  pic.fill(Qt::transparent);
+  {
+    QPainter p(&pic);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(y ? QColor(0, 128, 0) : QColor(192, 0, 0));
+    p.drawText(pic.rect(), Qt::AlignCenter, y ? "Y" : "X");
+  }
+  for (const char* n : kAxisKindButtons)
+    if (QToolButton* b = Button(n)) b->defaultAction()->setIcon(QIcon(pic));
 }
 
 bool TDataToolDlg::SetupAllowed() { return !IsUseSetupPasswd || Doc()->CheckPassword() == 1; }

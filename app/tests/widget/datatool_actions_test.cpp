@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "geometry/features/saxis.h"
 #include "readout/machinexyzdlgs.h"
 #include "video/videodlgs.h"
 
@@ -512,6 +513,21 @@ TEST_F(MainWindowCommands, ButtonsAndMenuItemsShareTheirCommand) {
   script->ExpectMessageBox(IDNO);
   QTest::mouseClick(w.Button("SpeedButton1"), Qt::LeftButton);
   EXPECT_EQ(script->LastCall().Text, "全部清除!");
+}
+
+TEST_F(MainWindowCommands, DoubleClickOnAnAxisButtonSwapsTheReferenceAxis) {
+  TDataToolDlg w;
+  w.show();
+  ASSERT_EQ(AxisLineKind, 0);
+  const QImage x = w.Button("spdAxisRotate")->icon().pixmap(16, 16).toImage();
+  QTest::mouseDClick(w.Button("spdAxisTriXY"), Qt::LeftButton);
+  EXPECT_EQ(AxisLineKind, 1);
+  // Every axis button shows the new axis, not only the one clicked.
+  const QImage y = w.Button("spdAxisRotate")->icon().pixmap(16, 16).toImage();
+  EXPECT_NE(x, y);
+  QTest::mouseDClick(w.Button("spdAxisLinLin"), Qt::LeftButton);
+  EXPECT_EQ(AxisLineKind, 0);
+  EXPECT_EQ(w.Button("spdAxisMidPP")->icon().pixmap(16, 16).toImage(), x);
 }
 
 // The form keys belong to a text field while it has the focus (Ctrl+A
