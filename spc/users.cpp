@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "core/base/session.h"
 #include "platform/ini/inifile.h"
 #include "platform/vcl/fileio.h"
 #include "spc/records.h"
@@ -12,8 +13,11 @@ const char* const SpcAreaNames[SpcAreaCount] = {
 };
 
 namespace {
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetSpcUsers);
+
+constexpr const char* DefaultAccountText = "gantrylock";
 std::string& AccountText() {
-  static std::string text = "gantrylock";
+  static std::string text = DefaultAccountText;
   return text;
 }
 std::string& WorkDirText() {
@@ -30,7 +34,7 @@ std::string CurrentDir() {
 const std::string& BuiltInAccountText() { return AccountText(); }
 void SetBuiltInAccountText(const std::string& text) { AccountText() = text; }
 void LoadBuiltInAccountSetting(TIniFile& ini) {
-  AccountText() = ini.ReadString("SPC", "BuiltInAccount", "gantrylock");
+  AccountText() = ini.ReadString("SPC", "BuiltInAccount", DefaultAccountText);
 }
 
 std::string SpcWorkDir() {
@@ -99,6 +103,13 @@ TMySystem& SpcUserSystem() {
 TMyUser& SpcGuestUser() {
   static TMyUser guest("guest", std::string(), std::string());
   return guest;
+}
+
+void ResetSpcUsers() {
+  AccountText() = DefaultAccountText;
+  WorkDirText().clear();
+  SpcUserSystem() = TMySystem();
+  SpcGuestUser() = TMyUser("guest", std::string(), std::string());
 }
 
 void WriteUserRecord(std::ostream& os, const TMyUser& user) {

@@ -80,6 +80,10 @@ class TMySystem {
 // working folder.
 TMySystem& SpcUserSystem();
 TMyUser& SpcGuestUser();
+// The built-in account text and the working folder back to their start
+// values, then the user system and the guest user made anew in place (so
+// the working folder is the current folder now).
+void ResetSpcUsers();
 
 void WriteUserRecord(std::ostream& os, const TMyUser& user);
 bool ReadUserRecord(TSpcLineReader& in, TMyUser& user);
