@@ -95,8 +95,22 @@ bool TMySystem::ReadUserData(std::string_view data, std::string* error) {
   return true;
 }
 
+namespace {
+// Set by the reset: the user system is made again on its next use, so that
+// it takes the account text and the current folder of that moment, as the
+// first use does.
+bool& SystemStale() {
+  static bool stale = false;
+  return stale;
+}
+}  // namespace
+
 TMySystem& SpcUserSystem() {
   static TMySystem system;
+  if (SystemStale()) {
+    SystemStale() = false;
+    system = TMySystem();
+  }
   return system;
 }
 
@@ -108,7 +122,7 @@ TMyUser& SpcGuestUser() {
 void ResetSpcUsers() {
   AccountText() = DefaultAccountText;
   WorkDirText().clear();
-  SpcUserSystem() = TMySystem();
+  SystemStale() = true;
   SpcGuestUser() = TMyUser("guest", std::string(), std::string());
 }
 

@@ -53,13 +53,14 @@ TEST_F(SessionLayersTest, OneResetBringsEveryLayerBack) {
     std::function<void()> change;
     std::function<bool()> isStartUp;
   } parts[] = {
-      {"built-in account", [] { SetBuiltInAccountText("other"); },
-       [] { return BuiltInAccountText() == "gantrylock"; }},
+      // Before the account text changes: the system is made on its first use.
       {"user system", [] { SpcUserSystem().Users.Clear(), SpcUserSystem().Name = "x"; },
        [] {
          const TMySystem& s = SpcUserSystem();
          return s.Name.empty() && s.Users.GetCount() == 1 && s.Users.At(0).Name == "gantrylock";
        }},
+      {"built-in account", [] { SetBuiltInAccountText("other"); },
+       [] { return BuiltInAccountText() == "gantrylock"; }},
       {"working folder", [] { SetSpcWorkDir("/nowhere"); },
        [] { return SpcWorkDir() == std::filesystem::current_path().string(); }},
       {"guest user", [] { SpcGuestUser().Name = "x"; }, [] { return SpcGuestUser().Name == "guest"; }},
@@ -81,6 +82,20 @@ TEST_F(SessionLayersTest, OneResetBringsEveryLayerBack) {
   ResetSession();
   for (const auto& p : parts) EXPECT_TRUE(p.isStartUp()) << p.what;
   SetPortBus(nullptr);
+}
+
+// After a reset the user system is made on its next use, as at start-up:
+// an account text set in between (the settings file is read after the
+// reset) is the built-in user's.
+TEST_F(SessionLayersTest, UserSystemIsMadeOnItsFirstUseAfterAReset) {
+  SpcUserSystem().Name = "before";
+  ResetSession();
+  SetBuiltInAccountText("keeper");
+  const TMySystem& s = SpcUserSystem();
+  EXPECT_TRUE(s.Name.empty());
+  ASSERT_EQ(s.Users.GetCount(), 1);
+  EXPECT_EQ(s.Users.At(0).Name, "keeper");
+  EXPECT_EQ(&SpcUserSystem(), &s);
 }
 
 }  // namespace
