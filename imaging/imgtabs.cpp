@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/base/session.h"
 #include "core/image/img.h"
 #include "geometry/base/solid.h"
 #include "imaging/gridpattern.h"
@@ -118,6 +119,8 @@ TMatrix IdentityFrame(const TFunTable& worldToPixel) {
   }
   return out;
 }
+
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetColourAtIndex);
 
 int& ColourIndex() {
   static int index = 0;

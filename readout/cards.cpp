@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/portio/portbus.h"
@@ -14,6 +15,8 @@
 #include "readout/machine.h"
 
 namespace {
+
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetCardModule);
 
 // ---- GIE120001 ----
 

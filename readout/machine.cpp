@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "core/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
@@ -13,6 +14,8 @@
 #include "readout/kindops.h"
 
 namespace {
+
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetMachineModule);
 
 struct TMachineState {
   uint8_t Kind = NOMACHINE;

@@ -44,7 +44,7 @@ PLATFORM = {
     'gdi': ['vcl'],
     'serial': ['ini', 'events', 'diag', 'ui', 'strings'],
     # The platform's share of the measuring-session reset, above what it resets.
-    'session': ['office', 'ui'],
+    'session': ['office', 'ui', 'serial', 'ini'],
 }
 FREE = {'bench', 'fuzz', 'tests'}
 NO_WIDGETS = ('core', 'geometry')

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/base/session.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/strings/strings.h"
 #include "platform/vcl/fileio.h"
@@ -147,6 +148,18 @@ int THlpExpert::Reload() {
   CpP = std::make_unique<TCpPHlp>("CpP.txt");
   return 1;
 }
+
+namespace {
+// Empty, as before the first Reload.
+void ResetHlpExpert() {
+  THlpExpert& h = HlpExpert();
+  h.Ca.reset();
+  h.Cp.reset();
+  h.Cpk.reset();
+  h.CpP.reset();
+}
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetHlpExpert);
+}  // namespace
 
 THlpExpert& HlpExpert() {
   static THlpExpert holder;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "core/base/session.h"
 #include "platform/strings/strings.h"
 
 namespace {
+
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetCanvasLayout);
 
 int CanvasRowHeight = 13;
 int CanvasColWidth = 100;

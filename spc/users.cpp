@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "core/base/session.h"
 #include "platform/ini/inifile.h"
 #include "platform/vcl/fileio.h"
 #include "spc/records.h"
@@ -12,8 +13,11 @@ const char* const SpcAreaNames[SpcAreaCount] = {
 };
 
 namespace {
+[[maybe_unused]] const bool InSession = AddLayerReset(&ResetSpcUsers);
+
+constexpr const char* DefaultAccountText = "gantrylock";
 std::string& AccountText() {
-  static std::string text = "gantrylock";
+  static std::string text = DefaultAccountText;
   return text;
 }
 std::string& WorkDirText() {
@@ -30,7 +34,7 @@ std::string CurrentDir() {
 const std::string& BuiltInAccountText() { return AccountText(); }
 void SetBuiltInAccountText(const std::string& text) { AccountText() = text; }
 void LoadBuiltInAccountSetting(TIniFile& ini) {
-  AccountText() = ini.ReadString("SPC", "BuiltInAccount", "gantrylock");
+  AccountText() = ini.ReadString("SPC", "BuiltInAccount", DefaultAccountText);
 }
 
 std::string SpcWorkDir() {
@@ -91,14 +95,35 @@ bool TMySystem::ReadUserData(std::string_view data, std::string* error) {
   return true;
 }
 
+namespace {
+// Set by the reset: the user system is made again on its next use, so that
+// it takes the account text and the current folder of that moment, as the
+// first use does.
+bool& SystemStale() {
+  static bool stale = false;
+  return stale;
+}
+}  // namespace
+
 TMySystem& SpcUserSystem() {
   static TMySystem system;
+  if (SystemStale()) {
+    SystemStale() = false;
+    system = TMySystem();
+  }
   return system;
 }
 
 TMyUser& SpcGuestUser() {
   static TMyUser guest("guest", std::string(), std::string());
   return guest;
+}
+
+void ResetSpcUsers() {
+  AccountText() = DefaultAccountText;
+  WorkDirText().clear();
+  SystemStale() = true;
+  SpcGuestUser() = TMyUser("guest", std::string(), std::string());
 }
 
 void WriteUserRecord(std::ostream& os, const TMyUser& user) {

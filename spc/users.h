@@ -80,6 +80,11 @@ class TMySystem {
 // working folder.
 TMySystem& SpcUserSystem();
 TMyUser& SpcGuestUser();
+// The built-in account text, the working folder and the guest user back to
+// their start values; the user system is made anew in place on its next
+// use, as on the first (it then takes the account text and the current
+// folder of that moment).
+void ResetSpcUsers();
 
 void WriteUserRecord(std::ostream& os, const TMyUser& user);
 bool ReadUserRecord(TSpcLineReader& in, TMyUser& user);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/base/session.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ini/inifile.h"
 #include "platform/raster/raster.h"
@@ -720,6 +721,10 @@ void TLiveOverlay::LoadOverlayIni(const TIniFile& ini) {
 }
 
 // ---- module functions ----
+
+namespace {
+[[maybe_unused]] const bool InSession = AddLayerReset(+[] { LiveOverlay().Reset(); });
+}  // namespace
 
 TLiveOverlay& LiveOverlay() {
   static TLiveOverlay overlay;

@@ -96,6 +96,7 @@ void TBmpImg<T>::SwapContent(TBmpImg& other) {
   std::swap(this->FRows, other.FRows);
   std::swap(this->FStride, other.FStride);
   std::swap(this->FTopDown, other.FTopDown);
+  std::swap(this->FOwnTables, other.FOwnTables);
   std::swap(this->FBottomUp, other.FBottomUp);
   std::swap(this->FTableBase, other.FTableBase);
   std::swap(this->FTableRows, other.FTableRows);
@@ -157,7 +158,7 @@ bool TBmpImg<T>::Reshape(int width, int height) {
       this->FRows = height;
       this->FStride = static_cast<int>(stride);
       FWidth = width;
-      if (!this->AllocUnset(static_cast<int>(n))) {
+      if (!this->AllocUnset(static_cast<int>(n), this->TableBytes(height))) {
         this->Destroy();  // the box was shown: no pixels
         FWidth = 0;
       }
@@ -175,7 +176,7 @@ bool TBmpImg<T>::TakeShape(const TBmpImg& src) {
   if (!(this->FHandle && this->FRows == src.FRows && this->FStride == src.FStride &&
         this->GetBytes() == src.GetBytes())) {
     this->Destroy();
-    if (src.FCount > 0) this->AllocUnset(src.FCount);
+    if (src.FCount > 0) this->AllocUnset(src.FCount, this->TableBytes(src.FRows));
     this->FRows = src.FRows;
     this->FStride = src.FStride;
   }

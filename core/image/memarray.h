@@ -50,25 +50,29 @@ class TMemArrary {
   virtual ~TMemArrary() { Free(); }
 
   // Allocates n zeroed elements; does not free an earlier block (callers
-  // free first). n of 0 (or below) returns null and changes nothing.
-  HGLOBAL Alloc(int n) {
+  // free first). n of 0 (or below) returns null and changes nothing. The
+  // block gets room for tailBytes more past the elements (TailOffset), which
+  // the elements' count and bytes do not include.
+  HGLOBAL Alloc(int n, std::size_t tailBytes = 0) {
     if (n <= 0) return nullptr;
     FCount = n;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
-    FHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    FHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, BlockBytes(bytes, tailBytes));
     if (!FHandle) memarray_detail::ShowMemoryError(bytes);
     return FHandle;
   }
   // As Alloc, with the elements' bytes left unset: for storage the caller
   // overwrites completely at once.
-  HGLOBAL AllocUnset(int n) {
+  HGLOBAL AllocUnset(int n, std::size_t tailBytes = 0) {
     if (n <= 0) return nullptr;
     FCount = n;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
-    FHandle = GlobalAllocUnset(GMEM_MOVEABLE, bytes);
+    FHandle = GlobalAllocUnset(GMEM_MOVEABLE, BlockBytes(bytes, tailBytes));
     if (!FHandle) memarray_detail::ShowMemoryError(bytes);
     return FHandle;
   }
+  // Where the room past the elements starts, in bytes from element 0.
+  static std::size_t TailOffset(std::size_t bytes) { return (bytes + 15) / 16 * 16; }
   void Free() {
     if (FHandle) {
       Unlock();
@@ -109,6 +113,9 @@ class TMemArrary {
   }
 
  protected:
+  static std::size_t BlockBytes(std::size_t bytes, std::size_t tailBytes) {
+    return tailBytes ? TailOffset(bytes) + tailBytes : bytes;
+  }
   // Copies the source's bytes when both blocks exist and sizes agree.
   void CopyBytesFrom(const TMemArrary& src) {
     T* d = At(0);
@@ -129,8 +136,9 @@ class TMemMatrix : public TMemArrary<T> {
             memarray_detail::MatrixCount(rows, stride) < 0 ? 0
                                                            : memarray_detail::MatrixCount(rows, stride))),
         FRows(rows < 0 ? 0 : rows), FStride(stride < 0 ? 0 : stride) {}
-  TMemMatrix(const TMemMatrix& src)
-      : TMemArrary<T>(src), FRows(src.FRows), FStride(src.FStride) {}
+  TMemMatrix(const TMemMatrix& src) : TMemArrary<T>(0), FRows(src.FRows), FStride(src.FStride) {
+    CopyStorageFrom(src);
+  }
   TMemMatrix& operator=(const TMemMatrix& src) {
     Assign(src);
     return *this;
@@ -151,7 +159,7 @@ class TMemMatrix : public TMemArrary<T> {
     const long long n = memarray_detail::MatrixCount(rows, stride);
     HGLOBAL h = nullptr;
     if (n > 0) {
-      h = this->Alloc(static_cast<int>(n));
+      h = this->Alloc(static_cast<int>(n), TableBytes(rows));
     } else if (n < 0 && rows > 0 && stride > 0) {
       // More elements than one block can count: fails like an allocation.
       memarray_detail::ShowMemoryError(static_cast<unsigned long long>(rows) *
@@ -170,7 +178,11 @@ class TMemMatrix : public TMemArrary<T> {
       return base;
     DeleteTables();
     // One block for both tables: the bottom-up one follows the top-down one.
-    FTopDown = new T*[2 * static_cast<std::size_t>(FRows)];
+    // They live past the elements when the storage was made with room for
+    // them, so that an image is one allocation.
+    FTopDown = TailTables(base);
+    FOwnTables = FTopDown == nullptr;
+    if (FOwnTables) FTopDown = new T*[2 * static_cast<std::size_t>(FRows)];
     FBottomUp = FTopDown + FRows;
     for (int i = 0; i < FRows; ++i) {
       // Without a block every entry is null, so nothing can be reached.
@@ -193,9 +205,9 @@ class TMemMatrix : public TMemArrary<T> {
       return;
     }
     Destroy();
-    TMemArrary<T>::Assign(src);
     FRows = src.FRows;
     FStride = src.FStride;
+    CopyStorageFrom(src);
   }
 
   int GetRows() const { return FRows; }
@@ -205,8 +217,15 @@ class TMemMatrix : public TMemArrary<T> {
   T** BottomUpRows() const { return FBottomUp; }
 
  protected:
+  // The bytes both row tables of a block of that many rows take past the
+  // elements.
+  static std::size_t TableBytes(int rows) {
+    return rows > 0 ? 2 * static_cast<std::size_t>(rows) * sizeof(T*) : 0;
+  }
+
   void DeleteTables() const {
-    delete[] FTopDown;  // FBottomUp points into the same block
+    if (FOwnTables) delete[] FTopDown;  // FBottomUp points into the same block
+    FOwnTables = false;
     FTopDown = FBottomUp = nullptr;
     FTableBase = nullptr;
     FTableRows = FTableStride = 0;
@@ -215,12 +234,33 @@ class TMemMatrix : public TMemArrary<T> {
   int FRows;
   int FStride;
   mutable T** FTopDown = nullptr;   // entry i: element i x stride
+  mutable bool FOwnTables = false;  // the tables are an allocation of their own
   mutable T** FBottomUp = nullptr;  // entry i: element (rows - 1 - i) x stride
   // What the tables were built for: they are rebuilt when the block's address
   // or the shape has changed since.
   mutable T* FTableBase = nullptr;
   mutable int FTableRows = 0;
   mutable int FTableStride = 0;
+
+ private:
+  // The tables' place past the elements of the locked block at base, or
+  // null when the block has no room for them.
+  T** TailTables(T* base) const {
+    if (!base || !this->FHandle) return nullptr;
+    const std::size_t at = TMemArrary<T>::TailOffset(this->GetBytes());
+    if (GlobalSize(this->FHandle) < at + TableBytes(FRows)) return nullptr;
+    return reinterpret_cast<T**>(reinterpret_cast<unsigned char*>(base) + at);
+  }
+  // New storage of src's size and bytes, with room for the tables (the
+  // shape is set already).
+  void CopyStorageFrom(const TMemMatrix& src) {
+    if (src.FCount <= 0) return;
+    if (src.FHandle)
+      this->AllocUnset(src.FCount, TableBytes(FRows));  // every byte is copied below
+    else
+      this->Alloc(src.FCount, TableBytes(FRows));
+    this->CopyBytesFrom(src);
+  }
 };
 
 // The bitmap information header and palette of an image: a 1064-byte block

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <random>
 #include <set>
 #include <utility>
@@ -401,3 +402,48 @@ TEST(BmpImg, LinkPixels) {
 }
 
 }  // namespace
+
+namespace {
+// The row tables of an image point at its own rows, top-down and bottom-up,
+// whatever the header's order, and survive every pixel byte being written
+// (tables kept beside the pixels must not overlap them).
+void ExpectOwnRowTables(TGrey& img, const char* how) {
+  img.Fill(0xAB);
+  const unsigned char* base = img.At(0);
+  ASSERT_NE(base, nullptr) << how;
+  unsigned char** rows = img.Rows();
+  const int h = img.GetHeight(), stride = img.GetStride();
+  for (int i = 0; i < h; ++i) {
+    ASSERT_EQ(img.TopDownRows()[i], base + static_cast<ptrdiff_t>(i) * stride) << how << " row " << i;
+    ASSERT_EQ(img.BottomUpRows()[i], base + static_cast<ptrdiff_t>(h - 1 - i) * stride) << how;
+  }
+  EXPECT_EQ(rows[h - 1][img.GetWidth() - 1], 0xAB) << how;
+}
+}  // namespace
+
+TEST(BmpImg, EveryWayOfMakingAnImageGivesItsOwnRowTables) {
+  // Odd widths (filler bytes), one row, and a tall narrow picture.
+  for (const auto& [w, h] : {std::pair{5, 3}, {640, 480}, {13, 1}, {1, 1000}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    TGrey made(w, h, 255);
+    ExpectOwnRowTables(made, ("constructor " + size).c_str());
+    TGrey created;
+    created.Create(w, h, 0);
+    ExpectOwnRowTables(created, ("Create " + size).c_str());
+    {
+      TGrey source = Numbered(w, h);
+      TGrey copy(source);
+      TGrey assigned(2, 2, 0);
+      assigned = source;
+      source.Create(1, 1, 0);  // the source's storage is gone
+      ExpectOwnRowTables(copy, ("copy " + size).c_str());
+      ExpectOwnRowTables(assigned, ("assignment " + size).c_str());
+    }
+    TGrey reshaped(3, 3, 0);
+    ASSERT_TRUE(reshaped.Reshape(w, h));
+    ExpectOwnRowTables(reshaped, ("Reshape " + size).c_str());
+    TGrey shaped;
+    ASSERT_TRUE(shaped.TakeShape(made));
+    ExpectOwnRowTables(shaped, ("TakeShape " + size).c_str());
+  }
+}

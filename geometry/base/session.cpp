@@ -10,6 +10,9 @@ TMeasuringSession& Session() {
 }
 
 void ResetSession() {
+  // The higher layers' state may point into the measuring state: it goes
+  // first.
+  ResetLayers();
   TMeasuringSession& s = Session();
   s.~TMeasuringSession();
   new (&s) TMeasuringSession;

@@ -9,7 +9,11 @@
 // references into this object, so a part's own file never includes this
 // header. State of the layers below lives there and is reset through them:
 // ResetSession resets the core's state (pens, progress record), which
-// resets the platform's (office settings; the dialog service is made).
+// resets the platform's (office settings, serial port map, settings folder;
+// the dialog service is made). The libraries above the core that cannot be
+// called from here (imaging, readout, spc, video) add their own resets to
+// the core (AddLayerReset, core/base/session.h); ResetSession runs those
+// first.
 //
 // ResetSession runs on the main thread, at start-up and in test fixtures,
 // while no worker thread uses the session: it destroys the old state in
@@ -34,7 +38,7 @@ struct TMeasuringSession {
 // The one session; made on first use and never destroyed, so that objects
 // dying during the exit can still reach it.
 TMeasuringSession& Session();
-// Everything back to the start-up state: the session is made anew (the same
-// object, so every reference into it stays valid), then the core's and the
-// platform's state are reset.
+// Everything back to the start-up state: the added layer resets run, the
+// session is made anew (the same object, so every reference into it stays
+// valid), then the core's and the platform's state are reset.
 void ResetSession();

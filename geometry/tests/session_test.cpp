@@ -15,7 +15,9 @@
 #include "geometry/features/saxis.h"
 #include "geometry/base/solidmap.h"
 #include "geometry/features/spoint.h"
+#include "platform/ini/settingsfolder.h"
 #include "platform/office/automation.h"
+#include "platform/serial/comport.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ bool TransformIsIdentity() {
 TEST_F(SessionTest, OneResetBringsEveryPartBack) {
   TSPoint held(1, 2, 3);
   mTPen other(clRed);
+  const std::string folder = SettingsFolder(), port = ComPortDevice(0);
+  const std::string otherFolder = ::testing::TempDir() + "session_settings";
   struct {
     const char* what;
     std::function<void()> change;
@@ -94,6 +98,10 @@ TEST_F(SessionTest, OneResetBringsEveryPartBack) {
        [] { return !ProgressRecord().Cancelled; }},
       {"office settings", [] { OfficeSettings().OpenWithDesktop = false; },
        [] { return OfficeSettings().OpenWithDesktop; }},
+      {"settings folder", [&] { SetSettingsFolder(otherFolder); },
+       [&] { return SettingsFolder() == folder; }},
+      {"serial port map", [] { SetComPortDevice(0, "/dev/null"); },
+       [&] { return ComPortDevice(0) == port; }},
   };
   for (const auto& p : parts) {
     ASSERT_TRUE(p.isStartUp()) << p.what << " before the change";

@@ -13,6 +13,7 @@
 
 #include "core/image/imgpic.h"
 #include "core/draw/pens.h"
+#include "geometry/base/session.h"
 #include "geometry/features/axiscursor.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/features/sline.h"
@@ -42,21 +43,15 @@ inline bool NearColour(TImgView& v, int x, int y, TColor c, int d) {
 class ImgViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearSolidMemory();
-    ResetInputPointState();
-    InitSolidPens();
-    ResetColourAtIndex();
+    ResetSession();
     FreeEdtResDlg();
     // The grid of the axis cursor would lie over the pixels looked at.
-    savedCursor = AxisCursorSwitch;
     AxisCursorSwitch = 0;
     view_test::Calibrate(tab.GetImgTabs().AddTable(), view_test::DiskPicture(640, 480, kCx, kCy, kR), cam);
   }
   void TearDown() override {
-    AxisCursorSwitch = savedCursor;
     FreeEdtResDlg();
-    ClearSolidMemory();
-    ResetInputPointState();
+    ResetSession();
   }
   // The measured circle, appended to the document.
   TSLeastCircle* AddCircle() {
@@ -78,7 +73,6 @@ class ImgViewTest : public ::testing::Test {
   }
 
   TScriptedDialogsScope script;
-  int savedCursor = 0;
   TAffineCamera cam;
   TImgTabVcl tab{nullptr};
   TSolidObjVcl obj{nullptr};

@@ -1,7 +1,9 @@
 #pragma once
-// The platform's share of the measuring session: the office settings back
-// to their defaults, and the dialog service made now when none is installed,
-// so that it exists before any worker thread could be first to ask for it.
+// The platform's share of the measuring session: the office settings and
+// the serial port map back to their defaults, the settings folder back to
+// the user's default one, and the dialog service made now when none is
+// installed, so that it exists before any worker thread could be first to
+// ask for it.
 // An installed service is kept: the program installs the Qt one and the
 // test main the scripted one, once per process, and a test's own scripted
 // service belongs to its TScriptedDialogsScope.

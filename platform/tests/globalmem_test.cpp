@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,4 +72,32 @@ TEST(GlobalMem, ReAllocKeepsContentAndZeroesTheGrowth) {
   ASSERT_EQ(GlobalReAlloc(h, 2, GMEM_MOVEABLE), h);
   EXPECT_EQ(GlobalSize(h), 2u);
   GlobalFree(h);
+}
+
+// Blocks of every size keep their alignment, and their bytes when the block
+// is made smaller or larger (the bytes first live beside the block's record).
+TEST(GlobalMem, AlignmentAndContentAcrossSizes) {
+  for (SIZE_T bytes : {SIZE_T(1), SIZE_T(16), SIZE_T(1064), SIZE_T(4095), SIZE_T(4096), SIZE_T(640 * 480)}) {
+    for (bool zeroed : {true, false}) {
+      HGLOBAL h = zeroed ? GlobalAlloc(GHND, bytes) : GlobalAllocUnset(GMEM_MOVEABLE, bytes);
+      ASSERT_NE(h, nullptr) << bytes;
+      auto* p = static_cast<unsigned char*>(GlobalLock(h));
+      const std::uintptr_t line = bytes >= 4096 ? 64 : 16;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % line, 0u) << bytes;
+      if (zeroed) {
+        for (SIZE_T i = 0; i < bytes; ++i) ASSERT_EQ(p[i], 0) << bytes << " at " << i;
+      }
+      for (SIZE_T i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(i * 7 + 1);
+      GlobalUnlock(h);
+      for (SIZE_T size : {bytes / 2 + 1, bytes * 3}) {
+        ASSERT_EQ(GlobalReAlloc(h, size, GMEM_MOVEABLE), h) << bytes << " to " << size;
+        p = static_cast<unsigned char*>(GlobalLock(h));
+        const SIZE_T kept = std::min(bytes / 2 + 1, bytes);
+        for (SIZE_T i = 0; i < kept; ++i)
+          ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7 + 1)) << bytes << " to " << size << " at " << i;
+        GlobalUnlock(h);
+      }
+      EXPECT_EQ(GlobalFree(h), nullptr);
+    }
+  }
 }

@@ -10,6 +10,7 @@ struct TGlobalBlock {
   std::uint32_t Magic;
   UINT Flags;
   UINT LockCount;
+  bool Inline;  // Data follows this record in the same allocation
   SIZE_T Size;
   void* Data;
 };
@@ -38,25 +39,30 @@ namespace {
 constexpr SIZE_T kLineBytes = 64;
 constexpr SIZE_T kAlignFrom = 4096;
 
+// The record and the bytes are one allocation, the bytes after the record
+// padded to their alignment: a picture copy then costs one allocation for
+// its pixels, not two.
+constexpr SIZE_T kSmallHead = (sizeof(TGlobalBlock) + 15) / 16 * 16;
+static_assert(sizeof(TGlobalBlock) <= kLineBytes, "the record fits in front of a line");
+
 HGLOBAL MakeBlock(UINT flags, SIZE_T bytes, bool zeroed) {
   if (bytes > MaxBlockBytes()) return nullptr;
+  const SIZE_T size = bytes ? bytes : 1;
   // Pictures live in these blocks: large ones start on a cache line, so
   // that the vector loops over their rows do not split loads and stores
   // across lines.
-  void* data = nullptr;
-  if (bytes >= kAlignFrom) {
-    if (::posix_memalign(&data, kLineBytes, bytes) != 0) data = nullptr;
-    if (data && zeroed) std::memset(data, 0, bytes);
+  const bool large = bytes >= kAlignFrom;
+  const SIZE_T head = large ? kLineBytes : kSmallHead;
+  void* memory = nullptr;
+  if (large) {
+    if (::posix_memalign(&memory, kLineBytes, head + size) != 0) memory = nullptr;
+    if (memory && zeroed) std::memset(static_cast<char*>(memory) + head, 0, size);
   } else {
-    data = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    memory = zeroed ? std::calloc(head + size, 1) : std::malloc(head + size);
   }
-  if (!data) return nullptr;
-  auto* block = static_cast<TGlobalBlock*>(std::malloc(sizeof(TGlobalBlock)));
-  if (!block) {
-    std::free(data);
-    return nullptr;
-  }
-  *block = TGlobalBlock{kMagic, flags | GMEM_ZEROINIT, 0, bytes, data};
+  if (!memory) return nullptr;
+  auto* block = static_cast<TGlobalBlock*>(memory);
+  *block = TGlobalBlock{kMagic, flags | GMEM_ZEROINIT, 0, true, bytes, static_cast<char*>(memory) + head};
   return block;
 }
 }  // namespace
@@ -83,7 +89,7 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
   TGlobalBlock* block = Valid(handle);
   if (!block) return handle;
   block->Magic = 0;
-  std::free(block->Data);
+  if (!block->Inline) std::free(block->Data);
   std::free(block);
   return nullptr;
 }
@@ -96,8 +102,18 @@ SIZE_T GlobalSize(HGLOBAL handle) {
 HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT /*flags*/) {
   TGlobalBlock* block = Valid(handle);
   if (!block || block->LockCount > 0 || bytes > MaxBlockBytes()) return nullptr;
-  void* data = std::realloc(block->Data, bytes ? bytes : 1);
-  if (!data) return nullptr;
+  void* data;
+  if (block->Inline) {
+    // The bytes inside the record's allocation cannot grow in place: they
+    // move to an allocation of their own, the handle stays.
+    data = std::malloc(bytes ? bytes : 1);
+    if (!data) return nullptr;
+    std::memcpy(data, block->Data, std::min(bytes, block->Size));
+    block->Inline = false;
+  } else {
+    data = std::realloc(block->Data, bytes ? bytes : 1);
+    if (!data) return nullptr;
+  }
   if (bytes > block->Size) std::memset(static_cast<char*>(data) + block->Size, 0, bytes - block->Size);
   block->Data = data;
   block->Size = bytes;

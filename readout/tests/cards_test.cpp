@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/portio/simportbus.h"
@@ -29,12 +30,7 @@ class CardsTest : public ::testing::Test {
     Reset();
     SetPortBus(nullptr);
   }
-  void Reset() {
-    ResetCardModule();
-    ResetMachineModule();
-    ResetPositionBuffer();
-    ResetInputPointState();
-  }
+  void Reset() { ResetSession(); }
   // The GIE120001's count registers (read side).
   void SetGieCount(int axis, uint32_t v) {
     static const uint16_t lo[3] = {0x302, 0x308, 0x30C};

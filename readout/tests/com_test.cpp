@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
@@ -23,13 +24,13 @@ namespace fs = std::filesystem;
 class ComTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetComPortMap();
+    ResetSession();
     peer.MapTo(0);
     dir = fs::temp_directory_path() / ("meskora_com_" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
   void TearDown() override {
-    ResetComPortMap();
+    ResetSession();
     fs::remove_all(dir);
   }
   // Opens COM1 with the given line and waits until the peer's bytes are in the ring.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "geometry/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/ui/dialogs.h"
@@ -59,11 +60,7 @@ class EsUsbTest : public ::testing::Test {
     SetLibrarySearchPath({});
     Reset();
   }
-  static void Reset() {
-    ResetMachineModule();
-    ResetPositionBuffer();
-    ResetInputPointState();
-  }
+  static void Reset() { ResetSession(); }
   // The two setters' requests, as the device saw them.
   void ExpectSetup(float resolution) {
     ASSERT_GE(scale->Controls.size(), 2u);

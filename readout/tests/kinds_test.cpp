@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
@@ -21,12 +22,7 @@ class KindsTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ResetMachineModule();
-    ResetComPortMap();
-    ResetPositionBuffer();
-    ResetInputPointState();
-  }
+  static void Reset() { ResetSession(); }
   // Connects kind on the peer.
   void Connect(uint8_t kind) {
     peer.MapTo(0);

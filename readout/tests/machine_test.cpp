@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "geometry/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
@@ -158,12 +159,7 @@ class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ResetMachineModule();
-    ResetComPortMap();
-    ResetPositionBuffer();
-    ResetInputPointState();
-  }
+  static void Reset() { ResetSession(); }
   static void Position(float* p) { GetWorkpiecePosition(&p[0], &p[1], &p[2]); }
   // Polls for a while, as the component's timer would.
   static void PollFor(int ms) {

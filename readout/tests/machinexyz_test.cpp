@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/maths/matrix.h"
+#include "geometry/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"
@@ -90,12 +91,7 @@ class MachineXYZTest : public ::testing::Test {
     TMachineXYZ::SetPauseFunction(nullptr);
     Reset();
   }
-  static void Reset() {
-    ResetMachineModule();
-    ResetComPortMap();
-    ResetPositionBuffer();
-    ResetInputPointState();
-  }
+  static void Reset() { ResetSession(); }
   static void Watch(TMachineXYZ& m, TShown& shown) {
     m.OnPositionSet = [&shown](TComponent*, float x, float y, float z, float r, float a, const std::string& fmt) {
       ++shown.Count;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "geometry/base/session.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/strings/strings.h"
 #include "spc/advice.h"
@@ -20,10 +21,12 @@ class Advice : public testing::Test {
     std::filesystem::create_directories(FDir);
     FOld = std::filesystem::current_path();
     std::filesystem::current_path(FDir);
+    ResetSession();
   }
   void TearDown() override {
     std::filesystem::current_path(FOld);
     RestoreStringTables();
+    ResetSession();
     std::error_code ec;
     std::filesystem::remove_all(FDir, ec);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/base/session.h"
 #include "platform/strings/strings.h"
 #include "spc/tests/spc_fixture.h"
 
@@ -36,7 +37,8 @@ struct TExcel {
 
 class SpcTableBlocks : public ::testing::Test {
  protected:
-  void TearDown() override { ResetCanvasLayout(); }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "geometry/base/session.h"
 #include "platform/ini/inifile.h"
 #include "spc/spcfiles.h"
 #include "spc/tests/spc_fixture.h"
@@ -19,13 +20,12 @@ class UserSystem : public testing::Test {
     FDir = std::filesystem::temp_directory_path() / ("meskora_spcuser_" + std::to_string(::getpid()));
     std::filesystem::create_directories(FDir);
     FOldCwd = std::filesystem::current_path();
-    FOldWork = SpcWorkDir();
     std::filesystem::current_path(FDir);
+    ResetSession();
   }
   void TearDown() override {
     std::filesystem::current_path(FOldCwd);
-    SetSpcWorkDir(FOldWork);
-    SetBuiltInAccountText("gantrylock");
+    ResetSession();
     std::error_code ec;
     std::filesystem::remove_all(FDir, ec);
   }
@@ -33,7 +33,6 @@ class UserSystem : public testing::Test {
     std::ofstream(FDir / name, std::ios::binary) << text;
   }
   std::filesystem::path FDir, FOldCwd;
-  std::string FOldWork;
 };
 
 std::string UserLines(const std::string& name, const std::string& password, int level) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/base/session.h"
 #include "kits/kitlog.h"
 #include "platform/ui/dialogs.h"
 
@@ -20,7 +21,7 @@ TCalls FitCalls(bool preview) {
 class IV400Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiveOverlay().Reset();
+    ResetSession();
     Scripted().ClearCalls();
     ASSERT_TRUE(Kit.Loaded());
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "kits/kitlog.h"
 #include "platform/diag/diagnostics.h"
 
@@ -32,7 +33,7 @@ const TCalls kSignals = {"SignalRegister(3,device)", "SignalMask(3,1)", "SignalR
 class MultiCamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiveOverlay().Reset();
+    ResetSession();
     ASSERT_TRUE(Kit.Loaded());
   }
   TFakeKit Kit{"MultiCam32.DLL"};

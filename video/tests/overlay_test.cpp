@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vcl/graphics.h"
@@ -18,12 +19,12 @@ constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiveOverlay().Reset();
+    ResetSession();
     dir = fs::temp_directory_path() / ("meskora_overlay_" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
   void TearDown() override {
-    LiveOverlay().Reset();
+    ResetSession();
     fs::remove_all(dir);
   }
   TLiveOverlay& ov = LiveOverlay();

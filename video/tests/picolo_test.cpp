@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "kits/kitlog.h"
 #include "platform/ui/dialogs.h"
 
@@ -27,7 +28,7 @@ const TCalls kClose = {"PicoloUnregisterAcquisitionCallback(7)", "PicoloReleaseI
 class PicoloTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiveOverlay().Reset();
+    ResetSession();
     Scripted().ClearCalls();
     ASSERT_TRUE(Kit.Loaded());
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "geometry/base/session.h"
 #include "kits/kitlog.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
@@ -21,7 +22,7 @@ const TCalls kOpen = {"DetectHW()",         "Init()",             "GetVideoColor
 class TEKTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiveOverlay().Reset();
+    ResetSession();
     Scripted().ClearCalls();
     ASSERT_TRUE(Kit.Loaded());
     Dir = fs::temp_directory_path() / ("meskora-tek-" + std::to_string(::getpid()));

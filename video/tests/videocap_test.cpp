@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ui/dialogs.h"
 #include "video/tests/fakev4l2.h"
@@ -55,8 +56,8 @@ int PatternPhase(const QImage& img, int tolerance) {
 
 class VideoCapTest : public ::testing::Test {
  protected:
-  void SetUp() override { LiveOverlay().Reset(); }
-  void TearDown() override { LiveOverlay().Reset(); }
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
   TFakeV4L2 fake;
   TNullScreen screen;
   TScriptedDialogsScope dialogs;

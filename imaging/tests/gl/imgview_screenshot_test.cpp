@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/draw/pens.h"
+#include "geometry/base/session.h"
 #include "geometry/features/axiscursor.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/document/solidobj.h"
@@ -48,11 +49,7 @@ int Grey(const QImage& im, TPoint p) { return qRed(im.pixel(p.x, p.y)); }
 
 TEST(ImgViewScreen, MeasuredCircleIsDrawnWhereTheCircleIs) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xvfb-run)";
-  ClearSolidMemory();
-  ResetInputPointState();
-  InitSolidPens();
-  ResetColourAtIndex();
-  const int savedCursor = AxisCursorSwitch;
+  ResetSession();
   AxisCursorSwitch = 0;
 
   view_test::TAffineCamera cam;
@@ -113,9 +110,7 @@ TEST(ImgViewScreen, MeasuredCircleIsDrawnWhereTheCircleIs) {
   const TPoint inside = screenOf(kCx + kR / 2, kCy - kR / 3);
   EXPECT_NE(shot.pixel(inside.x, inside.y) & 0xFFFFFF, blue & 0xFFFFFF);
 
-  AxisCursorSwitch = savedCursor;
-  ClearSolidMemory();
-  ResetInputPointState();
+  ResetSession();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "geometry/base/session.h"
 #include "geometry/input/posbuf.h"
 #include "imaging/progressdlg.h"
 #include "imaging/tests/synthetic_grids.h"
@@ -57,12 +58,11 @@ class ImgTabVclTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeResSetDlg();
-    ResetPositionBuffer();
-    ResetColourAtIndex();
+    ResetSession();
   }
   void TearDown() override {
     FreeResSetDlg();
-    ResetPositionBuffer();
+    ResetSession();
   }
   TScriptedDialogsScope script;
 };

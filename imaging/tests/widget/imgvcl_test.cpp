@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "geometry/base/session.h"
 #include "geometry/features/axiscursor.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/document/solidobj.h"
@@ -19,18 +20,11 @@ namespace {
 class ImgVclTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearSolidMemory();
-    ResetInputPointState();
-    savedCursor = AxisCursorSwitch;
+    ResetSession();
     AxisCursorSwitch = 0;
-    ResetColourAtIndex();
     view_test::Calibrate(tab.GetImgTabs().AddTable(), view_test::DiskPicture(640, 480, 320, 240, 80), cam);
   }
-  void TearDown() override {
-    AxisCursorSwitch = savedCursor;
-    ClearSolidMemory();
-    ResetInputPointState();
-  }
+  void TearDown() override { ResetSession(); }
   void Wheel(QWidget* w, QPoint at, int delta) {
     QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -38,7 +32,6 @@ class ImgVclTest : public ::testing::Test {
   }
 
   TScriptedDialogsScope script;
-  int savedCursor = 0;
   view_test::TAffineCamera cam;
   TImgTabVcl tab{nullptr};
   TSolidObjVcl obj{nullptr};

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 #include "readout/com.h"
 #include "readout/rs232monitor.h"
@@ -27,7 +28,7 @@ std::string FileText(const fs::path& p) {
 
 TEST(RS232Monitor, ShowsTrafficTicksLineEndsAndSends) {
   TScriptedDialogsScope script;
-  ResetComPortMap();
+  ResetSession();
   TPtyPeer peer;
   peer.MapTo(0);
   TCOM com;
@@ -83,7 +84,7 @@ TEST(RS232Monitor, ShowsTrafficTicksLineEndsAndSends) {
 
   dlg->hide();
   EXPECT_FALSE(com.Monitor()->Visible());
-  ResetComPortMap();
+  ResetSession();
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 
 #include <thread>
 
+#include "geometry/base/session.h"
 #include "platform/ui/dialogs.h"
 #include "video/tests/fakev4l2.h"
 
 TEST(VideoVCLScreen, LivePictureWithOverlayOnScreen) {
-  LiveOverlay().Reset();
+  ResetSession();
   TFakeV4L2 fake;
   fake.Width = 320;
   fake.Height = 240;
@@ -54,5 +55,5 @@ TEST(VideoVCLScreen, LivePictureWithOverlayOnScreen) {
     EXPECT_GT(green, 100);
   }
   EXPECT_EQ(fake.OpenFds(), 0);
-  LiveOverlay().Reset();
+  ResetSession();
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "geometry/base/session.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
@@ -39,7 +40,7 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, 
 class VideoVCLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiveOverlay().Reset();
+    ResetSession();
     dir = fs::temp_directory_path() / ("meskora_videovcl_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     video.SwitchDelayMs = 0;
