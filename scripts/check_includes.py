@@ -4,6 +4,7 @@
 1. Layers: a folder includes only the folders below it (the tables below).
 2. core/ and geometry/ include no Qt Widgets header.
 3. No cycle of units (a header with its source file) inside one library.
+4. Every test fixture of a library that links the measuring session resets it.
 
 Usage: check_includes.py [repo-root]
 """
@@ -129,6 +130,29 @@ def find_cycles(graph):
   return comps
 
 
+# Test folders whose programs link the measuring session: each fixture there
+# starts from the one reset, so state that a new global adds cannot leak
+# from one test into the next.
+SESSION_TESTS = ('geometry', 'imaging', 'readout', 'spc', 'video', 'app')
+FIXTURE = re.compile(r':\s*public\s+(?:::)?testing::Test\b')
+
+
+def fixtures_without_reset(root):
+  errors = []
+  for top in SESSION_TESTS:
+    for dirpath, _, files in os.walk(os.path.join(root, top)):
+      if f'{os.sep}tests' not in dirpath[len(root):]:
+        continue
+      for f in sorted(files):
+        if not f.endswith(('.cpp', '.h')):
+          continue
+        full = os.path.join(dirpath, f)
+        text = open(full, encoding='utf-8', errors='replace').read()
+        if FIXTURE.search(text) and 'ResetSession(' not in text:
+          errors.append(f'{os.path.relpath(full, root)}: a test fixture that does not call ResetSession()')
+  return errors
+
+
 def main():
   root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
   libs = closure(LIBRARIES)
@@ -169,12 +193,13 @@ def main():
   for lib, graph in sorted(units.items()):
     for comp in find_cycles(graph):
       errors.append(f'include cycle in {lib}: ' + ' <-> '.join(comp))
+  errors += fixtures_without_reset(root)
   for e in errors:
     print(e)
   if errors:
     print(f'{len(errors)} include rule violation(s)')
     return 1
-  print('includes: layers kept, no cycles')
+  print('includes: layers kept, no cycles; every session fixture resets')
   return 0
 
 

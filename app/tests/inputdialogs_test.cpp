@@ -1,4 +1,5 @@
 #include "app/inputdialogs.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,14 @@ constexpr double Pi = 3.141592653589793;
 
 class InputDialogModels : public ::testing::Test {
  protected:
-  void SetUp() override { SetInputAngle(0); }
+  void SetUp() override {
+    ResetSession();
+    SetInputAngle(0);
+  }
   void TearDown() override { SetInputAngle(0); }
   // A text that is not a number gives the application's conversion error.
   void ExpectErrorBox() { script->ExpectMessageBox(IDOK); }
-  std::string LastBoxText() {
-    return script->Calls().empty() ? std::string() : script->LastCall().Text;
-  }
+  std::string LastBoxText() { return script->Calls().empty() ? std::string() : script->LastCall().Text; }
   TScriptedDialogsScope script;
 };
 
@@ -35,8 +37,12 @@ TEST_F(InputDialogModels, AngleIsShownInDegreesAndStoredInRadians) {
     double radians;
     const char* shownAfter;
   } cases[] = {
-      {"90", Pi / 2, "90"},          {"-45", -Pi / 4, "-45"},   {"30.5", 30.5 / 180 * Pi, "30.5"},
-      {" 180 ", Pi, "180"},          {"1e1", Pi / 18, "10"},    {"359.99", 359.99 / 180 * Pi, "359.99"},
+      {"90", Pi / 2, "90"},
+      {"-45", -Pi / 4, "-45"},
+      {"30.5", 30.5 / 180 * Pi, "30.5"},
+      {" 180 ", Pi, "180"},
+      {"1e1", Pi / 18, "10"},
+      {"359.99", 359.99 / 180 * Pi, "359.99"},
       {"0.001", 0.001 / 180 * Pi, "0.001"},
   };
   for (const auto& c : cases) {
@@ -137,8 +143,12 @@ TEST_F(InputDialogModels, CorrectLengthShowsTheOldLengthAndGivesTheRatio) {
     const char* typed;
     double ratio;
   } cases[] = {
-      {10.0, "20", 2.0}, {10.0, " 5.0", 0.5}, {0.25, "0.5", 2.0}, {25.4, "1", 1 / 25.4},
-      {12345.6789, "12345.67890", 1.0}, {123456.5, "123456.50000", 1.0},
+      {10.0, "20", 2.0},
+      {10.0, " 5.0", 0.5},
+      {0.25, "0.5", 2.0},
+      {25.4, "1", 1 / 25.4},
+      {12345.6789, "12345.67890", 1.0},
+      {123456.5, "123456.50000", 1.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -206,8 +216,7 @@ TEST_F(InputDialogModels, HintPicturesAreDistinctAndOfOneSize) {
   }
   // The four positions mark the corners clockwise from the top left.
   const QPoint corner[4] = {{10, 10}, {53, 10}, {53, 53}, {10, 53}};
-  for (int k = 0; k < 4; ++k)
-    EXPECT_TRUE(Painted(list[k], qRgb(255, 0, 0)).contains(corner[k])) << k;
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(Painted(list[k], qRgb(255, 0, 0)).contains(corner[k])) << k;
 }
 
 TEST_F(InputDialogModels, HintPictureByCalibrationKind) {
@@ -220,7 +229,7 @@ TEST_F(InputDialogModels, HintPictureByCalibrationKind) {
     int n;
     int listIndex;  // -1: the text picture, -2: a blank one
   } cases[] = {
-      {nullptr, 0, 2, 2}, {&host, 4, 0, 0}, {&host, 4, 3, 3}, {&host, 4, 9, -2},
+      {nullptr, 0, 2, 2}, {&host, 4, 0, 0},    {&host, 4, 3, 3},  {&host, 4, 9, -2},
       {&host, 4, -1, -2}, {&host, 100, 3, -1}, {&host, 9, 0, -1},
   };
   for (const auto& c : cases) {
@@ -268,7 +277,10 @@ TEST_F(InputDialogModels, ClosingTheHintAsksAndEndsTheCalibration) {
     bool closes;
     int counted, cancelled;
   } cases[] = {
-      {4, IDNO, false, 0, 0}, {4, IDYES, true, 0, 1}, {100, IDNO, false, 0, 0}, {100, IDYES, true, 1, 0},
+      {4, IDNO, false, 0, 0},
+      {4, IDYES, true, 0, 1},
+      {100, IDNO, false, 0, 0},
+      {100, IDYES, true, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pointNo << " points, answer " << c.answer);

@@ -1,4 +1,5 @@
 #include "app/prgvcl.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,10 @@ const std::vector<std::string> kRecordedLines = {
 
 class PrgVclTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  void SetUp() override {
+    ResetSession();
+    ASSERT_TRUE(dir.isValid());
+  }
   std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
   // The failure box every refused file gives.
   void ExpectFailureBox() { script->ExpectMessageBox(IDOK); }
@@ -115,7 +119,7 @@ TEST_F(PrgVclTest, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     const char* what;
     std::string name;
   } cases[] = {
-      {"missing", Path("missing.aut")}, {"truncated", Path("cut.aut")},
+      {"missing", Path("missing.aut")},       {"truncated", Path("cut.aut")},
       {"other version", Path("foreign.aut")}, {"count beyond the data", Path("huge.aut")},
       {"empty", Path("empty.aut")},
   };
@@ -174,13 +178,11 @@ TEST_F(PrgVclTest, StepsByIndexAndTheRunningStep) {
   struct {
     int runIndex;
     bool cycle;
-    int code;      // of the step given, 0 for none
+    int code;  // of the step given, 0 for none
     int runAfter;
   } cases[] = {
-      {-1, false, 0, -1},       {-1, true, 0, -1},
-      {0, false, pcInputData, 0}, {2, true, pcICircle, 2},
-      {3, false, 0, -1},        {3, true, pcInputData, 0},
-      {7, true, pcInputData, 0},
+      {-1, false, 0, -1}, {-1, true, 0, -1},         {0, false, pcInputData, 0}, {2, true, pcICircle, 2},
+      {3, false, 0, -1},  {3, true, pcInputData, 0}, {7, true, pcInputData, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "run index " << c.runIndex << " cycle " << c.cycle);

@@ -1,4 +1,5 @@
 #include "geometry/base/solidmap.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ namespace {
 
 // World (x, y) is pixel (x, y): cells can be named directly.
 struct PickMap : public ::testing::Test {
+  void SetUp() override { ResetSession(); }
   TAffineImgTab table{1, 0, 0, 0, 1, 0};
   TSolid a, b, c;
 

@@ -1,4 +1,5 @@
 #include "video/testvideo.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ class TRecordingScreen : public TVideoScreen {
 class VideoDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     LiveOverlay().Reset();
     dir = fs::temp_directory_path() / ("meskora_video_" + std::to_string(::getpid()));
     fs::create_directories(dir);

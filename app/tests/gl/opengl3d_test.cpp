@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/opengl3d.h"
+#include "geometry/base/session.h"
 #include "core/draw/gltext.h"
 #include "core/draw/pens.h"
 #include "core/maths/transform.h"
@@ -43,6 +44,7 @@ int BluishNear(const QImage& img, int x, int y, int d) {
 class OpenGL3D : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xvfb-run)";
     InitSolidPens();
     cursor = AxisCursorSwitch;

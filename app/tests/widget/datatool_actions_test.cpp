@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "geometry/features/saxis.h"
+#include "geometry/base/session.h"
 #include "readout/machinexyzdlgs.h"
 #include "video/videodlgs.h"
 
@@ -40,6 +41,7 @@ bool Exists(const std::string& f) { return QFileInfo::exists(QString::fromStdStr
 class MainWindowCommands : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     ASSERT_TRUE(dir.isValid());
     OfficeSettings().OutputDir = dir.filePath("reports").toStdString();
     OfficeSettings().OpenWithDesktop = false;

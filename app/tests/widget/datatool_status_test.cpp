@@ -15,6 +15,7 @@
 #include <map>
 
 #include "app/datatool.h"
+#include "geometry/base/session.h"
 #include "app/led.h"
 #include "app/mapimgdoc.h"
 #include "geometry/input/pointqueue.h"
@@ -35,6 +36,7 @@ namespace {
 class MainWindowStatus : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     Reset();
     ASSERT_TRUE(dir.isValid());
     SetSettingsFolder(dir.path().toStdString());

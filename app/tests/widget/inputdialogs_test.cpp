@@ -1,4 +1,5 @@
 #include "app/inputdialogs.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ class TFakeController : public TComponent, public TAutoCorrectHost {
 class InputDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     FreeInputDialogs();
     SetInputAngle(0);
   }

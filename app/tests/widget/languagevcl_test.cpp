@@ -1,4 +1,5 @@
 #include "app/languagevcl.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +53,7 @@ class TSmallForm : public QWidget {
 class LanguageSwitch : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     ASSERT_TRUE(dir.isValid());
     SetSettingsFolder(dir.path().toStdString());
   }

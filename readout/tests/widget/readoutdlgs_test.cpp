@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/maths/matrix.h"
+#include "geometry/base/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/ui/dialogs.h"
@@ -52,6 +53,7 @@ TPoint3D Signs() {
 class ReadoutDlgs : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     Reset();
     TMachineXYZ::SetPauseFunction([](unsigned) {});
     dir = fs::path(::testing::TempDir()) / ("meskora_readoutdlgs_" + std::to_string(::getpid()));

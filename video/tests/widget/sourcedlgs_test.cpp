@@ -2,6 +2,7 @@
 // what it is asked, and each board's SetupSource through its fake kit, call
 // by call, with the window's controls clicked by the modal script.
 #include "video/sourcedlgs.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ class TRecordingVideo : public TVideo {
 class SourceDlgsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     LiveOverlay().Reset();
     Scripted().ClearCalls();
   }

@@ -4,6 +4,7 @@
 // windows' wiring through their controls, and the settings they change
 // kept through the settings file.
 #include "video/videodlgs.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ struct TMadeDevices {
 class VideoDlgsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     LiveOverlay().Reset();
     Scripted().ClearCalls();
     for (int k = ckVFW; k <= ckVideoDLL; ++k) {

@@ -1,4 +1,5 @@
 #include "geometry/vcl/reports.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,7 @@ std::string Script(const char* body, const std::string& file) {
 class ReportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     ASSERT_TRUE(dir.isValid());
     feature_test::ResetFeatureState();
     FreeSolidObjDialogs();

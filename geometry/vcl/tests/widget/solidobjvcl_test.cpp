@@ -1,4 +1,5 @@
 #include "geometry/vcl/solidobjvcl.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ TModalResult Press(QDialog* dialog, const char* button) {
 class SolidObjVclTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     ASSERT_TRUE(dir.isValid());
     feature_test::ResetFeatureState();
     FreeSolidObjDialogs();

@@ -1,6 +1,7 @@
 // The SPC report and the chart export in a spreadsheet, read back with
 // openpyxl: the cells land where they belong, numbers as numbers.
 #include "spc/vcl/spcexcel.h"
+#include "geometry/base/session.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ std::map<std::pair<int, int>, std::string> Dump(const std::string& file, std::ve
 class SpcExcelTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();
     ASSERT_TRUE(dir.isValid());
     FreeSolidObjDialogs();
     OfficeSettings().OutputDir = dir.path().toStdString();
