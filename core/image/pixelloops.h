@@ -7,8 +7,11 @@
 // width differs (no fused multiply-add, -ffp-contract=off).
 // Only GCC: clang 14 names the clones so that calls from other files,
 // which see a plain declaration, do not link; clang builds (the fuzz
-// targets) take the baseline loops.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// targets) take the baseline loops. Nor under ThreadSanitizer: the loader
+// runs the clone resolver before the sanitizer's runtime is up, and the
+// instrumented resolver crashes the program before main.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define PIXEL_LOOPS __attribute__((target_clones("avx2", "default"), flatten))
 #else
 #define PIXEL_LOOPS
