@@ -177,7 +177,10 @@ void TDataToolDlg::BuildStatus() {
 
 void TDataToolDlg::LinkEvents() {
   TMapImgDocVCL* d = Doc();
-  d->OnInputData = [this](TComponent*, int code) { PressToolButton(code); };
+  d->OnInputData = [this](TComponent*, int code) {
+    PressToolButton(code);
+    ShowAxisKind();  // a replayed input step may have swapped the reference axis
+  };
   d->OnInputMethod = [this](TComponent*, int m) {
     if (m != CurInputMethod && CurInputMethod >= 0 && CurInputMethod < 40) {
       if (QToolButton* b = MethodButtons[CurInputMethod]; b && b->isChecked()) {

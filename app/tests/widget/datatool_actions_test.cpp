@@ -530,6 +530,12 @@ TEST_F(MainWindowCommands, DoubleClickOnAnAxisButtonSwapsTheReferenceAxis) {
   QTest::mouseDClick(w.Button("spdAxisLinLin"), Qt::LeftButton);
   EXPECT_EQ(AxisLineKind, 0);
   EXPECT_EQ(w.Button("spdAxisMidPP")->icon().pixmap(16, 16).toImage(), x);
+  // A replayed input step sets the flag behind the window's back; the next
+  // input step shows it.
+  AxisLineKind = 1;
+  w.Doc()->SetInputData(5);
+  EXPECT_EQ(w.Button("spdAxisMidPP")->icon().pixmap(16, 16).toImage(), y);
+  AxisLineKind = 0;
 }
 
 // The form keys belong to a text field while it has the focus (Ctrl+A
