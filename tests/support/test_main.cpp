@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/ui/dialogs.h"
@@ -30,6 +31,11 @@ __attribute__((weak)) QCoreApplication* CreateTestApplication(int& argc, char** 
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // The user's own settings (USB ids, the settings folder) must not reach a
+  // test: every test program gets an empty folder of its own.
+  char config[] = "/tmp/meskora-test-config-XXXXXX";
+  const bool ownConfig = mkdtemp(config) != nullptr;
+  if (ownConfig) setenv("XDG_CONFIG_HOME", config, 1);
 #if defined(MESKORA_TEST_KIND_GL)
   if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #else
@@ -44,5 +50,7 @@ int main(int argc, char** argv) {
   ::testing::AddGlobalTestEnvironment(new TScriptedDialogEnvironment);
   int rc = RUN_ALL_TESTS();
   SetDialogService(nullptr);
+  std::error_code ec;
+  if (ownConfig) std::filesystem::remove_all(config, ec);
   return rc;
 }
