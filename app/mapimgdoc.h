@@ -454,6 +454,13 @@ class TMapImgDocVCL : public TComponent, public TAutoCorrectHost {
 
  private:
   bool ProcessRect(float x1, float y1, float x2, float y2, bool part);
+  // The objects of a cut (picture pixel left, top), whole or in parts, after
+  // the automatic threshold and the binarising steps: the still and video
+  // rectangle tools share them.
+  void FindCutObjects(TImgPic* cut, int left, int top, bool part);
+  // The one edge point along the line (cut pixels) as the only image object,
+  // in picture pixels; false when the line crosses no edge.
+  bool FindLineEdgePoint(TImgPic* cut, int x1, int y1, int x2, int y2, int left, int top);
   void TraceObjects(TImgPic* pic, int ox, int oy, TRGBObjects& out);
   int RectTool(float x1, float y1, float x2, float y2, bool part, tagSolidID type, int code);
   int PatternTool(float x1, float y1, float x2, float y2, int kind, int code);

@@ -379,12 +379,7 @@ bool TMapImgDocVCL::VideoProcessRect(int x1, int y1, int x2, int y2, bool part) 
   auto* cut24 = dynamic_cast<TBmp24*>(cut.get());
   if (!cut24 || cut24->GetWidth() < 1 || cut24->GetHeight() < 1) return false;
   FGrabbed = *cut24;
-  if (ImgAutoThreshold != atNone) SetThreshold(ComputePictureThreshold(ImgAutoThreshold, cut.get()));
-  ProcessImageObject(cut.get());
-  if (part)
-    GetImgRGBObjectsPart(cut.get(), left, top);
-  else
-    GetImgRGBObjects(cut.get(), left, top);
+  FindCutObjects(cut.get(), left, top, part);
   cut.reset();
   VideoDrawRGBObjects();
   if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));
@@ -405,17 +400,7 @@ bool TMapImgDocVCL::VideoProcessLine(int x1, int y1, int x2, int y2) {
   if (FGrabbed.GetWidth() < 1 || FGrabbed.GetHeight() < 1) return false;
   std::unique_ptr<TImgPic> cut(FGrabbed.Crop(left, top, w, h));
   if (!cut) return false;
-  FRGBObjects.Clear();
-  TRGBObject samples(cut->SampleLine(x1 - left, y1 - top, x2 - left, y2 - top));
-  if (samples.GetCount() == 0) return false;
-  const int edge = FindEdgeOnLine(samples, 30, 0);
-  if (edge < 0 || edge >= samples.GetCount()) return false;
-  TRGBPoint p = samples.At(edge);
-  p.x += left;
-  p.y += top;
-  TRGBObject one;
-  one.Add(p);
-  FRGBObjects.Add(one);
+  if (!FindLineEdgePoint(cut.get(), x1 - left, y1 - top, x2 - left, y2 - top, left, top)) return false;
   cut.reset();
   VideoDrawRGBObjects();
   if (OnImgProcess) OnImgProcess(this, TotalPoints(FRGBObjects));

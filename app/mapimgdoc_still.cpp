@@ -275,6 +275,30 @@ bool TMapImgDocVCL::FinePoint(const TRGBObject& object, int k, TPoint2D& world) 
   return false;
 }
 
+void TMapImgDocVCL::FindCutObjects(TImgPic* cut, int left, int top, bool part) {
+  if (ImgAutoThreshold != atNone) SetThreshold(ComputePictureThreshold(ImgAutoThreshold, cut));
+  ProcessImageObject(cut);
+  if (part)
+    GetImgRGBObjectsPart(cut, left, top);
+  else
+    GetImgRGBObjects(cut, left, top);
+}
+
+bool TMapImgDocVCL::FindLineEdgePoint(TImgPic* cut, int x1, int y1, int x2, int y2, int left, int top) {
+  FRGBObjects.Clear();
+  TRGBObject samples(cut->SampleLine(x1, y1, x2, y2));
+  if (samples.GetCount() == 0) return false;
+  const int edge = FindEdgeOnLine(samples, 30, 0);
+  if (edge < 0 || edge >= samples.GetCount()) return false;
+  TRGBPoint p = samples.At(edge);
+  p.x += left;
+  p.y += top;
+  TRGBObject one;
+  one.Add(p);
+  FRGBObjects.Add(one);
+  return true;
+}
+
 bool TMapImgDocVCL::ProcessRect(float x1, float y1, float x2, float y2, bool part) {
   if (!FIMEAVcl) return false;
   const TPoint p1 = FIMEAVcl->T2DToScr(TPoint2D(x1, y1)), p2 = FIMEAVcl->T2DToScr(TPoint2D(x2, y2));
@@ -287,13 +311,8 @@ bool TMapImgDocVCL::ProcessRect(float x1, float y1, float x2, float y2, bool par
     return false;
   }
   FGrabbed = *As24(sub.get());
-  if (ImgAutoThreshold != atNone) SetThreshold(ComputePictureThreshold(ImgAutoThreshold, sub.get()));
   FIMEAVcl->RestoreRect();
-  ProcessImageObject(sub.get());
-  if (part)
-    GetImgRGBObjectsPart(sub.get(), left, top);
-  else
-    GetImgRGBObjects(sub.get(), left, top);
+  FindCutObjects(sub.get(), left, top, part);
   sub.reset();
   RefineObjectEdges(FIMEAVcl->GetImg());
   DrawRGBObjects();
@@ -319,18 +338,9 @@ bool TMapImgDocVCL::ImgProcessLine(float x1, float y1, float x2, float y2) {
   FIMEAVcl->RestoreRect();
   if (!sub) return false;
   if (FImageTmp) sub->ShowInImage(FImageTmp);
-  FRGBObjects.Clear();
   FRGBFine.clear();
-  TRGBObject samples(sub->SampleLine(p1.x - left, p1.y - top, p2.x - left, p2.y - top));
-  if (samples.GetCount() == 0) return false;
-  const int edge = FindEdgeOnLine(samples, 30, 0);
-  if (edge < 0 || edge >= samples.GetCount()) return false;
-  TRGBPoint p = samples.At(edge);
-  p.x += left;
-  p.y += top;
-  TRGBObject one;
-  one.Add(p);
-  FRGBObjects.Add(one);
+  if (!FindLineEdgePoint(sub.get(), p1.x - left, p1.y - top, p2.x - left, p2.y - top, left, top)) return false;
+  const TRGBPoint p = FRGBObjects.At(0).At(0);
   // The edge between pixels, along the drawn line: the point stays on it.
   // One point has no neighbours to average its noise with: the profile is
   // the mean over 9 pixels along the edge.
