@@ -201,9 +201,7 @@ int TObjTree::SetSpcCode() {
     feature = FSpcVcl->GetSpcObj()->Features.At(code);
   }
   FSpcDlg->SetFeature(feature);
-  TObjTreeSpcDlg* dlg = FSpcDlg;
-  const TModalResult result =
-      Dialogs().ShowModal("TObjTreeSpcDlg", dlg, [dlg] { return dlg->exec() == QDialog::Accepted ? mrOk : mrCancel; });
+  const TModalResult result = ShowModalDialog("TObjTreeSpcDlg", FSpcDlg);
   if (result == mrOk && FSpcDlg->GetFeature(feature)) {
     FSpcVcl->AddSpcCode(j, v, feature);
     RefreshTree(nullptr);

@@ -80,13 +80,6 @@ void ReportStoreFailure(const std::string& why) {
              MB_OK | MB_ICONSTOP);
 }
 
-TModalResult ShowModalDialog(const char* name, QDialog* dialog) {
-  dialog->setResult(0);
-  return Dialogs().ShowModal(name, dialog, [dialog] {
-    return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
-  });
-}
-
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);

@@ -67,10 +67,7 @@ bool TReportPrinter::Print(QPrinter* printer, int spc) {
   FDialog->setOption(QAbstractPrintDialog::PrintSelection, true);
   FDialog->setMinMax(1, pages);
   printer->setFromTo(1, pages);
-  QPrintDialog* dlg = FDialog.get();
-  if (Dialogs().ShowModal("TPrintDialog", dlg, [dlg] { return dlg->exec() == QDialog::Accepted ? mrOk : mrCancel; }) !=
-      mrOk)
-    return false;
+  if (ShowModalDialog("TPrintDialog", FDialog.get()) != mrOk) return false;
   int from = 0, to = pages - 1;
   if (printer->printRange() == QPrinter::PageRange) {
     from = std::max(0, printer->fromPage() - 1);

@@ -76,12 +76,6 @@ QPushButton* OkButton(QDialog* dialog) {
   return b;
 }
 
-int RunModal(const char* name, QDialog* dialog) {
-  dialog->setResult(0);
-  return Dialogs().ShowModal(name, dialog,
-                             [dialog] { return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel; });
-}
-
 // A picture control: the device takes the position when it differs from
 // the device's current value.
 void ChangeControl(TVideo* device, int position, int (TVideo::*get)(), int (TVideo::*set)(int)) {
@@ -277,7 +271,7 @@ namespace {
 template <class D>
 int RunBound(D* dialog, const char* name, TVideo* device) {
   dialog->SetVideo(device);
-  const int r = RunModal(name, dialog);
+  const int r = ShowModalDialog(name, dialog);
   dialog->SetVideo(nullptr);
   return r;
 }

@@ -444,9 +444,7 @@ void TRatioSetDlg::Sync() {
 }
 
 TModalResult TRatioSetDlg::Execute() {
-  setResult(0);
-  return Dialogs().ShowModal("TRatioSetDlg", this,
-                             [this] { return exec() == QDialog::Accepted ? mrOk : mrCancel; });
+  return ShowModalDialog("TRatioSetDlg", this);
 }
 
 // ---- cursor sensitivity: rules ----------------------------------------------------------
@@ -705,8 +703,7 @@ void TSensityDlg::ChooseColor() {
   const TColor c = FState.Color;
   QColorDialog dialog(QColor(GetRValue(c), GetGValue(c), GetBValue(c)), this);
   dialog.setObjectName("ColorDialog1");
-  const TModalResult r = Dialogs().ShowModal(
-      "TColorDialog", &dialog, [&dialog] { return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel; });
+  const TModalResult r = ShowModalDialog("TColorDialog", &dialog);
   const QColor chosen = dialog.currentColor();
   FState.spdColorClick(r == mrOk, RGB(std::uint8_t(chosen.red()), std::uint8_t(chosen.green()),
                                       std::uint8_t(chosen.blue())));

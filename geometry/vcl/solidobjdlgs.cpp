@@ -477,9 +477,3 @@ void FreeSolidObjDialogs() {
   gFmtDataDlg = nullptr;
 }
 
-TModalResult ShowModalDialog(const char* name, QDialog* dialog) {
-  dialog->setResult(0);
-  return Dialogs().ShowModal(name, dialog, [dialog] {
-    return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
-  });
-}

@@ -175,7 +175,3 @@ TBSplineSetupDlg* BSplineSetupDlg();
 TFmtDataDlg* FmtDataDlg();
 // Deletes the instances, so the next use makes fresh ones (tests).
 void FreeSolidObjDialogs();
-
-// Shows a dialog modally through the dialog service under its class name;
-// mrOk when it was accepted, else mrCancel.
-TModalResult ShowModalDialog(const char* name, QDialog* dialog);

@@ -79,6 +79,10 @@ class TDialogService {
   virtual void Beep(unsigned type) = 0;
 };
 
+// Shows a dialog modally through the dialog service under its class name;
+// mrOk when it was accepted, else mrCancel.
+TModalResult ShowModalDialog(const std::string& name, QDialog* dialog);
+
 // The service in use. Never null: without an installed one the Qt backend is
 // made (under a lock, so two first callers make one). Its calls run on the
 // main thread; a worker queues them there (platform/events). The session

@@ -109,3 +109,10 @@ class TQtDialogs : public TDialogService {
 }  // namespace
 
 std::unique_ptr<TDialogService> MakeQtDialogService() { return std::make_unique<TQtDialogs>(); }
+
+TModalResult ShowModalDialog(const std::string& name, QDialog* dialog) {
+  dialog->setResult(0);
+  return Dialogs().ShowModal(name, dialog, [dialog] {
+    return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
+  });
+}
