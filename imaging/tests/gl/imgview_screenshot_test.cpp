@@ -24,26 +24,11 @@
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgvcl.h"
 #include "imaging/tests/view_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
 constexpr float kCx = 300, kCy = 260, kR = 90;
-
-// The window's pixels as the X server holds them.
-QImage Photograph(QWidget& w, const std::string& path) {
-  const QPoint at = w.mapToGlobal(QPoint(0, 0));
-  const std::string cmd = "import -window root -crop " + std::to_string(w.width()) + "x" +
-                          std::to_string(w.height()) + "+" + std::to_string(at.x()) + "+" +
-                          std::to_string(at.y()) + " +repage '" + path + "' 2>/dev/null";
-  QImage shot;
-  if (std::system(cmd.c_str()) == 0) shot.load(QString::fromStdString(path));
-  if (shot.isNull()) {
-    // Without ImageMagick: the screen's own grab of the same pixels.
-    shot = w.screen()->grabWindow(0, at.x(), at.y(), w.width(), w.height()).toImage();
-    shot.save(QString::fromStdString(path));
-  }
-  return shot.convertToFormat(QImage::Format_RGB32);
-}
 
 int Grey(const QImage& im, TPoint p) { return qRed(im.pixel(p.x, p.y)); }
 

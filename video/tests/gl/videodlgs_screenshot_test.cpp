@@ -21,24 +21,9 @@
 
 #include "video/tests/fakev4l2.h"
 #include "video/videodlgs.h"
+#include "tests/support/screenshot.h"
 
 namespace {
-
-// The window's pixels as the X server holds them.
-QImage Photograph(QWidget& w, const std::string& path) {
-  const QPoint at = w.mapToGlobal(QPoint(0, 0));
-  const std::string cmd = "import -window root -crop " + std::to_string(w.width()) + "x" +
-                          std::to_string(w.height()) + "+" + std::to_string(at.x()) + "+" +
-                          std::to_string(at.y()) + " +repage '" + path + "' 2>/dev/null";
-  QImage shot;
-  if (std::system(cmd.c_str()) == 0) shot.load(QString::fromStdString(path));
-  if (shot.isNull()) {
-    // Without ImageMagick: the screen's own grab of the same pixels.
-    shot = w.screen()->grabWindow(0, at.x(), at.y(), w.width(), w.height()).toImage();
-    shot.save(QString::fromStdString(path));
-  }
-  return shot.convertToFormat(QImage::Format_RGB32);
-}
 
 // Runs the event loop for about ms milliseconds, or until 'done'.
 template <class F>

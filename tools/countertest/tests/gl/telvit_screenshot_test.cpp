@@ -9,26 +9,13 @@
 #include <string>
 
 #include "tools/countertest/tests/telvit_fixture.h"
+#include "tests/support/screenshot.h"
 
 MESKORA_DEFINE_USB_TEST_BUS
 
 namespace {
 
 using D = CTelvitDlg;
-
-QImage Photograph(QWidget& w, const std::string& path) {
-  const QPoint at = w.mapToGlobal(QPoint(0, 0));
-  const std::string cmd = "import -window root -crop " + std::to_string(w.width()) + "x" +
-                          std::to_string(w.height()) + "+" + std::to_string(at.x()) + "+" +
-                          std::to_string(at.y()) + " +repage '" + path + "' 2>/dev/null";
-  QImage shot;
-  if (std::system(cmd.c_str()) == 0) shot.load(QString::fromStdString(path));
-  if (shot.isNull()) {
-    shot = w.screen()->grabWindow(0, at.x(), at.y(), w.width(), w.height()).toImage();
-    shot.save(QString::fromStdString(path));
-  }
-  return shot.convertToFormat(QImage::Format_RGB32);
-}
 
 // The share of a widget's inner pixels that have the colour.
 double Share(const QImage& shot, QWidget* w, TColor c) {
