@@ -15,7 +15,7 @@
 namespace {
 
 bool IsBig5Lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool IsBig5Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+
 
 // Length of the UTF-8 sequence that starts with c.
 std::size_t Utf8Length(unsigned char c) {
@@ -34,29 +34,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 }  // namespace
 
-std::string SpcBig5ToUtf8(std::string_view big5) {
-  if (auto whole = Big5ToUtf8(big5)) return *whole;
-  std::string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(big5.data());
-  const std::size_t n = big5.size();
-  for (std::size_t i = 0; i < n;) {
-    if (s[i] < 0x80) {
-      out += static_cast<char>(s[i++]);
-      continue;
-    }
-    if (IsBig5Lead(s[i]) && i + 1 < n && IsBig5Trail(s[i + 1])) {
-      if (auto ch = Big5ToUtf8(big5.substr(i, 2)))
-        out += *ch;
-      else
-        out += '?';
-      i += 2;
-    } else {
-      out += '?';
-      ++i;
-    }
-  }
-  return out;
-}
+std::string SpcBig5ToUtf8(std::string_view big5) { return Big5ToUtf8Lenient(big5); }
 
 std::string SpcUtf8ToBig5(std::string_view utf8) {
   std::string text(utf8);

@@ -66,28 +66,7 @@ std::size_t Big5Width(std::string_view utf8) {
 std::string DecodeField(const char* field, std::size_t width) {
   const std::size_t n = std::min(strnlen(field, width), width - 1);
   if (auto text = ReadBig5Field(field, n)) return *text;
-  std::string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(field);
-  for (std::size_t i = 0; i < n;) {
-    if (s[i] < 0x80) {
-      out += static_cast<char>(s[i++]);
-      continue;
-    }
-    if (i + 1 >= n) break;  // a lead byte cut off at the end
-    const unsigned char t = s[i + 1];
-    const bool trail = (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE);
-    if (trail) {
-      if (auto ch = Big5ToUtf8(std::string_view(field + i, 2)))
-        out += *ch;
-      else
-        out += '?';
-      i += 2;
-    } else {
-      out += '?';
-      ++i;
-    }
-  }
-  return out;
+  return Big5ToUtf8Lenient(std::string_view(field, n), true);
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {

@@ -90,3 +90,19 @@ TEST(Big5, FieldReaderTakesTextUpToNulAndOldCuts) {
   // Damage inside the text is refused.
   EXPECT_FALSE(ReadBig5Field("\xA6\x20\xAE\xE6", 4).has_value());
 }
+
+TEST(Big5, LenientReadMarksEachBadByteAndKeepsTheRest) {
+  struct {
+    const char* in;
+    bool dropCutLead;
+    const char* out;
+  } const cases[] = {
+      {"\xA5\x7E\xAE\x7C", false, "外徑"},
+      {"a\xFF" "b", false, "a?b"},       // not a lead: the ASCII after it stays
+      {"a\xFF\xA5\x7E", false, "a?外"},  // resynchronises on the next lead
+      {"ab\xA5", false, "ab?"},
+      {"ab\xA5", true, "ab"},            // a field cut inside a character
+      {"\xA5 a\xA5", true, "? a"},      // only the last lead is a cut
+  };
+  for (const auto& c : cases) EXPECT_EQ(Big5ToUtf8Lenient(c.in, c.dropCutLead), c.out) << c.in;
+}

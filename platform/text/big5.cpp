@@ -70,8 +70,34 @@ TConverter& FromBig5() {
 }
 
 bool IsBig5Lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsBig5Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
 
 }  // namespace
+
+std::string Big5ToUtf8Lenient(std::string_view big5, bool dropCutLead) {
+  if (auto whole = Big5ToUtf8(big5)) return *whole;
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(big5.data());
+  const std::size_t n = big5.size();
+  for (std::size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      out += static_cast<char>(s[i++]);
+      continue;
+    }
+    if (dropCutLead && i + 1 == n && IsBig5Lead(s[i])) break;
+    if (IsBig5Lead(s[i]) && i + 1 < n && IsBig5Trail(s[i + 1])) {
+      if (auto ch = Big5ToUtf8(big5.substr(i, 2)))
+        out += *ch;
+      else
+        out += '?';
+      i += 2;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
 
 bool IsValidUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());

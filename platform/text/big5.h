@@ -11,6 +11,12 @@
 std::optional<std::string> Utf8ToBig5(std::string_view utf8);
 std::optional<std::string> Big5ToUtf8(std::string_view big5);
 
+// Never fails: the text in UTF-8 with every byte that does not start a
+// character Big5 can show replaced by "?" (text from other programs' files).
+// With dropCutLead a lead byte alone at the end is left out, as for a field
+// cut inside a character.
+std::string Big5ToUtf8Lenient(std::string_view big5, bool dropCutLead = false);
+
 bool IsValidUtf8(std::string_view text);
 
 // The Big5 form of a UTF-8 text cut to at most maxBytes bytes, never inside
