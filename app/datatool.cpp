@@ -1,6 +1,7 @@
 #include "app/datatool.h"
 
 #include "app/datatool_links.h"
+#include "app/defaultini.h"
 #include "app/videolink.h"
 #include "app/languagevcl.h"
 #include "app/mapimgdoc.h"
@@ -38,7 +39,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -386,31 +386,6 @@ TDataToolDlg::~TDataToolDlg() {
   Video->SetImage(nullptr);
 }
 
-std::string TDataToolDlg::DefaultIniFileName() {
-  const QString app = QCoreApplication::applicationFilePath();
-  const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Meskora";
-  return DefaultIniFileIn(app.toStdString(), user.toStdString(),
-                          QFileInfo(QFileInfo(app).absolutePath()).isWritable());
-}
-
-std::string TDataToolDlg::DefaultIniFileIn(const std::string& programPath, const std::string& userFolder,
-                                           bool programFolderWritable) {
-  const QFileInfo fi(QString::fromStdString(programPath));
-  const QString name = fi.completeBaseName() + ".INI";
-  if (programFolderWritable) return (fi.absolutePath() + "/" + name).toStdString();
-  const QString user = QString::fromStdString(userFolder);
-  QDir().mkpath(user);
-  // A first start from the user's folder gets the sample data that lies
-  // beside the program, so it opens with the calibrated sample picture as
-  // well. Files already there are the user's and are kept.
-  if (!QFileInfo::exists(user + "/" + name)) {
-    for (const QString& f : {QString("sample.bmp"), QString("sample_grey.bmp"), QString("sample.scn"), name}) {
-      const QString from = fi.absolutePath() + "/" + f;
-      if (QFileInfo::exists(from) && !QFileInfo::exists(user + "/" + f)) QFile::copy(from, user + "/" + f);
-    }
-  }
-  return (user + "/" + name).toStdString();
-}
 
 void TDataToolDlg::SetBars(bool status, bool macro, bool tool, bool machine) {
   FBars[0] = status;

@@ -53,14 +53,6 @@ class TDataToolDlg : public QMainWindow {
   explicit TDataToolDlg(QWidget* parent = nullptr);
   ~TDataToolDlg() override;
 
-  // The settings file beside the program (its path with ".INI"), or the
-  // user's folder when the program's folder cannot be written.
-  static std::string DefaultIniFileName();
-  // The same for a given program path: beside it when its folder can be
-  // written, else in userFolder, which then gets a copy of the sample data
-  // found beside the program (the first time only; the user's files stay).
-  static std::string DefaultIniFileIn(const std::string& programPath, const std::string& userFolder,
-                                      bool programFolderWritable);
 
   // Reads the settings file; a missing file gives every key its default.
   // Work files named there that are missing or damaged are reported by name

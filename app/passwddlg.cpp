@@ -1,17 +1,15 @@
 #include "app/passwddlg.h"
+#include "app/defaultini.h"
 
 #include <crypt.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -112,13 +110,7 @@ void LayOut(QDialog* d, QLabel* label, QLineEdit* edit, std::initializer_list<QP
 std::string DefaultSetupPassword() { return MESKORA_DEFAULT_SETUP_PASSWORD; }
 
 std::string SetupLockFileName() {
-  if (!gLockFileName.empty()) return gLockFileName;
-  const QFileInfo fi(QCoreApplication::applicationFilePath());
-  const QString beside = fi.absolutePath() + "/" + fi.completeBaseName() + ".INI";
-  if (QFileInfo(fi.absolutePath()).isWritable()) return beside.toStdString();
-  const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Meskora";
-  QDir().mkpath(user);
-  return (user + "/" + fi.completeBaseName() + ".INI").toStdString();
+  return gLockFileName.empty() ? DefaultIniFileName() : gLockFileName;
 }
 
 void SetSetupLockFileName(const std::string& name) { gLockFileName = name; }

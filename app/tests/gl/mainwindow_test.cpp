@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -93,6 +95,8 @@ TEST(MainWindow, FirstStartShowsTheSamplePictureAndMeasuresACircle) {
 // The 3D page: its view is made when the page is first shown, draws the
 // measured features, and its eighteen buttons choose the view.
 TEST(MainWindow, TheThreeDPageShowsTheFeaturesInTheChosenView) {
+  // The window makes no GL view on the offscreen platform.
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (xvfb-run)";
   ResetSession();
   TDataToolDlg dlg;
   dlg.DesktopLoaded = true;  // no settings file: an empty desktop

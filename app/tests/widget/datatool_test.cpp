@@ -1,4 +1,5 @@
 #include "app/datatool.h"
+#include "app/defaultini.h"
 
 #include <gtest/gtest.h>
 
@@ -203,17 +204,17 @@ TEST(DataToolDlg, TheUserFolderGetsTheSampleDataWhenTheProgramsFolderIsReadOnly)
   const std::string user = dir.filePath("user/Meskora").toStdString();
 
   // Writable: the file beside the program, nothing copied.
-  EXPECT_EQ(TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, true),
+  EXPECT_EQ(DefaultIniFileIn((prog + "/meskora").toStdString(), user, true),
             (prog + "/meskora.INI").toStdString());
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(user)));
 
-  EXPECT_EQ(TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, false), user + "/meskora.INI");
+  EXPECT_EQ(DefaultIniFileIn((prog + "/meskora").toStdString(), user, false), user + "/meskora.INI");
   for (const char* f : {"sample.bmp", "sample_grey.bmp", "sample.scn"}) EXPECT_EQ(Slurp(user + "/" + f), f);
   EXPECT_EQ(Slurp(user + "/meskora.INI"), "[Desktop]\nTable=sample.scn\n");
   // Later starts keep what the user has there.
   Write(user + "/meskora.INI", "[Desktop]\nProgramName=Mine\n");
   Write(user + "/sample.scn", "mine");
-  TDataToolDlg::DefaultIniFileIn((prog + "/meskora").toStdString(), user, false);
+  DefaultIniFileIn((prog + "/meskora").toStdString(), user, false);
   EXPECT_EQ(Slurp(user + "/meskora.INI"), "[Desktop]\nProgramName=Mine\n");
   EXPECT_EQ(Slurp(user + "/sample.scn"), "mine");
 }
