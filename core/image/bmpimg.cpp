@@ -102,11 +102,7 @@ void TBmpImg<T>::SwapContent(TBmpImg& other) {
   std::swap(this->FTableRows, other.FTableRows);
   std::swap(this->FTableStride, other.FTableStride);
   std::swap(FWidth, other.FWidth);
-  // The header blocks change owners with their palette addresses.
-  TBmpHead tmp;
-  tmp.Assign(FHeader);
-  FHeader.Assign(other.FHeader);
-  other.FHeader.Assign(tmp);
+  FHeader.Swap(other.FHeader);
 }
 
 template <class T>

@@ -2,7 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/image/rgbpixel.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 
@@ -14,6 +20,38 @@ void ShowMemoryError(unsigned long long bytes) {
                 static_cast<long>(bytes));
   MessageBox(GetFocus(), text, "Memory Error", MB_OK | MB_ICONWARNING);
 }
+
+template <class T>
+void FillRowTables(T** down, T** up, T* base, int rows, int stride) {
+  if (!base) {
+    // Nothing can be reached through a table of an array without a block.
+    for (int i = 0; i < rows; ++i) down[i] = up[i] = nullptr;
+    return;
+  }
+  const std::ptrdiff_t s = stride;
+  int i = 0;
+#if defined(__SSE2__)
+  // Two entries per store: GCC keeps a pointer induction scalar, and the
+  // tables are a tenth of the time of a small crop.
+  const long long step = static_cast<long long>(2 * s * static_cast<std::ptrdiff_t>(sizeof(T)));
+  const __m128i twoRows = _mm_set1_epi64x(step);
+  __m128i d = _mm_set_epi64x(reinterpret_cast<long long>(base + s), reinterpret_cast<long long>(base));
+  T* const last = base + (rows - 1) * s;
+  __m128i u = _mm_set_epi64x(reinterpret_cast<long long>(last - s), reinterpret_cast<long long>(last));
+  for (; i + 2 <= rows; i += 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(down + i), d);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(up + i), u);
+    d = _mm_add_epi64(d, twoRows);
+    u = _mm_sub_epi64(u, twoRows);
+  }
+#endif
+  for (; i < rows; ++i) {
+    down[i] = base + i * s;
+    up[i] = base + (rows - 1 - i) * s;
+  }
+}
+template void FillRowTables(unsigned char**, unsigned char**, unsigned char*, int, int);
+template void FillRowTables(TRGBPixel**, TRGBPixel**, TRGBPixel*, int, int);
 }  // namespace memarray_detail
 
 namespace {
@@ -41,13 +79,46 @@ const unsigned char* GrayTable() {
   }();
   return table;
 }
+
+// Every new image, copy and crop makes a header, and a block of its size is
+// past the allocator's per-thread cache (each one went through the shared
+// bins): each thread keeps the last header block freed for the next header.
+// Both are trivially destroyed, so a header freed while the thread ends
+// (an image of static duration) still finds them.
+thread_local HGLOBAL tSpareHead = nullptr;
+thread_local bool tSpareClosed = false;
+struct TSpareHeadCloser {
+  ~TSpareHeadCloser() {
+    if (tSpareHead) GlobalFree(tSpareHead);
+    tSpareHead = nullptr;
+    tSpareClosed = true;
+  }
+};
+thread_local TSpareHeadCloser tSpareHeadCloser;
+
+HGLOBAL TakeSpareHead() {
+  HGLOBAL h = tSpareHead;
+  tSpareHead = nullptr;
+  return h;
+}
+// Keeps an unlocked header block, or frees it when one is kept already.
+void KeepSpareHead(HGLOBAL h) {
+  if (!tSpareHead && !tSpareClosed) {
+    static_cast<void>(&tSpareHeadCloser);  // registers the release at thread end
+    tSpareHead = h;
+  } else {
+    GlobalFree(h);
+  }
+}
 }  // namespace
 
 TBmpHead::TBmpHead(int width, int height, int bits) : TMemArrary<unsigned char>(0), FPalette(nullptr) {
   SetInfo(width, height, bits);
 }
 
-TBmpHead::TBmpHead(const TBmpHead& src) : TMemArrary<unsigned char>(src), FPalette(nullptr) {}
+TBmpHead::TBmpHead(const TBmpHead& src) : TMemArrary<unsigned char>(0), FPalette(nullptr) {
+  CopyFrom(src);
+}
 
 TBmpHead& TBmpHead::operator=(const TBmpHead& src) {
   Assign(src);
@@ -56,9 +127,59 @@ TBmpHead& TBmpHead::operator=(const TBmpHead& src) {
 
 TBmpHead::~TBmpHead() { Free(); }
 
+void TBmpHead::Free() {
+  if (FHandle) {
+    Unlock();
+    if (FCount == BlockBytes && GlobalSize(FHandle) == static_cast<SIZE_T>(BlockBytes))
+      KeepSpareHead(FHandle);
+    else
+      GlobalFree(FHandle);
+    FHandle = nullptr;
+  }
+  FCount = 0;
+  FPalette = nullptr;
+}
+
+void TBmpHead::Swap(TBmpHead& other) {
+  std::swap(FHandle, other.FHandle);
+  std::swap(FData, other.FData);
+  std::swap(FCount, other.FCount);
+  // Found again from the locked address on the next use.
+  FPalette = other.FPalette = nullptr;
+}
+
+void TBmpHead::NewBlock(bool zeroed) {
+  if (HGLOBAL spare = TakeSpareHead()) {
+    FHandle = spare;
+    FCount = BlockBytes;
+    if (zeroed) std::memset(At(0), 0, BlockBytes);
+  } else if (zeroed) {
+    Alloc(BlockBytes);
+  } else {
+    AllocUnset(BlockBytes);
+  }
+}
+
+void TBmpHead::CopyFrom(const TBmpHead& src) {
+  if (src.FCount <= 0) return;
+  if (src.FCount == BlockBytes && src.FHandle) {
+    NewBlock(false);  // every byte is copied below
+  } else if (src.FHandle) {
+    AllocUnset(src.FCount);
+  } else {
+    Alloc(src.FCount);
+  }
+  CopyBytesFrom(src);
+}
+
 void TBmpHead::Assign(const TBmpHead& src) {
   if (&src == this) return;
-  TMemArrary<unsigned char>::Assign(src);
+  if (FHandle && src.FHandle && GetBytes() == src.GetBytes()) {
+    CopyBytesFrom(src);
+  } else {
+    Free();
+    CopyFrom(src);
+  }
   // The block may be a new one: the palette address is found again on the
   // next lock.
   FPalette = nullptr;
@@ -71,6 +192,9 @@ void TBmpHead::SetInfo(int width, int height, int bits) {
   if (rounded <= 0 || rowBytes <= 0 || rows == 0) return;
   const long long imageSize = rows * rowBytes;
   if (imageSize > 0xFFFFFFFFLL) return;  // cannot be described by the header
+  // A new block is written whole below for a grey palette; a colour header
+  // keeps a zeroed palette.
+  if (!FHandle) NewBlock(bits > 8);
   BITMAPINFO* info = GetInfo();
   if (!info) return;
   unsigned char* p = reinterpret_cast<unsigned char*>(info);
@@ -88,7 +212,7 @@ void TBmpHead::SetInfo(int width, int height, int bits) {
 BITMAPINFO* TBmpHead::GetInfo() {
   if (!FHandle) {
     FCount = 0;
-    Alloc(BlockBytes);
+    NewBlock(true);
   }
   LockWithPalette();
   return reinterpret_cast<BITMAPINFO*>(FData);

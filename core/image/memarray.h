@@ -25,6 +25,11 @@ inline long long MatrixCount(int rows, int stride) {
   const long long n = static_cast<long long>(rows) * stride;
   return n > INT_MAX ? -1 : n;
 }
+// Entry i of down: base + i x stride; of up: base + (rows - 1 - i) x
+// stride; every entry null without a block. Built out of line, in the
+// library's vectorising build: a crop or copy builds both tables.
+template <class T>
+void FillRowTables(T** down, T** up, T* base, int rows, int stride);
 }  // namespace memarray_detail
 
 template <class T>
@@ -184,11 +189,7 @@ class TMemMatrix : public TMemArrary<T> {
     FOwnTables = FTopDown == nullptr;
     if (FOwnTables) FTopDown = new T*[2 * static_cast<std::size_t>(FRows)];
     FBottomUp = FTopDown + FRows;
-    for (int i = 0; i < FRows; ++i) {
-      // Without a block every entry is null, so nothing can be reached.
-      FTopDown[i] = base ? base + static_cast<std::ptrdiff_t>(i) * FStride : nullptr;
-      FBottomUp[i] = base ? base + static_cast<std::ptrdiff_t>(FRows - 1 - i) * FStride : nullptr;
-    }
+    memarray_detail::FillRowTables(FTopDown, FBottomUp, base, FRows, FStride);
     FTableBase = base;
     FTableRows = FRows;
     FTableStride = FStride;
@@ -287,7 +288,16 @@ class TBmpHead : public TMemArrary<unsigned char> {
   void SetGrayPalette();
   bool IsBottomUp() const;
   void Assign(const TBmpHead& src);
+  // Frees the block as the array's Free does; a header block goes to a
+  // spare kept for the thread's next header.
+  void Free();
+  // Exchanges the blocks (no bytes are copied).
+  void Swap(TBmpHead& other);
 
  private:
+  // A 1064-byte block, zeroed or with its bytes unset.
+  void NewBlock(bool zeroed);
+  void CopyFrom(const TBmpHead& src);
+
   RGBQUAD* FPalette;
 };

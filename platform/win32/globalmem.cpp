@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@ struct TGlobalBlock {
   bool Inline;  // Data follows this record in the same allocation
   SIZE_T Size;
   void* Data;
+  void* Allocation;  // what malloc gave for the record (it may lie past the start)
 };
 
 namespace {
@@ -52,17 +54,25 @@ HGLOBAL MakeBlock(UINT flags, SIZE_T bytes, bool zeroed) {
   // that the vector loops over their rows do not split loads and stores
   // across lines.
   const bool large = bytes >= kAlignFrom;
-  const SIZE_T head = large ? kLineBytes : kSmallHead;
   void* memory = nullptr;
+  char* data = nullptr;
   if (large) {
-    if (::posix_memalign(&memory, kLineBytes, head + size) != 0) memory = nullptr;
-    if (memory && zeroed) std::memset(static_cast<char*>(memory) + head, 0, size);
+    // Aligned by hand in a plain allocation: posix_memalign splits off and
+    // frees the leading and trailing rest of every block, which made the
+    // allocator's bins a tenth of the time of a small crop.
+    memory = std::malloc(kLineBytes - 1 + kLineBytes + size);
+    if (!memory) return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(memory) + kLineBytes;
+    data = reinterpret_cast<char*>((at + kLineBytes - 1) / kLineBytes * kLineBytes);
+    if (zeroed) std::memset(data, 0, size);
   } else {
-    memory = zeroed ? std::calloc(head + size, 1) : std::malloc(head + size);
+    memory = zeroed ? std::calloc(kSmallHead + size, 1) : std::malloc(kSmallHead + size);
+    if (!memory) return nullptr;
+    data = static_cast<char*>(memory) + kSmallHead;
   }
-  if (!memory) return nullptr;
-  auto* block = static_cast<TGlobalBlock*>(memory);
-  *block = TGlobalBlock{kMagic, flags | GMEM_ZEROINIT, 0, true, bytes, static_cast<char*>(memory) + head};
+  // The record sits right in front of the bytes.
+  auto* block = reinterpret_cast<TGlobalBlock*>(data - kSmallHead);
+  *block = TGlobalBlock{kMagic, flags | GMEM_ZEROINIT, 0, true, bytes, data, memory};
   return block;
 }
 }  // namespace
@@ -90,7 +100,7 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
   if (!block) return handle;
   block->Magic = 0;
   if (!block->Inline) std::free(block->Data);
-  std::free(block);
+  std::free(block->Allocation);
   return nullptr;
 }
 
