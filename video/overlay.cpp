@@ -173,6 +173,11 @@ void TLiveOverlay::SelectOverlayPattern(int pattern) {
   if (bad) MessageBox(nullptr, "Pattern no error !", "", MB_OK);
 }
 
+void TLiveOverlay::SelectTekPattern() {
+  std::lock_guard lock(FSettingsLock);
+  FSettings.Shape = TPatternShape::TekHints;
+}
+
 int TLiveOverlay::OverlayPattern() const {
   std::lock_guard lock(FSettingsLock);
   return FSettings.Pattern;
@@ -502,10 +507,20 @@ void TLiveOverlay::DrawPattern(HDC dc, const TOverlayFrame& f) {
             Line(c, r[4 * l] + d[0], r[4 * l + 1] + d[1], r[4 * l + 2] + d[0], r[4 * l + 3] + d[1]);
         break;
       }
+      case TPatternShape::TekHints:
+        c->Ellipse(cx0 - rx, cy0 - ry, cx0 + rx, cy0 + ry);
+        c->Rectangle(cx0 - rx, cy0 - ry, cx0 + rx, cy0 + ry);
+        break;
       default: break;
     }
   }
   DrawCross(dc, s, f);
+  if (s.Shape == TPatternShape::TekHints) {
+    c->Brush->Style = bsClear;
+    c->TextOut(0, s.CentY - 20, "滑鼠左鍵按著再移動滑鼠可移動十字");
+    c->TextOut(0, s.CentY, "滑鼠右鍵按著再移動滑鼠可移動外框大小");
+    c->TextOut(0, s.CentY + 20, "滑鼠右鍵按一下加粗一點");
+  }
 }
 
 // ---- image-overlay layer ----

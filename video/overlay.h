@@ -39,7 +39,9 @@ constexpr int SensityPointCount = 9;
 constexpr std::size_t OverlayFileSize = 57;
 
 // What the pattern callback draws.
-enum class TPatternShape : std::uint8_t { None, Cross, Rectangles, Circles, RotatedRects };
+// TekHints: the TEK card's own pattern (circles, rectangles, the cross and
+// three lines of mouse hints), chosen by that card when it opens.
+enum class TPatternShape : std::uint8_t { None, Cross, Rectangles, Circles, RotatedRects, TekHints };
 
 struct TOverlaySettings {
   int Pattern = opNO;
@@ -111,6 +113,9 @@ class TLiveOverlay {
 
   // Settings.
   void SelectOverlayPattern(int pattern);
+  // The TEK card's pattern, until the next SelectOverlayPattern; the
+  // pattern number stays.
+  void SelectTekPattern();
   int OverlayPattern() const;
   void SetOverlayPens(int width, int style, TColor color);
   void SetOverlayPlacement(int x, int y, int width, int height);

@@ -67,6 +67,8 @@ bool PV100Card::Open() {
   FOpened = true;
   FLive = true;
   LiveOverlay().SetOverlayBytesPerPixel(3);
+  // The component selects its own pattern again right after this.
+  LiveOverlay().SelectTekPattern();
   return true;
 }
 

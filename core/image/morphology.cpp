@@ -18,8 +18,9 @@ namespace {
 //
 // This form runs down the rows of a picture: a position is a whole row of
 // 'lanes' keys, src(j) gives row j of the input (0 <= j < n), and
-// emit(x, keys) receives output row x (0 <= x < outCount), the extremum of
-// the input rows j in [x - 2r, x] that exist. Every input row is read once,
+// emit(x, a, b) receives output row x (0 <= x < outCount), the extremum of
+// the input rows j in [x - 2r, x] that exist, as op(a, b) lane by lane, or
+// a alone when b is null (the caller merges them where it stores the row). Every input row is read once,
 // before any output row of a lower block is emitted, so src may serve rows
 // of the picture that emit is overwriting above them. Only four blocks of
 // rows are held at a time, and every access runs along rows.
@@ -28,8 +29,7 @@ void RunningExtremumRows(int n, int r, int lanes, int outCount, K identity, Op o
                          Emit emit) {
   const int k = 2 * r + 1;
   const size_t L = static_cast<size_t>(lanes);
-  std::vector<K> none(L, identity), preCur(k * L), sufCur(k * L), preNext(k * L), sufNext(k * L),
-      out(L);
+  std::vector<K> none(L, identity), preCur(k * L), sufCur(k * L), preNext(k * L), sufNext(k * L);
   std::vector<const K*> in(static_cast<size_t>(k));
   // Input row t of the sequence padded with 2r identity rows in front.
   auto input = [&](int t) -> const K* {
@@ -61,14 +61,9 @@ void RunningExtremumRows(int n, int r, int lanes, int outCount, K identity, Op o
     // Output x = b0 + i covers the padded rows x .. x + 2r: the suffix from
     // row i of this block and the prefix up to row i - 1 of the next block
     // (for i = 0 the window is this block alone).
-    emit(b0, &preCur[(k - 1) * L]);
-    for (int i = 1; i < k && b0 + i < outCount; ++i) {
-      const K* __restrict a = &sufCur[i * L];
-      const K* __restrict b = &preNext[(i - 1) * L];
-      K* __restrict o = out.data();
-      for (size_t l = 0; l < L; ++l) o[l] = op(a[l], b[l]);
-      emit(b0 + i, out.data());
-    }
+    emit(b0, &preCur[(k - 1) * L], static_cast<const K*>(nullptr));
+    for (int i = 1; i < k && b0 + i < outCount; ++i)
+      emit(b0 + i, static_cast<const K*>(&sufCur[i * L]), static_cast<const K*>(&preNext[(i - 1) * L]));
     std::swap(preCur, preNext);
     std::swap(sufCur, sufNext);
   }
@@ -211,11 +206,15 @@ void GreyFilter(unsigned char* const* rows, int width, int height, int r, unsign
   // the centre columns, merged into the row.
   RunningExtremumRows<unsigned char>(
       ny, r, nx, height, identity, op, [&](int j) -> const unsigned char* { return rows[j + r] + r; },
-      [&](int y, const unsigned char* v) {
+      [&](int y, const unsigned char* __restrict va, const unsigned char* __restrict vb) {
         // b[c + r] holds centre column c; the columns outside take the identity.
         unsigned char* pb = b.data();
         std::memset(pb, identity, 2 * static_cast<size_t>(r));
-        std::memcpy(pb + 2 * r, v, static_cast<size_t>(nx));
+        unsigned char* __restrict v = pb + 2 * r;
+        if (vb)
+          for (int x = 0; x < nx; ++x) v[x] = op(va[x], vb[x]);
+        else
+          std::memcpy(v, va, static_cast<size_t>(nx));
         std::memset(pb + width, identity, 2 * static_cast<size_t>(r));
         MergeWindowRow(pb, t.data(), width, r, rows[y], op);
       });
@@ -250,7 +249,7 @@ void RgbFilter(TRGBPixel* const* rows, int width, int height, int r) {
   // the winner's colour (ties to the leftmost column).
   TRowRing keys(k, sizeof(uint32_t) * width);
   TRowRing colours(k, sizeof(TRGBPixel) * width);
-  std::vector<uint32_t> line(nx), out(width), buf;
+  std::vector<uint32_t> line(nx), out(width), merged(width), buf;
   auto horizontal = [&](int j) -> const uint32_t* {
     bool ready;
     uint32_t* vk = reinterpret_cast<uint32_t*>(keys.Slot(j, ready));
@@ -266,7 +265,14 @@ void RgbFilter(TRGBPixel* const* rows, int width, int height, int r) {
     return vk;
   };
   RunningExtremumRows<uint32_t>(
-      ny, r, width, height, identity, op, horizontal, [&](int y, const uint32_t* q) {
+      ny, r, width, height, identity, op, horizontal,
+      [&](int y, const uint32_t* __restrict a, const uint32_t* __restrict b) {
+        const uint32_t* q = a;
+        if (b) {
+          uint32_t* __restrict m = merged.data();
+          for (int x = 0; x < width; ++x) m[x] = op(a[x], b[x]);
+          q = m;
+        }
         TRGBPixel* p = rows[y];
         for (int x = 0; x < width; ++x) {
           const unsigned best = q[x] >> 24;

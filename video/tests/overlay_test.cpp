@@ -538,4 +538,27 @@ TEST_F(OverlayTest, PatternsOnPixels) {
   EXPECT_TRUE(RedNear(out, 350, 270));          // through the centre
   EXPECT_TRUE(RedNear(out, 280, 300));          // shifted by (-50, +50)
   EXPECT_FALSE(RedNear(out, 360, 260));         // between the lines
+  // The TEK card's pattern: circle, rectangle, cross and the hint lines at
+  // the left, until a pattern is selected again.
+  const auto hintPixels = [](const QImage& img) {
+    int n = 0;
+    for (int y = 215; y < 280; ++y)
+      for (int x = 0; x < 250; ++x)
+        if (Px(img, x, y) != 0x808080u && Px(img, x, y) != kRed) ++n;
+    return n;
+  };
+  ov.Reset();
+  ov.SelectOverlayPattern(opCIRCLE);
+  ov.SetOverlayPlacement(320, 240, w, h);
+  ov.SelectTekPattern();
+  EXPECT_EQ(ov.OverlayPattern(), opCIRCLE);
+  out = ComposeFrameWithOverlay(&info, frame.data());
+  EXPECT_EQ(Px(out, 270, 210), kRed);            // the rectangle
+  EXPECT_TRUE(RedNear(out, 355, 205));           // the circle, 50 px out at 45 degrees
+  EXPECT_EQ(Px(out, 320, 100), kRed);            // the cross
+  EXPECT_GT(hintPixels(out), 100);
+  ov.SelectOverlayPattern(opCIRCLE);
+  out = ComposeFrameWithOverlay(&info, frame.data());
+  EXPECT_EQ(hintPixels(out), 0);
+  EXPECT_NE(Px(out, 270, 210), kRed);
 }

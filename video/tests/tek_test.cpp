@@ -43,6 +43,8 @@ TEST_F(TEKTest, OpenFormatChannelGrabCloseReopenCallByCall) {
   EXPECT_EQ(Kit.Take(), kOpen);
   EXPECT_TRUE(card.IsLive());
   EXPECT_EQ(card.GetContrast(), 14);
+  // An open card draws its own pattern until one is selected.
+  EXPECT_EQ(LiveOverlay().Snapshot().Shape, TPatternShape::TekHints);
 
   card.SetColorFormat(cfRGB24);
   EXPECT_EQ(Kit.Take(), (TCalls{"Freeze(3)", "StopGrab(3)", "SetCaptureImgType(3,2)", "SetFormat(3,640,480)",
