@@ -88,6 +88,8 @@ const unsigned char* GrayTable() {
 thread_local HGLOBAL tSpareHead = nullptr;
 thread_local bool tSpareClosed = false;
 struct TSpareHeadCloser {
+  // Not trivial, so that the first use on a thread registers the destructor.
+  TSpareHeadCloser() noexcept {}
   ~TSpareHeadCloser() {
     if (tSpareHead) GlobalFree(tSpareHead);
     tSpareHead = nullptr;

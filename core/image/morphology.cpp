@@ -20,10 +20,11 @@ namespace {
 // 'lanes' keys, src(j) gives row j of the input (0 <= j < n), and
 // emit(x, a, b) receives output row x (0 <= x < outCount), the extremum of
 // the input rows j in [x - 2r, x] that exist, as op(a, b) lane by lane, or
-// a alone when b is null (the caller merges them where it stores the row). Every input row is read once,
-// before any output row of a lower block is emitted, so src may serve rows
-// of the picture that emit is overwriting above them. Only four blocks of
-// rows are held at a time, and every access runs along rows.
+// a alone when b is null (the caller merges them where it stores the row).
+// Every input row is read once, before any output row of a lower block is
+// emitted, so src may serve rows of the picture that emit is overwriting
+// above them. Only four blocks of rows are held at a time, and every access
+// runs along rows.
 template <class K, class Op, class Src, class Emit>
 void RunningExtremumRows(int n, int r, int lanes, int outCount, K identity, Op op, Src src,
                          Emit emit) {

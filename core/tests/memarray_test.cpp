@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include "core/image/rgbpixel.h"
 #include "platform/ui/dialogs.h"
@@ -220,6 +221,22 @@ TEST(BmpHead, IsBottomUpOnlyForAPositiveHeight) {
   zeroed.GetInfo();  // a zeroed block: height 0
   EXPECT_NE(zeroed.GetHandle(), nullptr);
   EXPECT_FALSE(zeroed.IsBottomUp());
+}
+
+// A freed header block is kept for the thread's next header: the next one
+// starts zeroed all the same, and a thread that ends leaves none behind
+// (the leak check of the sanitizer build sees a block kept past it).
+TEST(BmpHeadThread, AKeptHeaderBlockStartsZeroedAndEndsWithItsThread) {
+  std::thread([] {
+    { TBmpHead grey(8, 8, 8); }
+    TBmpHead next;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(next.GetInfo());
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < TBmpHead::BlockBytes; ++i) ASSERT_EQ(p[i], 0) << i;
+    { TBmpHead colour(8, 8, 24); }
+    TBmpHead last(4, 4, 24);
+    EXPECT_EQ(last.GetPalette()[200].rgbGreen, 0);
+  }).join();
 }
 
 TEST(BmpHead, CopyHasItsOwnPalette) {
