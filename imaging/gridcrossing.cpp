@@ -75,7 +75,7 @@ bool ProfileCentre(const TLineView& view, int along, double start, double h, dou
     c += step;
     if (std::fabs(c - start) > h) return false;
     area = d;
-    if (std::fabs(step) < 1e-4) break;
+    if (std::fabs(step) < 1e-3) break;
   }
   centre = c;
   return true;
