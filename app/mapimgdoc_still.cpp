@@ -17,6 +17,7 @@
 #include "geometry/document/program.h"
 #include "geometry/features/scircle.h"
 #include "geometry/input/pointqueue.h"
+#include "imaging/gridcrossing.h"
 #include "imaging/gridpattern.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgview.h"
@@ -587,8 +588,13 @@ int TMapImgDocVCL::PatternTool(float x1, float y1, float x2, float y2, int kind,
     const bool progress = ProgressEnable(false);
     if (kind == 2)
       LocateCircleGridPoints(result, grey, GetThreshold(), nullptr, nullptr, nullptr, 4, INT_MAX);
-    else
-      LocateGridPoints(result, grey, GetThreshold(), nullptr, nullptr, true, nullptr, false);
+    else {
+      int columns = 0, rows = 0;
+      LocateGridPoints(result, grey, GetThreshold(), &columns, &rows, true, nullptr, false);
+      // The finder's centres are moments of the runs above the threshold,
+      // which cut a blurred line's tails: each crossing from its lines' grey.
+      RefineGridCrossings(grey, result, rows);
+    }
     ProgressEnable(progress);
   }
   sub.reset();

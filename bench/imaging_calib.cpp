@@ -1,5 +1,5 @@
 // Pixel calibration: fitting a table, finding a circle grid in a camera
-// picture, and rendering a world view through a table, the last beside a
+// picture, finding (and refining) a line grid, and rendering a world view through a table, the last beside a
 // plain lookup through a precomputed map of the same size (the least any
 // renderer must do per pixel).
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/image/bmp24.h"
+#include "imaging/gridcrossing.h"
 #include "imaging/gridpattern.h"
 #include "imaging/imgtabs.h"
 #include "imaging/tests/synthetic_grids.h"
@@ -64,6 +65,36 @@ void BM_CircleGrid2592x1944(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2592LL * 1944);
 }
 BENCHMARK(BM_CircleGrid2592x1944)->Unit(benchmark::kMillisecond);
+
+// A blurred, noisy line grid of 15 x 11 crossings found in a 640 x 480 cut,
+// with and without the crossings refined from the lines' grey profiles
+// (what the still pattern tools do): the refinement's share of the tool.
+void LineGrid640x480(benchmark::State& state, bool refine) {
+  TGridSpec g;
+  g.width = 640;
+  g.height = 480;
+  g.spacing = 40;
+  g.halfWidth = 1.6;
+  g.angleDeg = 2;
+  g.blur = 1.2;
+  g.noise = 6;
+  g.cx = 318.4;
+  g.cy = 241.7;
+  const TImg picture = LineGridPicture(g);
+  int moved = 0;
+  for (auto _ : state) {
+    TMatrix pts;
+    int columns = 0, rows = 0;
+    LocateGridPoints(pts, picture, 125, &columns, &rows, true, nullptr, false);
+    if (refine) moved = RefineGridCrossings(picture, pts, rows);
+    benchmark::DoNotOptimize(pts);
+  }
+  state.counters["moved"] = moved;
+}
+void BM_LineGridFound640x480(benchmark::State& state) { LineGrid640x480(state, false); }
+void BM_LineGridFoundAndRefined640x480(benchmark::State& state) { LineGrid640x480(state, true); }
+BENCHMARK(BM_LineGridFound640x480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineGridFoundAndRefined640x480)->Unit(benchmark::kMillisecond);
 
 // One 1280 x 960 picture calibrated by an order-4 table, rendered at its
 // own resolution over its whole world range.

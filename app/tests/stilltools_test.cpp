@@ -455,10 +455,7 @@ TEST_F(StillToolsTest, PatternToolsQueueEveryPointOfTheirGrid) {
       };
       ASSERT_EQ(Tool(c.tool, 20, 15, 300, 225), 1);
       ASSERT_EQ(xs.size(), c.expected->size());
-      // The line grid's centres are grey moments of the runs above the
-      // threshold: a blurred line's tails are cut at whole pixels, which
-      // leaves up to two tenths.
-      const double tolerance = c.expected == &crossings && v.sigma > 0 ? 0.2 : 0.1;
+      const double tolerance = 0.1;
       for (const auto& e : *c.expected) {
         double best = 1e9;
         for (size_t k = 0; k < xs.size(); ++k) best = std::min(best, std::hypot(xs[k] - e.first, ys[k] - e.second));
