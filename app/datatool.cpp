@@ -181,11 +181,29 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   Video = new TVideoVCL(tabCapVideo);
   Video->setObjectName("Video");
   Video->SetImage(ImageMea);  // the live picture is measured in the measuring view
-  // The overlay's stored defaults: a 50 x 50 rectangle and two circles of
-  // radius 50 about (250, 250).
+  // The panel's stored properties, taken in as a form loads them (nothing
+  // reaches a device or a file); the settings file, when there is one,
+  // overrides them on the first idle. The overlay: a 50 x 50 rectangle and
+  // two circles of radius 50 about (250, 250).
+  Video->BeginLoading();
+  Video->Color = clFuchsia;
+  TPen overlayPen = Video->OverlayPen();
+  overlayPen.Color = clRed;
+  Video->SetOverlayPen(overlayPen);
+  Video->SetOverlay(false);
+  Video->SetOverlayPattern(opCROSS);
+  Video->SetInputSource(isNTSC);
+  Video->SetVideoColorFormat(cfRGB24);
+  Video->SetChannel(5);
+  Video->SetContrast(125);
   Video->SetOverlayCenter(250, 250);
   Video->SetOverlayRectangle(50, 50, Video->GetOverlaynCir());
   Video->SetOverlayCircle(50, 2);
+  Video->UseThread = true;
+  Video->Interval = 50;
+  Video->SetFocusKind(fkVariant);
+  Video->FinishLoading();
+  AddText(Video, 1, 14456);
   tabCapVideo->layout()->addWidget(Video);
   // The 3D view fills this page.
   auto* glPlace = new QWidget(Tab3D);

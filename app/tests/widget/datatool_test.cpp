@@ -17,6 +17,7 @@
 #include "app/mapimgdoc.h"
 #include "app/prgvcl.h"
 #include "platform/ui/dialogs.h"
+#include "video/videovcl.h"
 
 namespace {
 
@@ -52,6 +53,21 @@ TEST(DataToolDlg, WithoutSettingsFileEverythingTakesItsDefault) {
                            "Video", "OpenGLPlace"}) {
     EXPECT_NE(dlg.findChild<QWidget*>(name), nullptr) << name;
   }
+  // The video panel's stored properties stand until a settings file says otherwise.
+  TVideoVCL& v = *dlg.Video;
+  EXPECT_EQ(v.Color, clFuchsia);
+  EXPECT_EQ(v.OverlayPen().Color, clRed);
+  EXPECT_FALSE(v.GetOverlay());
+  EXPECT_EQ(v.GetOverlayPattern(), opCROSS);
+  EXPECT_EQ(v.GetVideoColorFormat(), cfRGB24);
+  EXPECT_EQ(v.GetChannel(), 5);
+  EXPECT_EQ(v.GetContrast(), 125);
+  EXPECT_EQ(v.GetOverlayCentX(), 250);
+  EXPECT_EQ(v.GetOverlayCirR(), 50);
+  EXPECT_EQ(v.GetFocusKind(), fkVariant);
+  EXPECT_TRUE(v.UseThread);
+  EXPECT_FALSE(v.GetConnected());
+  EXPECT_EQ(v.toolTip().toStdString(), "按Shift+滑鼠左鍵可移動中心點位置");
 }
 
 TEST(DataToolDlg, PagesAndBarsFollowTheSettings) {
