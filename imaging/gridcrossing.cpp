@@ -222,25 +222,22 @@ int RefineGridCrossings(const TImg& picture, TMatrix& points, int rows) {
     TLineSearch v, h;
     v.Along = py, v.Across = px;
     h.Along = px, h.Across = py;
-    double a1 = 0, c1 = 0, a2 = 0, c2 = 0;
-    const bool hasUp = neighbour(up, true, a1, c1), hasDown = neighbour(down, true, a2, c2);
-    if (hasUp) v.Before = -a1;
-    if (hasDown) v.After = a2;
-    if (hasUp && hasDown)
-      v.Slope = (c2 - c1) / (a2 - a1);
-    else if (hasUp)
-      v.Slope = c1 / a1;
-    else if (hasDown)
-      v.Slope = c2 / a2;
-    const bool hasLeft = neighbour(left, false, a1, c1), hasRight = neighbour(right, false, a2, c2);
-    if (hasLeft) h.Before = -a1;
-    if (hasRight) h.After = a2;
-    if (hasLeft && hasRight)
-      h.Slope = (c2 - c1) / (a2 - a1);
-    else if (hasLeft)
-      h.Slope = c1 / a1;
-    else if (hasRight)
-      h.Slope = c2 / a2;
+    // The reach and first course of a line from its neighbours before and
+    // after the crossing.
+    auto follow = [&](TLineSearch& s, int before, int after, bool inColumn) {
+      double a1 = 0, c1 = 0, a2 = 0, c2 = 0;
+      const bool hasBefore = neighbour(before, inColumn, a1, c1), hasAfter = neighbour(after, inColumn, a2, c2);
+      if (hasBefore) s.Before = -a1;
+      if (hasAfter) s.After = a2;
+      if (hasBefore && hasAfter)
+        s.Slope = (c2 - c1) / (a2 - a1);
+      else if (hasBefore)
+        s.Slope = c1 / a1;
+      else if (hasAfter)
+        s.Slope = c2 / a2;
+    };
+    follow(v, up, down, true);
+    follow(h, left, right, false);
     if (!layout) continue;
     // A side without a crossing is followed as far as the other side's.
     auto complete = [](TLineSearch& s, double fallback) {
