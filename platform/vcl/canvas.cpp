@@ -134,7 +134,16 @@ int TFont::Size() const { return -MulDiv(FHeight, 72, PixelsPerInch); }
 void TFont::SetSize(int points) { FHeight = -MulDiv(points, PixelsPerInch, 72); }
 
 QFont TFont::ToQFont() const {
-  QFont f(QString::fromUtf8(Name.c_str()));
+  QFont f;
+  // The Windows sans faces the layouts were made for are seldom installed
+  // here; fontconfig would give DejaVu Sans, a good tenth wider, and texts
+  // placed for them would run out of their room. Liberation Sans has Arial's
+  // widths.
+  const QString name = QString::fromUtf8(Name.c_str());
+  if (name == "MS Sans Serif" || name == "Microsoft Sans Serif" || name == "Arial")
+    f.setFamilies({name, "Liberation Sans"});
+  else
+    f.setFamily(name);
   f.setStyleStrategy(QFont::NoAntialias);
   f.setBold(Style.Contains(fsBold));
   f.setItalic(Style.Contains(fsItalic));
