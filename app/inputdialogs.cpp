@@ -43,12 +43,7 @@ TCorrectSetHDlg* gCorrectSetHDlg = nullptr;
 TAngleInputDlg* gAngleInputDlg = nullptr;
 TfmtAngel* gfmtAngel = nullptr;
 
-void WatchExit() {
-  static bool added = false;
-  if (added) return;
-  added = true;
-  qAddPostRoutine(FreeInputDialogs);
-}
+void WatchExit() { FreeAtApplicationExit(FreeInputDialogs); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text) {
   auto* b = new QPushButton(text, parent);

@@ -30,12 +30,7 @@ const char* const kConfirmPlaceholder = "*********";
 std::string gLockFileName;
 TDlgPasswd* gDlgPasswd = nullptr;
 
-void WatchExit() {
-  static bool added = false;
-  if (added) return;
-  added = true;
-  qAddPostRoutine(FreePasswordDialogs);
-}
+void WatchExit() { FreeAtApplicationExit(FreePasswordDialogs); }
 
 // Equal texts, in a time that does not depend on where they differ.
 bool SameText(const std::string& a, const std::string& b) {

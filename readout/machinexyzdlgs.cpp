@@ -50,20 +50,9 @@ TNumDspDlg* gNumDspDlg = nullptr;
 TMachineLookupDlg* gMachineLookupDlg = nullptr;
 TMachineXYZDlg* gMachineXYZDlg = nullptr;
 
-void WatchExit() {
-  static bool added = false;
-  if (added) return;
-  added = true;
-  qAddPostRoutine(FreeReadoutDialogs);
-}
+void WatchExit() { FreeAtApplicationExit(FreeReadoutDialogs); }
 
-// The conversion error as the application shows it: a stop box.
-void ReportNotANumber(const std::string& text) {
-  const std::string caption =
-      QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString() : std::string();
-  MessageBox(nullptr, "'" + text + "' is not a valid floating point value.", caption,
-             MB_OK | MB_ICONSTOP);
-}
+void ReportNotANumber(const std::string& text) { ShowApplicationError(FloatConvertErrorText(text)); }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);

@@ -18,12 +18,7 @@ TPicoloDlg* gPicoloDlg = nullptr;
 TPicoloMultiDlg* gPicoloMultiDlg = nullptr;
 TIV400SrcDlg* gIV400SrcDlg = nullptr;
 
-void WatchExit() {
-  static bool added = false;
-  if (added) return;
-  added = true;
-  qAddPostRoutine(FreeSourceDialogs);
-}
+void WatchExit() { FreeAtApplicationExit(FreeSourceDialogs); }
 
 int ItemIndex(int v, int count) { return v >= 0 && v < count ? v : -1; }
 

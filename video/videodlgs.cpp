@@ -30,12 +30,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 TVideoSetupDlg* gVideoSetupDlg = nullptr;
 TSensityDlg* gSensityDlg = nullptr;
 
-void WatchExit() {
-  static bool added = false;
-  if (added) return;
-  added = true;
-  qAddPostRoutine(FreeVideoDialogs);
-}
+void WatchExit() { FreeAtApplicationExit(FreeVideoDialogs); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -45,13 +40,6 @@ std::string Trimmed(const std::string& text) {
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
   return text.substr(b, e - b);
-}
-
-// The error that escapes an event handler, as the application shows it.
-void ShowConvertError(const std::string& text) {
-  const std::string caption =
-      QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString() : std::string();
-  MessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
 }
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
@@ -108,7 +96,7 @@ bool ReadVideoEditInteger(const std::string& text, int& value) {
   int v = 0;
   const auto r = std::from_chars(b, e, v);
   if (t.empty() || r.ec != std::errc() || r.ptr != e) {
-    ShowConvertError("'" + text + "' is not a valid integer value.");
+    ShowApplicationError("'" + text + "' is not a valid integer value.");
     return false;
   }
   value = v;
@@ -123,7 +111,7 @@ bool ReadVideoEditFloat(const std::string& text, double& value) {
   double v = 0;
   const auto r = std::from_chars(b, e, v);
   if (t.empty() || r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) {
-    ShowConvertError("'" + text + "' is not a valid floating point value.");
+    ShowApplicationError(FloatConvertErrorText(text));
     return false;
   }
   value = v;

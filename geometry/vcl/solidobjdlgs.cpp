@@ -84,14 +84,6 @@ std::string FloatToStr(double v) {
 
 }  // namespace
 
-void ShowApplicationError(const std::string& text) {
-  std::string msg = text;
-  if (!msg.empty() && msg.back() != '.') msg += '.';
-  const std::string caption =
-      QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString() : std::string();
-  MessageBox(nullptr, msg, caption, MB_OK | MB_ICONSTOP);
-}
-
 bool TextToFloat(const std::string& text, double& value) {
   double v = 0;
   const std::size_t used = ReadNumber(text, 0, v);
@@ -101,10 +93,6 @@ bool TextToFloat(const std::string& text, double& value) {
   if (!std::isfinite(v)) return false;
   value = v;
   return true;
-}
-
-std::string FloatConvertErrorText(const std::string& text) {
-  return "'" + text + "' is not a valid floating point value";
 }
 
 std::string FormatUnitArea(double value) {
@@ -436,12 +424,7 @@ TBSplineSetupDlg* gBSplineSetupDlg = nullptr;
 TFmtDataDlg* gFmtDataDlg = nullptr;
 
 // The dialogs go before the application object takes the widget system down.
-void WatchExit() {
-  static bool added = false;
-  if (added) return;
-  added = true;
-  qAddPostRoutine(FreeSolidObjDialogs);
-}
+void WatchExit() { FreeAtApplicationExit(FreeSolidObjDialogs); }
 }  // namespace
 
 TObjTranfDlg* ObjTranfDlg() {

@@ -20,15 +20,11 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 
-// Shows a text the way the application shows an error that escaped an
-// event handler: a stop box with the application's name as caption.
-void ShowApplicationError(const std::string& text);
-
 // Reads a whole text as a number as the class library's StrToFloat does
 // (blanks around it allowed, C locale); false when it is not one.
+// The error of a text that is not one: FloatConvertErrorText and
+// ShowApplicationError (platform/ui/dialogs.h).
 bool TextToFloat(const std::string& text, double& value);
-// The conversion error of a text that is not a number.
-std::string FloatConvertErrorText(const std::string& text);
 // A number in the picture "######.######": up to six decimals, no
 // trailing zeros, no point without decimals, no zero before the point.
 std::string FormatUnitArea(double value);

@@ -93,6 +93,17 @@ TDialogService& Dialogs();
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
 std::unique_ptr<TDialogService> MakeQtDialogService();
 
+// Shows a text the way the application shows an error that escaped an
+// event handler: a stop box with the application's name as caption (a
+// full stop added when the text has none).
+void ShowApplicationError(const std::string& text);
+// The class library's conversion error of a text that is not a number.
+std::string FloatConvertErrorText(const std::string& text);
+// Runs free once as the application object goes, before the widget system
+// is taken down: for dialogs kept for the run. Calls with the same routine
+// after the first do nothing.
+void FreeAtApplicationExit(void (*free)());
+
 // Win32 / VCL call forms used across the system.
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags);
 void ShowMessage(const std::string& text);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "platform/ui/dialogs.h"
@@ -115,4 +116,21 @@ TModalResult ShowModalDialog(const std::string& name, QDialog* dialog) {
   return Dialogs().ShowModal(name, dialog, [dialog] {
     return dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
   });
+}
+
+void ShowApplicationError(const std::string& text) {
+  std::string msg = text;
+  if (!msg.empty() && msg.back() != '.') msg += '.';
+  const std::string caption =
+      QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString() : std::string();
+  MessageBox(nullptr, msg, caption, MB_OK | MB_ICONSTOP);
+}
+
+std::string FloatConvertErrorText(const std::string& text) {
+  return "'" + text + "' is not a valid floating point value";
+}
+
+void FreeAtApplicationExit(void (*free)()) {
+  static std::set<void (*)()> added;
+  if (added.insert(free).second) qAddPostRoutine(free);
 }
