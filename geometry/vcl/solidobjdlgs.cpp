@@ -19,6 +19,7 @@
 
 #include "geometry/features/curvenum.h"
 #include "platform/text/big5.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -30,20 +31,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // in the C locale whatever the process locale is. Returns the characters
 // used, 0 when no number starts there.
 std::size_t ReadNumber(const std::string& text, std::size_t at, double& value) {
-  std::size_t i = at;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool plus = false;
-  if (i < text.size() && text[i] == '+') {
-    plus = true;
-    ++i;
-  }
-  // from_chars takes no '+', and no second sign behind one.
-  if (plus && i < text.size() && text[i] == '-') return 0;
-  double v = 0;
-  const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
-  if (r.ec != std::errc()) return 0;
-  value = v;
-  return static_cast<std::size_t>(r.ptr - text.data()) - at;
+  return ParseNumberPrefix(std::string_view(text).substr(at), value);
 }
 
 const std::size_t MaxUnitAreaFile = 1 << 20;  // bytes read of the unit-area list
@@ -84,16 +72,7 @@ std::string FloatToStr(double v) {
 
 }  // namespace
 
-bool TextToFloat(const std::string& text, double& value) {
-  double v = 0;
-  const std::size_t used = ReadNumber(text, 0, v);
-  if (used == 0) return false;
-  for (std::size_t i = used; i < text.size(); ++i)
-    if (!IsBlank(text[i])) return false;
-  if (!std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+bool TextToFloat(const std::string& text, double& value) { return ParseNumber(text, value); }
 
 std::string FormatUnitArea(double value) {
   char buf[512];
