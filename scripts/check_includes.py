@@ -20,7 +20,7 @@ LIBRARIES = {
     'geometry': ['core'],
     'geometry/vcl': ['geometry'],
     'imaging': ['geometry/vcl'],
-    'readout': ['geometry', 'video'],
+    'readout': ['geometry'],
     'spc': ['geometry'],
     'spc/vcl': ['spc', 'geometry/vcl'],
     'video': ['core'],
