@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "core/image/img.h"
 #include "geometry/base/solid.h"
 #include "imaging/gridpattern.h"
