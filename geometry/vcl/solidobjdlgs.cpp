@@ -20,6 +20,7 @@
 #include "geometry/features/curvenum.h"
 #include "platform/text/big5.h"
 #include "platform/text/numbers.h"
+#include "platform/ui/buttonrow.h"
 
 namespace {
 
@@ -118,21 +119,16 @@ TObjTranfDlg::TObjTranfDlg() {
   txtBmpWidth = new QLabel(this);
   txtBmpWidth->setObjectName("txtBmpWidth");
   txtBmpWidth->setStyleSheet("color: red");
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton("Cancel", this);
-  BitBtn2->setObjectName("BitBtn2");
+  const TOkCancelRow row = MakeOkCancelRow(this, "BitBtn1", "BitBtn2");
+  BitBtn1 = row.Ok;
+  BitBtn2 = row.Cancel;
 
   auto* size = new QHBoxLayout;
   size->addWidget(StaticText1);
   size->addWidget(txtBmpWidth);
   size->addWidget(StaticText2);
   size->addStretch();
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
+  auto* buttons = row.Row;
   auto* all = new QVBoxLayout(this);
   all->addWidget(CheckBox1);
   all->addLayout(size);
@@ -144,8 +140,6 @@ TObjTranfDlg::TObjTranfDlg() {
     FState.TrackBar1Change(v);
     Sync();
   });
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   Sync();
 }
 
@@ -251,11 +245,9 @@ TBSplineSetupDlg::TBSplineSetupDlg() {
   cmbUnitArea->setObjectName("cmbUnitArea");
   edtUnitArea = new QLineEdit(this);
   edtUnitArea->setObjectName("edtUnitArea");
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton("Cancel", this);
-  BitBtn2->setObjectName("BitBtn2");
+  const TOkCancelRow row = MakeOkCancelRow(this, "BitBtn1", "BitBtn2", false);
+  BitBtn1 = row.Ok;
+  BitBtn2 = row.Cancel;
 
   auto* grid = new QGridLayout;
   grid->addWidget(StaticText1, 0, 0);
@@ -267,10 +259,7 @@ TBSplineSetupDlg::TBSplineSetupDlg() {
   grid->addWidget(StaticText4, 2, 0);
   grid->addWidget(cmbUnitArea, 2, 1);
   grid->addWidget(edtUnitArea, 2, 2, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
+  auto* buttons = row.Row;
   auto* all = new QVBoxLayout(this);
   all->addLayout(grid);
   all->addLayout(buttons);
@@ -296,7 +285,6 @@ TBSplineSetupDlg::TBSplineSetupDlg() {
     FState.BitBtn1Click();
     accept();
   });
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   Sync();
 }
 
