@@ -97,7 +97,7 @@ TEST(NumberText, ZeroKeepsItsSign) {
 
 TEST(NumberText, EmbeddedNulIsNotTheEnd) {
   double d = kNo;
-  EXPECT_FALSE(ParseNumber(std::string_view("1\0" "5", 3), d));
+  EXPECT_FALSE(ParseNumber(std::string_view("1\0005", 3), d));
   EXPECT_EQ(d, kNo);
 }
 
@@ -111,8 +111,7 @@ TEST(NumberText, ProcessLocaleChangesNothing) {
   if (!got) GTEST_SKIP() << "no de_DE locale installed";
   try {
     std::locale::global(std::locale(got));
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   double d = kNo;
   const bool comma = ParseNumber("1,5", d);
   double p = kNo;
@@ -174,23 +173,10 @@ TEST(NumberText, PrefixTable) {
     std::size_t Used;
     double Value;
   } cases[] = {
-      {"12.5 mm", 4, 12.5},
-      {"  -3e2X", 6, -300.0},
-      {"1e", 1, 1.0},
-      {"1e+", 1, 1.0},
-      {"1.5.3", 3, 1.5},
-      {"5.,", 2, 5.0},
-      {"+0.25\r\n", 5, 0.25},
-      {"0x10", 1, 0.0},
-      {"1,5", 1, 1.0},
-      {"abc", 0, kNo},
-      {"", 0, kNo},
-      {"  ", 0, kNo},
-      {"-", 0, kNo},
-      {"nan", 0, kNo},
-      {"inf", 0, kNo},
-      {"-infinity", 0, kNo},
-      {"1e999 mm", 0, kNo},
+      {"12.5 mm", 4, 12.5},  {"  -3e2X", 6, -300.0}, {"1e", 1, 1.0},   {"1e+", 1, 1.0}, {"1.5.3", 3, 1.5},
+      {"5.,", 2, 5.0},       {"+0.25\r\n", 5, 0.25}, {"0x10", 1, 0.0}, {"1,5", 1, 1.0}, {"abc", 0, kNo},
+      {"", 0, kNo},          {"  ", 0, kNo},         {"-", 0, kNo},    {"nan", 0, kNo}, {"inf", 0, kNo},
+      {"-infinity", 0, kNo}, {"1e999 mm", 0, kNo},
   };
   for (const auto& c : cases) {
     double v = kNo;

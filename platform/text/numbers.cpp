@@ -12,8 +12,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // it is exact and never looks at the locale, but it also takes "inf", "nan"
 // and hex-like forms of its own, so it only ever sees what passed here.
 struct TScan {
-  std::size_t Begin = 0;   // first character of the number (a sign or a digit)
-  std::size_t End = 0;     // one past it; End == Begin: no number
+  std::size_t Begin = 0;  // first character of the number (a sign or a digit)
+  std::size_t End = 0;    // one past it; End == Begin: no number
   bool Negative = false;
   long long Magnitude = 0;  // decimal exponent of the leading non-zero digit
   bool Zero = true;         // every digit is 0
@@ -34,7 +34,8 @@ TScan ScanDecimal(std::string_view t, std::size_t at, bool integer) {
     fracEnd = i;
   }
   if (intEnd == intBegin && fracEnd == fracBegin) return s;  // no digit at all
-  std::size_t end = fracEnd;  // past the point too when no digit follows it
+  // Past the point too when no digit follows it.
+  std::size_t end = fracEnd;
   long long exponent = 0;
   if (!integer && end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
     std::size_t j = end + 1;

@@ -9,8 +9,8 @@
 
 #include "geometry/vcl/solidobjdlgs.h"
 #include "platform/diag/diagnostics.h"
-#include "platform/text/numbers.h"
 #include "platform/strings/strings.h"
+#include "platform/text/numbers.h"
 #include "spc/vcl/prgspcvcl.h"
 
 namespace {
