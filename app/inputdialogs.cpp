@@ -16,6 +16,7 @@
 
 #include "geometry/base/solid.h"
 #include "geometry/vcl/solidobjdlgs.h"
+#include "platform/ui/buttonrow.h"
 #include "platform/vcl/canvas.h"
 
 namespace {
@@ -80,19 +81,17 @@ TGridUnitDlg::TGridUnitDlg(TComponent* owner) : QDialog(nullptr), TComponent(own
   Label1->setObjectName("Label1");
   edtGridUnit = new QLineEdit(this);
   edtGridUnit->setObjectName("edtGridUnit");
-  BitBtn1 = Button(this, "BitBtn1", "OK");
-  BitBtn1->setDefault(true);
-  BitBtn2 = Button(this, "BitBtn2", "Cancel");
+  const TOkCancelRow row = MakeOkCancelRow(this, "BitBtn1", "BitBtn2");
+  BitBtn1 = row.Ok;
+  BitBtn2 = row.Cancel;
   auto* all = new QVBoxLayout(this);
   auto* field = new QHBoxLayout;
   field->addWidget(Label1);
   field->addWidget(edtGridUnit);
   all->addLayout(field);
-  all->addLayout(ButtonRow({BitBtn1, BitBtn2}));
+  all->addLayout(row.Row);
   connect(edtGridUnit, &QLineEdit::textChanged, this,
           [this](const QString& t) { FState.GridUnitText = t.toStdString(); });
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   Sync();
 }
 
@@ -145,9 +144,9 @@ TCorrectSetHDlg::TCorrectSetHDlg(TComponent* owner) : QDialog(nullptr), TCompone
   Label2->setObjectName("Label2");
   edtNew = new QLineEdit(this);
   edtNew->setObjectName("edtNew");
-  BitBtn1 = Button(this, "BitBtn1", "OK");
-  BitBtn1->setDefault(true);
-  BitBtn2 = Button(this, "BitBtn2", "Cancel");
+  const TOkCancelRow row = MakeOkCancelRow(this, "BitBtn1", "BitBtn2");
+  BitBtn1 = row.Ok;
+  BitBtn2 = row.Cancel;
   auto* grid = new QGridLayout;
   grid->addWidget(lblMsg, 0, 0);
   grid->addWidget(lblLen, 0, 1);
@@ -155,11 +154,9 @@ TCorrectSetHDlg::TCorrectSetHDlg(TComponent* owner) : QDialog(nullptr), TCompone
   grid->addWidget(edtNew, 1, 1);
   auto* all = new QVBoxLayout(this);
   all->addLayout(grid);
-  all->addLayout(ButtonRow({BitBtn1, BitBtn2}));
+  all->addLayout(row.Row);
   connect(edtNew, &QLineEdit::textChanged, this,
           [this](const QString& t) { FState.NewText = t.toStdString(); });
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   Sync();
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/mapimgdoc.h"
 #include "platform/ini/inifile.h"
+#include "platform/ui/buttonrow.h"
 
 #ifndef MESKORA_DEFAULT_SETUP_PASSWORD
 #define MESKORA_DEFAULT_SETUP_PASSWORD "gulmand"
@@ -86,15 +87,12 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name) {
   return e;
 }
 
-// Label, edit, then the buttons in a row.
-void LayOut(QDialog* d, QLabel* label, QLineEdit* edit, std::initializer_list<QPushButton*> buttons) {
+// Label, edit, then the button row.
+void LayOut(QDialog* d, QLabel* label, QLineEdit* edit, QHBoxLayout* buttons) {
   auto* all = new QVBoxLayout(d);
   all->addWidget(label);
   all->addWidget(edit);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  for (QPushButton* b : buttons) row->addWidget(b);
-  all->addLayout(row);
+  all->addLayout(buttons);
   d->setMinimumWidth(280);
 }
 
@@ -186,14 +184,12 @@ TDlgOldPasswd::TDlgOldPasswd(TComponent* owner) : QDialog(nullptr), TComponent(o
   setWindowTitle("PASSWORD");
   Label1 = new QLabel("請輸入舊密碼:", this);
   edtOldPasswd = PasswordEdit(this, "edtOldPasswd");
-  btnOK = Button(this, "btnOK", "OK");
-  btnOK->setDefault(true);
+  const TOkCancelRow row = MakeOkCancelRow(this, "btnOK", "btnCancel");
+  btnOK = row.Ok;
   btnOK->setEnabled(false);
-  btnCancel = Button(this, "btnCancel", "Cancel");
-  LayOut(this, Label1, edtOldPasswd, {btnOK, btnCancel});
+  btnCancel = row.Cancel;
+  LayOut(this, Label1, edtOldPasswd, row.Row);
   connect(edtOldPasswd, &QLineEdit::textChanged, this, [this] { edtOldPasswdChange(); });
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDlgOldPasswd::edtOldPasswdChange() {
@@ -219,12 +215,10 @@ TDlgNewPasswd::TDlgNewPasswd(TComponent* owner) : QDialog(nullptr), TComponent(o
   txtNewPasswd = new QLabel("請輸入新密碼:", this);
   txtNewPasswd->setObjectName("txtNewPasswd");
   edtNewPasswd = PasswordEdit(this, "edtNewPasswd");
-  btnOK = Button(this, "btnOK", "OK");
-  btnOK->setDefault(true);
-  btnCancel = Button(this, "btnCancel", "Cancel");
-  LayOut(this, txtNewPasswd, edtNewPasswd, {btnOK, btnCancel});
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  const TOkCancelRow row = MakeOkCancelRow(this, "btnOK", "btnCancel");
+  btnOK = row.Ok;
+  btnCancel = row.Cancel;
+  LayOut(this, txtNewPasswd, edtNewPasswd, row.Row);
 }
 
 TModalResult TDlgNewPasswd::Execute() { return ShowModalDialog("TDlgNewPasswd", this); }
@@ -236,14 +230,13 @@ TDlgPasswd::TDlgPasswd(TComponent* owner) : QDialog(nullptr), TComponent(owner) 
   setWindowTitle("PASSWORD");
   Label1 = new QLabel("密碼:", this);
   edtPasswd = PasswordEdit(this, "edtPasswd");
-  btnOK = Button(this, "btnOK", "OK");
-  btnOK->setDefault(true);
-  btnCancel = Button(this, "btnCancel", "Cancel");
   btnChangePasswd = Button(this, "btnChangePasswd", "更改密碼");
-  LayOut(this, Label1, edtPasswd, {btnChangePasswd, btnOK, btnCancel});
+  const TOkCancelRow row = MakeOkCancelRow(this, "btnOK", "btnCancel", false, {btnChangePasswd});
+  btnOK = row.Ok;
+  btnCancel = row.Cancel;
+  LayOut(this, Label1, edtPasswd, row.Row);
   connect(edtPasswd, &QLineEdit::textChanged, this, [this] { edtPasswdChange(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnChangePasswd, &QPushButton::clicked, this, [this] { btnChangePasswdClick(); });
   Sync();
 }

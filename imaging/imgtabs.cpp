@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "core/base/session.h"
 #include "core/image/img.h"
+#include "core/session/session.h"
 #include "geometry/base/solid.h"
 #include "imaging/gridpattern.h"
 #include "imaging/progressloop.h"

@@ -18,6 +18,7 @@
 #include "imaging/progressdlg.h"
 #include "platform/ini/inifile.h"
 #include "platform/strings/strings.h"
+#include "platform/ui/buttonrow.h"
 #include "platform/ui/cursor.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/picture.h"
@@ -167,20 +168,12 @@ TResSetDlg::TResSetDlg() {
   edtImgHeight->setReadOnly(true);
   grid->addWidget(edtImgWidth, 5, 1);
   grid->addWidget(edtImgHeight, 5, 2);
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  const TOkCancelRow row = MakeOkCancelRow(this, "btnOK", "btnCancel");
+  btnOK = row.Ok;
+  btnCancel = row.Cancel;
   auto* top = new QVBoxLayout(this);
   top->addLayout(grid);
-  top->addLayout(buttons);
+  top->addLayout(row.Row);
   Sync();
 }
 

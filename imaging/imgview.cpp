@@ -17,6 +17,7 @@
 #include "geometry/vcl/solidobjdlgs.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
+#include "platform/ui/buttonrow.h"
 #include "platform/ui/cursor.h"
 #include "platform/vcl/jpeg.h"
 
@@ -243,13 +244,9 @@ TedtResDlg::TedtResDlg() {
   grid->addWidget(edtTop, 4, 1);
   grid->addWidget(new QLabel("Y1", this), 5, 0);
   grid->addWidget(edtBottom, 5, 1);
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  const TOkCancelRow row = MakeOkCancelRow(this, "btnOK", "btnCancel");
+  btnOK = row.Ok;
+  btnCancel = row.Cancel;
   connect(edtRes, &QLineEdit::textEdited, this, [this](const QString& t) {
     FState.edtResChange(t.toStdString());
     Sync();
@@ -265,13 +262,9 @@ TedtResDlg::TedtResDlg() {
     auto m = member;
     connect(edit, &QLineEdit::textEdited, this, [this, m](const QString& t) { FState.*m = t.toStdString(); });
   }
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* top = new QVBoxLayout(this);
   top->addLayout(grid);
-  top->addLayout(buttons);
+  top->addLayout(row.Row);
   Sync();
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/portio/portbus.h"

@@ -5,7 +5,7 @@
 // TESUSB for the program.
 #include <cstdint>
 
-#include "video/dllmodule.h"
+#include "platform/win32/dllmodule.h"
 
 class TESUSBModule : public TDLLModule {
  public:

@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "platform/diag/diagnostics.h"

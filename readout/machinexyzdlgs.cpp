@@ -31,6 +31,7 @@
 #include "core/maths/point.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
+#include "platform/text/numbers.h"
 #include "platform/vcl/fileio.h"
 #include "readout/machine.h"
 #include "readout/machinexyz.h"
@@ -149,25 +150,7 @@ std::string FormatFloatPicture(const std::string& picture, double value) {
 
 std::string FixedText3(double value) { return FormatFloatPicture("0.000", value); }
 
-bool ReadoutTextToFloat(const std::string& text, double& value) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (b == e) return false;
-  const std::string t = text.substr(b, e - b);
-  // Plain decimal forms only: no hex, no inf or nan words.
-  for (char c : t)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
-  std::istringstream in(t);
-  in.imbue(std::locale::classic());
-  double v = 0;
-  in >> v;
-  char rest = 0;
-  if (in.fail() || (in >> rest)) return false;
-  if (!std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+bool ReadoutTextToFloat(const std::string& text, double& value) { return ParseNumber(text, value); }
 
 // ---- readout setup ------------------------------------------------------------------
 

@@ -1,22 +1,15 @@
 // The text-line protocols of the serial readouts.
-#include <locale.h>
-
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/numbers.h"
 #include "readout/machinekinds.h"
 #include "readout/replyparse.h"
 
 namespace {
-
-// Devices write numbers with a decimal point whatever the desktop's locale.
-locale_t CLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
 
 // A number the position buffer can hold; anything else counts as no number.
 bool Representable(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
@@ -481,15 +474,16 @@ void FilteredPair(TLine& line, const bool en[3], TReplyResult& r) {
 
 void NumberedPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   // "%d %f %f"
-  char* end;
-  const char* p = line.S;
-  std::strtol(p, &end, 10);
-  bool ok = end != p;
+  const char* end = line.S;
+  long long number = 0;
+  std::size_t used = ParseIntPrefix(end, number);
+  bool ok = used > 0;
+  end += used;
   float v[2] = {0, 0};
   for (int i = 0; i < 2 && ok; ++i) {
-    p = end;
-    ok = ScanFloat(p, &v[i]);
-    if (ok) strtof_l(p, &end, CLocale());
+    used = ParseNumberPrefix(end, v[i]);
+    ok = used > 0;
+    end += used;
   }
   if (!ok) {
     r.Rejected = "not a numbered pair";
@@ -507,15 +501,14 @@ void NumberedPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
 
 double TextNumber(const char* text) {
   if (!text) return 0.0;
-  const double v = strtod_l(text, nullptr, CLocale());
-  return Representable(v) ? v : 0.0;
+  double v = 0.0;
+  return ParseNumberPrefix(text, v) > 0 && Representable(v) ? v : 0.0;
 }
 
 bool ScanFloat(const char* text, float* v) {
   if (!text || !v) return false;
-  char* end;
-  const float f = strtof_l(text, &end, CLocale());
-  if (end == text || !Representable(f)) return false;
+  float f = 0.0f;
+  if (ParseNumberPrefix(text, f) == 0 || !Representable(f)) return false;
   *v = f;
   return true;
 }
@@ -555,7 +548,8 @@ TMuxReading ParseMuxReading(const char* reply, std::size_t len) {
   if (!letter) return m;
   m.Letter = *letter;
   *letter = 0;
-  const long channel = std::strtol(line.S, nullptr, 10);
+  long long channel = 0;
+  ParseIntPrefix(line.S, channel);
   m.Channel = channel > 1000 || channel < -1000 ? -1 : static_cast<int>(channel);
   if (m.Letter != 'D') m.HasValue = ScanFloat(letter + 1, &m.Value);
   return m;

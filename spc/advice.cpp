@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/strings/strings.h"
 #include "platform/vcl/fileio.h"

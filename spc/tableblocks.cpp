@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "platform/strings/strings.h"
 
 namespace {

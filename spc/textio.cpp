@@ -1,8 +1,5 @@
 #include "spc/textio.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -11,6 +8,7 @@
 #include <ostream>
 
 #include "platform/text/big5.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -23,11 +21,6 @@ std::size_t Utf8Length(unsigned char c) {
   if (c < 0xE0) return 2;
   if (c < 0xF0) return 3;
   return 4;
-}
-
-locale_t CLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  return loc;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -55,22 +48,15 @@ std::string SpcUtf8ToBig5(std::string_view utf8) {
 }
 
 int SpcTextToInt(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) v = -v;
+  ParseIntPrefix(text, v);
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 double SpcTextToDouble(std::string_view text) {
-  const std::string z(text);
-  return strtod_l(z.c_str(), nullptr, CLocale());
+  double v = 0.0;
+  ParseNumberPrefix(text, v);
+  return v;
 }
 
 std::string SpcFloatText(float value) {
@@ -199,13 +185,13 @@ bool TSpcLineReader::ExtractFloat(float& value) {
     ++FPos;
   }
   const std::string z(FData.substr(FPos, 64));
-  char* end = nullptr;
-  const double v = strtod_l(z.c_str(), &end, CLocale());
-  if (end == z.c_str()) {
+  double v = 0.0;
+  const std::size_t used = ParseNumberPrefix(z, v);
+  if (used == 0) {
     Fail(AtEnd() ? "the file ends early" : "a number is expected");
     return false;
   }
-  FPos += static_cast<std::size_t>(end - z.c_str());
+  FPos += used;
   value = static_cast<float>(v);
   return true;
 }

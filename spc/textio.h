@@ -21,9 +21,11 @@ std::string SpcBig5ToUtf8(std::string_view big5);
 // becomes "?", a line break a blank (a text is one line of its file).
 std::string SpcUtf8ToBig5(std::string_view utf8);
 
-// The C library's atol and strtod on a line, in the C locale: leading blanks
-// skipped, the conversion stops at the first character that does not belong
-// to the number, no number gives 0. An integer beyond 32 bits is clamped.
+// A line's number as atol and strtod read it, through the shared number
+// reader (platform/text/numbers.h): C locale, leading blanks skipped, the
+// conversion stops at the first character that does not belong to the
+// number, no number (also "inf", "nan", hex, one beyond a double) gives 0.
+// An integer beyond 32 bits is clamped.
 int SpcTextToInt(std::string_view text);
 double SpcTextToDouble(std::string_view text);
 

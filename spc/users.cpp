@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "platform/ini/inifile.h"
 #include "platform/vcl/fileio.h"
 #include "spc/records.h"

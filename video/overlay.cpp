@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ini/inifile.h"
 #include "platform/raster/raster.h"

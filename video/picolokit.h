@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "video/dllmodule.h"
+#include "platform/win32/dllmodule.h"
 
 // The undecorated form of a stdcall export name: "_PicoloStart@4" ->
 // "PicoloStart". ELF symbol names cannot carry the "@4" (it is the version

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text/numbers.h"
 #include "video/picolokit.h"
 #include "video/videocap.h"
 
@@ -31,16 +32,6 @@ TVideoSetupDlg* gVideoSetupDlg = nullptr;
 TSensityDlg* gSensityDlg = nullptr;
 
 void WatchExit() { FreeAtApplicationExit(FreeVideoDialogs); }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The text without the blanks around it.
-std::string Trimmed(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 // A list's item index: -1 when the value has no item.
@@ -89,33 +80,15 @@ void SetText(QLineEdit* edit, const std::string& text) {
 }  // namespace
 
 bool ReadVideoEditInteger(const std::string& text, int& value) {
-  const std::string t = Trimmed(text);
-  const char* b = t.data();
-  const char* e = b + t.size();
-  if (b != e && *b == '+') ++b;
-  int v = 0;
-  const auto r = std::from_chars(b, e, v);
-  if (t.empty() || r.ec != std::errc() || r.ptr != e) {
-    ShowApplicationError("'" + text + "' is not a valid integer value.");
-    return false;
-  }
-  value = v;
-  return true;
+  if (ParseInt(text, value)) return true;
+  ShowApplicationError(FloatConvertErrorText(text));
+  return false;
 }
 
 bool ReadVideoEditFloat(const std::string& text, double& value) {
-  const std::string t = Trimmed(text);
-  const char* b = t.data();
-  const char* e = b + t.size();
-  if (b != e && *b == '+') ++b;
-  double v = 0;
-  const auto r = std::from_chars(b, e, v);
-  if (t.empty() || r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) {
-    ShowApplicationError(FloatConvertErrorText(text));
-    return false;
-  }
-  value = v;
-  return true;
+  if (ParseNumber(text, value)) return true;
+  ShowApplicationError(FloatConvertErrorText(text));
+  return false;
 }
 
 // ---- card kinds -------------------------------------------------------------------

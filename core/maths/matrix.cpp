@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/text/numbers.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -350,17 +352,26 @@ bool ReadToken(std::istream& is, std::string& tok) {
   return !tok.empty();
 }
 
-template <class N>
-bool ParseNumber(const std::string& tok, N& out) {
-  const char* b = tok.data();
-  const char* e = b + tok.size();
-  if (b != e && *b == '+') ++b;
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<N>)
-    r = std::from_chars(b, e, out, std::chars_format::general);
-  else
-    r = std::from_chars(b, e, out);
-  return r.ec == std::errc() && r.ptr == e && b != e;
+// A token of the file: a number as the shared reader takes it; the shape
+// counts as integers.
+bool ParseToken(const std::string& tok, long long& out) {
+  int v = 0;
+  if (!ParseInt(tok, v)) return false;
+  out = v;
+  return true;
+}
+// The writer keeps a non-finite element as to_chars spells it, so those
+// four words are values of this file as well.
+bool ParseToken(const std::string& tok, double& out) {
+  if (ParseNumber(tok, out)) return true;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (tok == "inf") out = inf;
+  else if (tok == "-inf") out = -inf;
+  else if (tok == "nan") out = nan;
+  else if (tok == "-nan") out = -nan;
+  else return false;
+  return true;
 }
 
 }  // namespace
@@ -368,8 +379,8 @@ bool ParseNumber(const std::string& tok, N& out) {
 std::istream& ReadMatrixText(std::istream& is, TMatrix& a) {
   std::string tok;
   long long rows = 0, cols = 0;
-  if (!ReadToken(is, tok) || !ParseNumber(tok, rows) || !ReadToken(is, tok) ||
-      !ParseNumber(tok, cols) || !SaneShape(rows, cols)) {
+  if (!ReadToken(is, tok) || !ParseToken(tok, rows) || !ReadToken(is, tok) ||
+      !ParseToken(tok, cols) || !SaneShape(rows, cols)) {
     Refuse(is);
     return is;
   }
@@ -384,7 +395,7 @@ std::istream& ReadMatrixText(std::istream& is, TMatrix& a) {
   values.reserve(static_cast<size_t>(std::min<long long>(n, 1 << 16)));
   for (long long k = 0; k < n; ++k) {
     double v = 0.0;
-    if (!ReadToken(is, tok) || !ParseNumber(tok, v)) {
+    if (!ReadToken(is, tok) || !ParseToken(tok, v)) {
       Refuse(is);
       return is;
     }

@@ -387,6 +387,14 @@ TEST(MatrixText, DamagedInputIsRefusedAndTheMatrixKept) {
       "16777217 0",
       "0 16777217",
       "1 1\n11111111111111111111111111111111111111111111111111111111111111111111",
+      "1 1\n0x10",
+      "1 1\n1e999",
+      "1 1\n+-1",
+      "1 1\n2e5x",
+      "1 1\ninfinity",
+      "1 1\n+inf",
+      "1 1\nNaN",
+      "+0x1 1\n1",
   };
   const TMatrix before = M({{5, 6}});
   for (const char* text : cases) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 #include "platform/diag/diagnostics.h"
 
 namespace {

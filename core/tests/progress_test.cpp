@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/session.h"
+#include "core/session/session.h"
 
 TMeasuringSession& Session() {
   static TMeasuringSession* session = new TMeasuringSession;

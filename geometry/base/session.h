@@ -12,7 +12,7 @@
 // resets the platform's (office settings, serial port map, settings folder;
 // the dialog service is made). The libraries above the core that cannot be
 // called from here (imaging, readout, spc, video) add their own resets to
-// the core (AddLayerReset, core/base/session.h); ResetSession runs those
+// the core (AddLayerReset, core/session/session.h); ResetSession runs those
 // first.
 //
 // ResetSession runs on the main thread, at start-up and in test fixtures,

@@ -20,6 +20,7 @@
 #include "core/maths/matrix.h"
 #include "geometry/input/pointqueue.h"
 #include "platform/strings/strings.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 
@@ -264,8 +265,9 @@ int PromptNumber(float* value, const char* caption) {
   const int r = AskText(caption ? caption : "", "輸入數字:", text, 50);
   if (r == 1) {
     float v = 0.0f;
-    // A text that is no number leaves the value as it was.
-    if (std::sscanf(text.c_str(), "%f", &v) == 1) *value = v;
+    // Read as "%f" reads (the number at the start); a text that is no
+    // number, or none a float holds, leaves the value as it was.
+    if (ParseNumberPrefix(text, v) > 0) *value = v;
   }
   return r;
 }

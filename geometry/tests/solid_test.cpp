@@ -318,6 +318,11 @@ TEST_F(Solid, PromptNumberGoesThroughTheTextHook) {
   answer = "abc";  // no number: value kept
   EXPECT_EQ(PromptNumber(&v, "Radius"), 1);
   EXPECT_EQ(v, 7.25f);
+  for (const char* none : {"nan", "-inf", "1e999", "9e40"}) {
+    answer = none;  // nothing a float radius can be: value kept
+    EXPECT_EQ(PromptNumber(&v, "Radius"), 1);
+    EXPECT_EQ(v, 7.25f) << none;
+  }
   answer = "1";
   result = 0;  // declined: value kept even though the text changed
   EXPECT_EQ(PromptNumber(&v, "Radius"), 0);

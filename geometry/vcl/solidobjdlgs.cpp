@@ -19,6 +19,8 @@
 
 #include "geometry/features/curvenum.h"
 #include "platform/text/big5.h"
+#include "platform/text/numbers.h"
+#include "platform/ui/buttonrow.h"
 
 namespace {
 
@@ -30,20 +32,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // in the C locale whatever the process locale is. Returns the characters
 // used, 0 when no number starts there.
 std::size_t ReadNumber(const std::string& text, std::size_t at, double& value) {
-  std::size_t i = at;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool plus = false;
-  if (i < text.size() && text[i] == '+') {
-    plus = true;
-    ++i;
-  }
-  // from_chars takes no '+', and no second sign behind one.
-  if (plus && i < text.size() && text[i] == '-') return 0;
-  double v = 0;
-  const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
-  if (r.ec != std::errc()) return 0;
-  value = v;
-  return static_cast<std::size_t>(r.ptr - text.data()) - at;
+  return ParseNumberPrefix(std::string_view(text).substr(at), value);
 }
 
 const std::size_t MaxUnitAreaFile = 1 << 20;  // bytes read of the unit-area list
@@ -84,16 +73,7 @@ std::string FloatToStr(double v) {
 
 }  // namespace
 
-bool TextToFloat(const std::string& text, double& value) {
-  double v = 0;
-  const std::size_t used = ReadNumber(text, 0, v);
-  if (used == 0) return false;
-  for (std::size_t i = used; i < text.size(); ++i)
-    if (!IsBlank(text[i])) return false;
-  if (!std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+bool TextToFloat(const std::string& text, double& value) { return ParseNumber(text, value); }
 
 std::string FormatUnitArea(double value) {
   char buf[512];
@@ -139,21 +119,16 @@ TObjTranfDlg::TObjTranfDlg() {
   txtBmpWidth = new QLabel(this);
   txtBmpWidth->setObjectName("txtBmpWidth");
   txtBmpWidth->setStyleSheet("color: red");
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton("Cancel", this);
-  BitBtn2->setObjectName("BitBtn2");
+  const TOkCancelRow row = MakeOkCancelRow(this, "BitBtn1", "BitBtn2");
+  BitBtn1 = row.Ok;
+  BitBtn2 = row.Cancel;
 
   auto* size = new QHBoxLayout;
   size->addWidget(StaticText1);
   size->addWidget(txtBmpWidth);
   size->addWidget(StaticText2);
   size->addStretch();
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
+  auto* buttons = row.Row;
   auto* all = new QVBoxLayout(this);
   all->addWidget(CheckBox1);
   all->addLayout(size);
@@ -165,8 +140,6 @@ TObjTranfDlg::TObjTranfDlg() {
     FState.TrackBar1Change(v);
     Sync();
   });
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   Sync();
 }
 
@@ -272,11 +245,9 @@ TBSplineSetupDlg::TBSplineSetupDlg() {
   cmbUnitArea->setObjectName("cmbUnitArea");
   edtUnitArea = new QLineEdit(this);
   edtUnitArea->setObjectName("edtUnitArea");
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton("Cancel", this);
-  BitBtn2->setObjectName("BitBtn2");
+  const TOkCancelRow row = MakeOkCancelRow(this, "BitBtn1", "BitBtn2", false);
+  BitBtn1 = row.Ok;
+  BitBtn2 = row.Cancel;
 
   auto* grid = new QGridLayout;
   grid->addWidget(StaticText1, 0, 0);
@@ -288,10 +259,7 @@ TBSplineSetupDlg::TBSplineSetupDlg() {
   grid->addWidget(StaticText4, 2, 0);
   grid->addWidget(cmbUnitArea, 2, 1);
   grid->addWidget(edtUnitArea, 2, 2, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
+  auto* buttons = row.Row;
   auto* all = new QVBoxLayout(this);
   all->addLayout(grid);
   all->addLayout(buttons);
@@ -317,7 +285,6 @@ TBSplineSetupDlg::TBSplineSetupDlg() {
     FState.BitBtn1Click();
     accept();
   });
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   Sync();
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/diag/diagnostics.h"
 #include "platform/text/big5.h"
+#include "platform/text/numbers.h"
 #include "platform/text/sametext.h"
 
 namespace {
@@ -220,47 +221,29 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 }
 
 bool TIniFile::TextToInteger(const std::string& text, int& value) {
+  // The settings files also hold the 32-bit hex forms "$FF" and "0xFF" of
+  // the original's integer reader; decimal goes through the shared reader.
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
-    base = 16;
-    i += 2;
-  } else if (i < text.size() && text[i] == '$') {
-    base = 16;
-    i += 1;
-  }
+  std::size_t hex = 0;
+  if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) hex = 2;
+  else if (i < text.size() && text[i] == '$') hex = 1;
+  if (hex == 0) return ParseInt(text, value);
+  i += hex;
   if (i >= text.size()) return false;
   unsigned long long magnitude = 0;
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data() + i, end, magnitude, base);
-  if (ec != std::errc() || ptr != end) return false;
-  if (base == 16) {
-    // Hex reaches the whole 32-bit pattern ("$FFFFFFFF" is -1), as the original read it.
-    if (magnitude > 0xFFFFFFFFull) return false;
-    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
-    if (negative) bits = 0u - bits;
-    value = static_cast<int>(bits);
-    return true;
-  }
-  if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull) return false;
-  value = negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+  auto [ptr, ec] = std::from_chars(text.data() + i, end, magnitude, 16);
+  // Hex reaches the whole 32-bit pattern ("$FFFFFFFF" is -1), as the original read it.
+  if (ec != std::errc() || ptr != end || magnitude > 0xFFFFFFFFull) return false;
+  std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+  if (negative) bits = 0u - bits;
+  value = static_cast<int>(bits);
   return true;
 }
 
-bool TIniFile::TextToFloat(const std::string& text, double& value) {
-  // from_chars takes a leading '-' but not '+'.
-  std::size_t i = 0;
-  if (!text.empty() && text[0] == '+') i = 1;
-  if (i >= text.size() || (i == 1 && (text[1] == '+' || text[1] == '-'))) return false;
-  const char* end = text.data() + text.size();
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(text.data() + i, end, v, std::chars_format::general);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+bool TIniFile::TextToFloat(const std::string& text, double& value) { return ParseNumber(text, value); }
 
 std::string TIniFile::FloatToText(double value) {
   // 15 significant digits, exponent as "E-5" / "E20": the original's float text.

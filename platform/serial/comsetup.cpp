@@ -2,10 +2,10 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 
 #include "platform/serial/comport.h"
+#include "platform/ui/buttonrow.h"
 #include "platform/ui/dialogs.h"
 
 bool TComPort::ShowPropForm() {
@@ -65,10 +65,7 @@ bool TComPort::ShowPropForm() {
   form->addRow(dsr);
   form->addRow(xout);
   form->addRow(xin);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  form->addRow(buttons);
+  form->addRow(MakeOkCancelRow(&dlg, "btnOK", "btnCancel").Row);
   const TModalResult r = Dialogs().ShowModal("TComSetupFrm", &dlg, [&] {
     return dlg.exec() == QDialog::Accepted ? mrOk : mrCancel;
   });

@@ -231,10 +231,15 @@ TEST(TextProtocols, NumberTexts) {
   EXPECT_EQ(TextNumber("abc"), 0.0);
   EXPECT_EQ(TextNumber(nullptr), 0.0);
   EXPECT_EQ(TextNumber("1e999"), 0.0);  // no float holds it
+  for (const char* none : {"nan", "-inf", "infinity", "9e40", "0x1A"})
+    EXPECT_EQ(TextNumber(none), 0.0) << none;  // (hex: its leading 0)
+  EXPECT_EQ(TextNumber("\t+3.5\r"), 3.5);
   float v = 7.0f;
   EXPECT_FALSE(ScanFloat("--1", &v));
   EXPECT_FALSE(ScanFloat(nullptr, &v));
   EXPECT_FALSE(ScanFloat("inf", &v));
+  EXPECT_FALSE(ScanFloat("nan", &v));
+  EXPECT_FALSE(ScanFloat("9e40", &v));
   EXPECT_EQ(v, 7.0f);
   EXPECT_TRUE(ScanFloat(" 2.5,", &v));
   EXPECT_EQ(v, 2.5f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <sstream>
 
@@ -151,7 +153,8 @@ TEST(SpcLines, NumberTextInTheCLocale) {
     double d;
   } cases[] = {{"12abc", 12, 12}, {"", 0, 0}, {"   3.5", 3, 3.5}, {"-7", -7, -7},
                {"1e+20", 1, 1e20}, {"x1", 0, 0}, {"99999999999", 2147483647, 99999999999.0},
-               {"+4,5", 4, 4}};
+               {"+4,5", 4, 4}, {"nan", 0, 0}, {"-inf", 0, 0}, {"infinity", 0, 0}, {"1e999", 1, 0},
+               {"0x10", 0, 0}, {"-99999999999999999999", INT_MIN, -1e20}};
   for (const auto& c : cases) {
     EXPECT_EQ(SpcTextToInt(c.text), c.i) << c.text;
     EXPECT_DOUBLE_EQ(SpcTextToDouble(c.text), c.d) << c.text;

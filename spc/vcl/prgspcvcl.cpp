@@ -1,7 +1,6 @@
 #include "spc/vcl/prgspcvcl.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 
 #include "geometry/vcl/solidobjdlgs.h"
 #include "platform/strings/strings.h"
+#include "platform/ui/buttonrow.h"
 #include "platform/ui/dialogs.h"
 #include "spc/spcfiles.h"
 
@@ -175,12 +175,7 @@ TObjTreeSpcDlg::TObjTreeSpcDlg(QWidget* parent) : QDialog(parent) {
   form->addRow(Q("上限"), edtUp);
   form->addRow(Q("下限"), edtLow);
   form->addRow(Q("小數位數"), cmbFloatNo);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtn1");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("BitBtn2");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  form->addRow(buttons);
+  form->addRow(MakeOkCancelRow(this, "BitBtn1", "BitBtn2").Row);
 }
 
 void TObjTreeSpcDlg::SetFeature(const TFeature& feature) {

@@ -10,6 +10,7 @@
 #include "geometry/vcl/solidobjdlgs.h"
 #include "platform/diag/diagnostics.h"
 #include "platform/strings/strings.h"
+#include "platform/text/numbers.h"
 #include "spc/vcl/prgspcvcl.h"
 
 namespace {
@@ -23,16 +24,11 @@ std::string Fixed(double v, int decimals) {
 }  // namespace
 
 bool TextIsNumber(const std::string& text, double& value) {
-  if (text.empty() || text.size() > 64) return false;
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  double v = 0;
-  in >> std::noskipws >> v;
-  if (in.fail()) return false;
-  in.peek();
-  if (!in.eof()) return false;
-  value = v;
-  return true;
+  // A cell keeps the report's text as it is: blanks around a number make it
+  // a text, not a number.
+  if (text.empty() || text.size() > 64 || IsNumberBlank(text.front()) || IsNumberBlank(text.back()))
+    return false;
+  return ParseNumber(text, value);
 }
 
 void TExcelValueWriter::Text(int row, int col, const std::string& text) {

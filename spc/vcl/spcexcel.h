@@ -18,5 +18,5 @@ class TExcelValueWriter : public TSpcCellWriter {
   TOleVariant Cells;
 };
 
-// The whole text as a C-locale number.
+// The whole text, with no blank around it, as a number (platform/text/numbers.h).
 bool TextIsNumber(const std::string& text, double& value);

@@ -157,7 +157,7 @@ TEST_F(VideoDlgsTest, SwitchesAndRateReachTheComponent) {
     SCOPED_TRACE(wrong);
     Scripted().ExpectMessageBox(IDOK);
     s.edtRateChange(wrong);
-    EXPECT_EQ(Scripted().LastCall().Text, std::string("'") + wrong + "' is not a valid integer value.");
+    EXPECT_EQ(Scripted().LastCall().Text, std::string("'") + wrong + "' is not a valid floating point value.");
     EXPECT_EQ(Scripted().LastCall().Flags & MB_ICONMASK, unsigned(MB_ICONSTOP));
     EXPECT_EQ(video->GetRate(), 15);
   }

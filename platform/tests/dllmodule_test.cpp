@@ -1,4 +1,4 @@
-#include "video/dllmodule.h"
+#include "platform/win32/dllmodule.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ TScriptedDialogs& Scripted() { return static_cast<TScriptedDialogs&>(Dialogs());
 }  // namespace
 
 TEST(DLLModule, OpensOnceAndResolvesOnce) {
-  TKitModule kit("MeskoraVideoKit.DLL");
+  TKitModule kit("MeskoraKit.DLL");
   EXPECT_FALSE(kit.IsLoaded());
-  EXPECT_EQ(kit.GetFileName(), "MeskoraVideoKit.DLL");
+  EXPECT_EQ(kit.GetFileName(), "MeskoraKit.DLL");
   EXPECT_EQ(kit.GetModuleName(), "Kit");
   ASSERT_TRUE(kit.Open());
   ASSERT_NE(kit.KitBoardCount, nullptr);
@@ -62,11 +62,11 @@ TEST(DLLModule, DestroyingUnloadsOnlyWhatWasLoaded) {
   { TKitModule idle("picolo32.DLL"); }
   // Two bindings share the one loaded copy; the survivor keeps working after
   // the other is destroyed.
-  TKitModule a("MeskoraVideoKit.DLL");
+  TKitModule a("MeskoraKit.DLL");
   ASSERT_TRUE(a.Open());
   const int first = a.KitOpenBoard(1);
   {
-    TKitModule b("MeskoraVideoKit.DLL");
+    TKitModule b("MeskoraKit.DLL");
     ASSERT_TRUE(b.Open());
     EXPECT_EQ(b.KitOpenBoard(2), first + 100 + 1);
   }

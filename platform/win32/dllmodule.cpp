@@ -1,4 +1,4 @@
-#include "video/dllmodule.h"
+#include "platform/win32/dllmodule.h"
 
 #include "platform/ui/dialogs.h"
 

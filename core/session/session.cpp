@@ -1,4 +1,4 @@
-#include "core/base/session.h"
+#include "core/session/session.h"
 
 #include <algorithm>
 #include <mutex>
