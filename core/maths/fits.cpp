@@ -100,8 +100,8 @@ void SymmetricEigen3(double a[3][3], double v[3][3]) {
 // Refinement limits. A step below kStepStop (in units of the extent) is far
 // under a float's resolution of the result; a few iterations reach it from
 // the closed formula.
-constexpr double kStepStop = 1e-10;
-constexpr int kMaxIterations = 25;
+constexpr double kStepStop = 1e-9;
+constexpr int kMaxIterations = 12;
 
 // The fitted radius cannot be trusted when it moves by more than this many
 // times as much as the points move (at the least-squares solution): the points'
