@@ -88,20 +88,64 @@ std::string TempFile(const std::string& tag) {
 
 constexpr int kLevel = 128;  // threshold: below it is a part
 
-// Our contours' points into the fit's point list, and the fit.
-int FitContours(TChainCodeObjects& contours, TRGBPoints& pts, TMapArr<TPoint3D>& xyz) {
+// Our contours' points into a plain run of points, and the fit.
+template <class Fit>
+int FitEachContour(TChainCodeObjects& contours, TRGBPoints& pts, std::vector<TPoint3D>& xyz,
+                   Fit fit) {
   int fitted = 0;
   for (int k = 0; k < contours.GetCount(); ++k) {
     if (SampleContourPoints(contours.GetItems()[k], pts, 1) < 3) continue;
-    xyz.Clear();
-    for (int i = 0; i < pts.GetCount(); ++i) {
-      const TRGBPoint& p = pts.GetItems()[i];
-      xyz.Add(TPoint3D(static_cast<float>(p.x), static_cast<float>(p.y), 0.f));
-    }
+    const int n = pts.GetCount();
+    xyz.resize(static_cast<size_t>(n));
+    const TRGBPoint* p = pts.GetItems();
+    for (int i = 0; i < n; ++i)
+      xyz[static_cast<size_t>(i)] = TPoint3D(static_cast<float>(p[i].x), static_cast<float>(p[i].y), 0.f);
     float cx, cy, r;
-    fitted += FitCircleLeastSquares(xyz, cx, cy, r) == 1;
+    fitted += fit(xyz.data(), n, cx, cy, r) == 1;
   }
   return fitted;
+}
+
+int FitContours(TChainCodeObjects& contours, TRGBPoints& pts, std::vector<TPoint3D>& xyz) {
+  return FitEachContour(contours, pts, xyz, [](const TPoint3D* p, int n, float& cx, float& cy, float& r) {
+    return FitCircleLeastSquares(p, n, cx, cy, r);
+  });
+}
+
+// The same stage with the closed formula alone: the orthogonal refinement
+// is timed apart (bench_fits).
+int FitContoursClosed(TChainCodeObjects& contours, TRGBPoints& pts, std::vector<TPoint3D>& xyz) {
+  return FitEachContour(contours, pts, xyz, [](const TPoint3D* p, int n, float& cx, float& cy, float& r) {
+    return FitCircleClosedForm(p, n, cx, cy, r);
+  });
+}
+
+// A plain double circle fit (raw sums, Cramer's rule) of points already in
+// a list: the yardstick of the stage above.
+int PlainCircleFit(const std::vector<TPoint3D>& p) {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
+  for (const TPoint3D& q : p) {
+    const double x = q.x, y = q.y, z = x * x + y * y;
+    sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y, sxz += x * z, syz += y * z;
+  }
+  const double n = static_cast<double>(p.size());
+  const double a[3][3] = {{sxx, sxy, sx}, {sxy, syy, sy}, {sx, sy, n}};
+  const double b[3] = {-sxz, -syz, -(sxx + syy)};
+  auto det = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  const double d = det(a);
+  if (d == 0) return 0;
+  double m[3][3];
+  double x[3];
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = j == c ? b[i] : a[i][j];
+    x[c] = det(m) / d;
+  }
+  return x[0] * x[0] / 4 + x[1] * x[1] / 4 - x[2] >= 0;
 }
 
 int CvFitContours(const std::vector<std::vector<cv::Point>>& contours) {
@@ -236,7 +280,7 @@ void RegisterAll() {
         TChainCodeObjects contours;
         TraceImageContours(&mask, contours);
         TRGBPoints pts;
-        TMapArr<TPoint3D> xyz(512, 0, 512, false);
+        std::vector<TPoint3D> xyz;
         for (auto _ : st) benchmark::DoNotOptimize(FitContours(contours, pts, xyz));
       },
       [](benchmark::State& st, int w, int h) {
@@ -245,6 +289,95 @@ void RegisterAll() {
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
         for (auto _ : st) benchmark::DoNotOptimize(CvFitContours(contours));
+      });
+  Register(
+      "gain_24bit",
+      [](benchmark::State& st, int w, int h) {
+        TBmp24 img = ColourFrame(w, h);
+        for (auto _ : st) {
+          img.Gain(0.9, 10);
+          benchmark::ClobberMemory();
+        }
+      },
+      [](benchmark::State& st, int w, int h) {
+        cv::Mat img = ToMat(ColourFrame(w, h));
+        for (auto _ : st) {
+          img.convertTo(img, -1, 0.9, 10);
+          benchmark::ClobberMemory();
+        }
+      });
+  Register(
+      "outer_contours",
+      [](benchmark::State& st, int w, int h) {
+        TImg img = Frame(w, h), mask;
+        img.ThresholdInto(kLevel, &mask, 0);
+        TChainCodeObjects contours;
+        for (auto _ : st) {
+          TraceImageContours(&mask, contours);
+          benchmark::DoNotOptimize(contours.GetCount());
+        }
+      },
+      [](benchmark::State& st, int w, int h) {
+        cv::Mat img = ToMat(Frame(w, h)), mask;
+        cv::threshold(img, mask, kLevel - 1, 255, cv::THRESH_BINARY_INV);
+        std::vector<std::vector<cv::Point>> contours;
+        for (auto _ : st) {
+          cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+          benchmark::DoNotOptimize(contours.size());
+        }
+      });
+  // Sampling and the closed-formula fit per contour, beside a plain double
+  // fit of the very same points already listed.
+  Register(
+      "circle_fit_stage",
+      [](benchmark::State& st, int w, int h) {
+        TImg img = Frame(w, h), mask;
+        img.ThresholdInto(kLevel, &mask, 0);
+        TChainCodeObjects contours;
+        TraceImageContours(&mask, contours);
+        TRGBPoints pts;
+        std::vector<TPoint3D> xyz;
+        for (auto _ : st) benchmark::DoNotOptimize(FitContoursClosed(contours, pts, xyz));
+      },
+      [](benchmark::State& st, int w, int h) {
+        TImg img = Frame(w, h), mask;
+        img.ThresholdInto(kLevel, &mask, 0);
+        TChainCodeObjects contours;
+        TraceImageContours(&mask, contours);
+        TRGBPoints pts;
+        std::vector<std::vector<TPoint3D>> lists;
+        for (int k = 0; k < contours.GetCount(); ++k) {
+          if (SampleContourPoints(contours.GetItems()[k], pts, 1) < 3) continue;
+          std::vector<TPoint3D> v;
+          for (int i = 0; i < pts.GetCount(); ++i)
+            v.emplace_back(static_cast<float>(pts.GetItems()[i].x),
+                           static_cast<float>(pts.GetItems()[i].y), 0.f);
+          lists.push_back(std::move(v));
+        }
+        for (auto _ : st) {
+          int fitted = 0;
+          for (const auto& v : lists) fitted += PlainCircleFit(v);
+          benchmark::DoNotOptimize(fitted);
+        }
+      });
+  Register(
+      "load_24bit_bmp",
+      [](benchmark::State& st, int w, int h) {
+        const std::string name = TempFile("ours24l.bmp");
+        ColourFrame(w, h).SaveToFile(name);
+        TBmp24 img;
+        for (auto _ : st)
+          if (!img.LoadFromFile(name)) st.SkipWithError("load failed");
+        std::filesystem::remove(name);
+      },
+      [](benchmark::State& st, int w, int h) {
+        const std::string name = TempFile("cv24l.bmp");
+        ColourFrame(w, h).SaveToFile(name);
+        for (auto _ : st) {
+          cv::Mat img = cv::imread(name, cv::IMREAD_COLOR);
+          if (img.empty()) st.SkipWithError("load failed");
+        }
+        std::filesystem::remove(name);
       });
   Register(
       "grey_to_24bit",
@@ -397,7 +530,7 @@ void RegisterAll() {
         TImg mask;
         TChainCodeObjects contours;
         TRGBPoints pts;
-        TMapArr<TPoint3D> xyz(512, 0, 512, false);
+        std::vector<TPoint3D> xyz;
         int fitted = 0;
         for (auto _ : st) {
           const_cast<TImg&>(img).ThresholdInto(kLevel, &mask, 0);

@@ -115,26 +115,51 @@ void TBmp24::Gain(double factor, int offset) {
   const int base = sign < 0 ? 255 - offset : offset;
   const int room = 255 - base;
   const double start = std::fabs(factor);
-  // The factor of a pixel is the smallest of |factor| and room / v over its
-  // non-zero components v. room / v is monotonic in v, so that minimum is
-  // set by one component: the largest when room >= 0, else the smallest
-  // non-zero one. With that component m as the row, one table of m and v
-  // gives every result exactly as the per-pixel formula does.
-  unsigned char table[256][256];
-  for (int m = 0; m < 256; ++m) {
-    double e = start;
-    if (m != 0) {
-      const double limit = static_cast<double>(room) / m;
-      if (limit < e) e = limit;
-    }
-    for (int v = 0; v < 256; ++v) {
-      const long double r = static_cast<long double>(base) +
-                            static_cast<long double>(sign) * static_cast<long double>(e) * v;
-      // A negative factor with an offset above 127 falls below 0.
-      table[m][v] = r >= 255.0L ? 255 : r > 0.0L ? static_cast<unsigned char>(r) : 0;
-    }
-  }
+  // One result of the rule: factor e on component v.
+  auto result = [&](double e, int v) -> unsigned char {
+    const long double r = static_cast<long double>(base) +
+                          static_cast<long double>(sign) * static_cast<long double>(e) * v;
+    // A negative factor with an offset above 127 falls below 0.
+    return r >= 255.0L ? 255 : r > 0.0L ? static_cast<unsigned char>(r) : 0;
+  };
   TRGBPixel** rows = Rows();
+
+  // The factor of a pixel is the smallest of |factor| and room / v over its
+  // non-zero components v; room / v falls as v grows, so when room / 255
+  // is no smaller than |factor| no pixel lowers it, and every component of
+  // every pixel goes through one table: the grey gain's byte loop over the
+  // rows' 3 x width bytes.
+  if (room >= 0 && !(static_cast<double>(room) / 255 < start)) {
+    unsigned char table[256];
+    for (int v = 0; v < 256; ++v) table[v] = result(start, v);
+    std::vector<unsigned char*> bytes(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y) bytes[static_cast<size_t>(y)] = &rows[y][0].Blue;
+    const float f = static_cast<float>(sign * start), o = static_cast<float>(base);
+    if (pixelops::GainFloatMatches(f, o, table))
+      pixelops::GainRowsFloat(bytes.data(), 3 * W, H, f, o);
+    else
+      pixelops::MapRows(bytes.data(), 3 * W, H, table);
+    return;
+  }
+
+  // Otherwise the minimum is set by one component m: the largest when
+  // room >= 0, else the smallest non-zero one. With m as the row, one table
+  // of m and v gives every result exactly as the per-pixel rule does; a row
+  // is made the first time a pixel needs it.
+  unsigned char table[256][256];
+  bool made[256] = {};
+  auto row = [&](unsigned m) -> const unsigned char* {
+    if (!made[m]) {
+      double e = start;
+      if (m != 0) {
+        const double limit = static_cast<double>(room) / m;
+        if (limit < e) e = limit;
+      }
+      for (int v = 0; v < 256; ++v) table[m][v] = result(e, v);
+      made[m] = true;
+    }
+    return table[m];
+  };
   for (int y = 0; y < H; ++y) {
     TRGBPixel* p = rows[y];
     for (int x = 0; x < W; ++x) {
@@ -150,7 +175,7 @@ void TBmp24::Gain(double factor, int offset) {
         if (r && r < m) m = r;
         if (m == 256) m = 0;
       }
-      const unsigned char* t = table[m];
+      const unsigned char* t = row(m);
       p[x].Blue = t[b];
       p[x].Green = t[g];
       p[x].Red = t[r];

@@ -156,7 +156,9 @@ TEST(ColourImage, GainFollowsTheRuleOnEveryPixel) {
     double factor;
     int offset;
   } cases[] = {{2.0, 0}, {1.3, 20}, {0.5, 100}, {0.0, 0}, {-0.7, 10}, {-1.5, 200},
-               {3.0, 300}, {-2.0, -40}, {1e-9, 0}, {255.0, 0}};
+               {3.0, 300}, {-2.0, -40}, {1e-9, 0}, {255.0, 0},
+               // no pixel lowers the factor: one table for every byte
+               {0.9, 10}, {1.0, 0}, {-0.3, 100}, {0.7, 77}, {245.0 / 255, 10}};
   for (const auto& c : cases) {
     TBmp24 img = src;
     img.Gain(c.factor, c.offset);

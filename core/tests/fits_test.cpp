@@ -312,11 +312,11 @@ TEST(PlaneFitNoise, GentleTiltThroughCornerWithNoise) {
   EXPECT_LT(std::fabs(a * mx + b * my + c * mz - d) / len, 1e-4);
 }
 
-TEST(PlaneFitNoise, NoisyPlaneAwayFromCornerKeepsNormalEquationResult) {
-  // z = 5 + 0.1 x - 0.2 y with fixed errors: the plane is far from the box
-  // corner, where the normal equations of A'u + B'v + C'w = 1 are sound.
-  // Their solution (computed exactly) differs from the orthogonal fit
-  // (-0.0194911, 0.0398471, 0.1995552) in the fifth digit.
+TEST(PlaneFitNoise, NoisyPlaneAwayFromCornerGivesOrthogonalFit) {
+  // z = 5 + 0.1 x - 0.2 y with fixed errors, far from the box corner where
+  // the closed formula is sound but biased: the least-squares plane of the
+  // orthogonal distances is (-0.0194911, 0.0398471, 0.1995552), the closed
+  // formula's (-0.0194477, 0.0398605, 0.1994672) differs in the fifth digit.
   const double e[9] = {0.05, -0.03, 0.02, -0.05, 0.04, 0.01, -0.02, 0.03, -0.04};
   std::vector<TPoint3D> v;
   int k = 0;
@@ -326,9 +326,9 @@ TEST(PlaneFitNoise, NoisyPlaneAwayFromCornerKeepsNormalEquationResult) {
   float a, b, c, d;
   ASSERT_EQ(FitPlaneLeastSquares(pts, a, b, c, d), 1);
   EXPECT_EQ(d, 1);
-  EXPECT_NEAR(a, -0.01944771798, 5e-7);
-  EXPECT_NEAR(b, 0.03986052880, 5e-7);
-  EXPECT_NEAR(c, 0.19946719599, 5e-7);
+  EXPECT_NEAR(a, -0.0194911, 5e-7);
+  EXPECT_NEAR(b, 0.0398471, 5e-7);
+  EXPECT_NEAR(c, 0.1995552, 5e-7);
 }
 
 TEST(PlaneFitAxisPlanes, FlatExtentsGiveAxisPlanesWithoutSolving) {
