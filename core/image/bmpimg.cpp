@@ -1,6 +1,12 @@
 #include "core/image/bmpimg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <cstdint>
@@ -257,8 +263,66 @@ int TBmpImg<T>::FromBitmapHandle(HBITMAP bitmap) {
   return 1;
 }
 
+namespace {
+
+// A 24-bit bitmap file read by the kernel straight into the rows of a fresh
+// picture (one scattered read, no buffer, no copy), with the filler bytes
+// past the width white as the decoding path leaves them. false whenever
+// anything is unusual (another format, a short read, an error): the caller
+// then goes the decoding path, which gives the same picture or the error.
+bool ReadBmp24Rows(const std::string& fileName, TBmpImg<TRGBPixel>& fresh) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct TClose {
+    int fd;
+    ~TClose() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::uint8_t head[54];
+  if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return false;
+  TBmpLayout l;
+  if (!ReadBmpLayout(head, sizeof head, static_cast<std::uint64_t>(st.st_size), l, nullptr) ||
+      l.Bits != 24 || !fresh.Reshape(l.Width, l.Rows))
+    return false;
+  TRGBPixel** rows = fresh.Rows();
+  const std::size_t pixels = static_cast<std::size_t>(l.Width) * 3;
+  const std::size_t pad = static_cast<std::size_t>(l.RowBytes) - pixels;
+  const std::size_t filler = static_cast<std::size_t>(fresh.GetStride() - l.Width) * 3;
+  std::uint8_t skip[4];
+  std::vector<iovec> parts;
+  parts.reserve(static_cast<std::size_t>(l.Rows) * 2);
+  for (int r = 0; r < l.Rows; ++r) {
+    TRGBPixel* row = rows[l.BottomUp ? l.Rows - 1 - r : r];
+    parts.push_back({row, pixels});
+    if (pad) parts.push_back({skip, pad});
+    if (filler) std::memset(row + l.Width, 255, filler);
+  }
+  off_t at = static_cast<off_t>(l.PixelOffset);
+  for (std::size_t k = 0; k < parts.size();) {
+    const int n = static_cast<int>(std::min<std::size_t>(parts.size() - k, IOV_MAX));
+    std::size_t want = 0;
+    for (int i = 0; i < n; ++i) want += parts[k + static_cast<std::size_t>(i)].iov_len;
+    if (::preadv(fd, parts.data() + k, n, at) != static_cast<ssize_t>(want)) return false;
+    at += static_cast<off_t>(want);
+    k += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 template <class T>
 int TBmpImg<T>::LoadFromFile(const std::string& fileName) {
+  if constexpr (std::is_same_v<T, TRGBPixel>) {
+    if (!HasExtension(fileName, ".JPG") && !HasExtension(fileName, ".JPEG")) {
+      TBmpImg<T> fresh(0, 0, 255);
+      if (ReadBmp24Rows(fileName, fresh)) {
+        SwapContent(fresh);
+        return 1;
+      }
+    }
+  }
   return TImgPic::LoadFromFile(fileName);
 }
 

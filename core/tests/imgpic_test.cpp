@@ -151,6 +151,35 @@ TEST_F(TImgPicFiles, BitmapFilesRoundTripAtEveryWidth) {
   }
 }
 
+// 24-bit files are read straight into the picture's rows; that must leave
+// every byte of the storage (filler included) as decoding the file does,
+// for files stored bottom row first and top row first.
+TEST_F(TImgPicFiles, ColourFilesReadStraightIntoTheRowsAsDecoded) {
+  for (int w = 1; w <= 9; ++w) {
+    for (int h : {1, 4}) {
+      const std::string up = Path("up" + std::to_string(w) + "_" + std::to_string(h) + ".bmp");
+      ASSERT_EQ(ColourPattern(w, h).SaveToFile(up), 1);
+      // The same picture top row first: height negated, rows reversed.
+      std::string f = ReadAll(up);
+      const size_t off = static_cast<size_t>(Le32(f, 10)), row = (3 * w + 3) / 4 * 4;
+      std::string down = f.substr(0, off);
+      for (int r = h - 1; r >= 0; --r) down += f.substr(off + r * row, row);
+      const std::int32_t neg = -h;
+      std::memcpy(&down[22], &neg, 4);
+      const std::string top = Write("down" + std::to_string(w) + "_" + std::to_string(h) + ".bmp", down);
+      for (const std::string& name : {up, top}) {
+        TColour direct(0, 0, 255), decoded(0, 0, 255);
+        ASSERT_EQ(direct.LoadFromFile(name), 1) << name;
+        ASSERT_EQ(decoded.TImgPic::LoadFromFile(name), 1) << name;
+        EXPECT_EQ(Pixels(direct), Pixels(ColourPattern(w, h))) << name;
+        ASSERT_EQ(direct.GetBytes(), decoded.GetBytes()) << name;
+        EXPECT_EQ(std::memcmp(direct.At(0), decoded.At(0), direct.GetBytes()), 0) << name;
+        EXPECT_EQ(direct.IsBottomUp(), decoded.IsBottomUp()) << name;
+      }
+    }
+  }
+}
+
 TEST_F(TImgPicFiles, ABottomUpImageSavesTheSamePicture) {
   TColour img = ColourPattern(5, 3);
   // Make the storage bottom-up: reverse the memory rows, then flip the header.

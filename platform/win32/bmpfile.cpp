@@ -33,44 +33,68 @@ HBITMAP Fail(std::string* error, const char* text) {
 
 }  // namespace
 
-HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error) {
-  if (!data || size < kFileHeader + kInfoHeader) return Fail(error, "the file is too short");
-  if (data[0] != 'B' || data[1] != 'M') return Fail(error, "the file has no bitmap signature");
+bool ReadBmpLayout(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize,
+                   TBmpLayout& out, std::string* error) {
+  auto fail = [error](const char* text) {
+    Fail(error, text);
+    return false;
+  };
+  if (!data || size < kFileHeader + kInfoHeader || fileSize < kFileHeader + kInfoHeader)
+    return fail("the file is too short");
+  if (data[0] != 'B' || data[1] != 'M') return fail("the file has no bitmap signature");
   const std::uint32_t offBits = U32(data + 10);
   const std::uint8_t* h = data + kFileHeader;
   const std::uint32_t headerSize = U32(h);
-  if (headerSize < kInfoHeader) return Fail(error, "the bitmap header kind is not supported");
-  if (headerSize > size - kFileHeader) return Fail(error, "the bitmap header is truncated");
+  if (headerSize < kInfoHeader) return fail("the bitmap header kind is not supported");
+  if (headerSize > fileSize - kFileHeader) return fail("the bitmap header is truncated");
   const std::int32_t width = I32(h + 4);
   const std::int32_t height = I32(h + 8);
   const std::uint16_t planes = U16(h + 12);
   const std::uint16_t bits = U16(h + 14);
   const std::uint32_t compression = U32(h + 16);
   const std::uint32_t colorsUsed = U32(h + 32);
-  if (planes != 1) return Fail(error, "the bitmap header is damaged (planes)");
-  if (width <= 0 || height == 0 || height == INT_MIN) return Fail(error, "the bitmap size is invalid");
+  if (planes != 1) return fail("the bitmap header is damaged (planes)");
+  if (width <= 0 || height == 0 || height == INT_MIN) return fail("the bitmap size is invalid");
   const int rows = height < 0 ? -height : height;
-  if (width > MaxBmpSide || rows > MaxBmpSide) return Fail(error, "the bitmap is too large");
+  if (width > MaxBmpSide || rows > MaxBmpSide) return fail("the bitmap is too large");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-    return Fail(error, "the bitmap's bits per pixel are not supported");
-  if (compression != BI_RGB) return Fail(error, "compressed bitmaps are not supported");
+    return fail("the bitmap's bits per pixel are not supported");
+  if (compression != BI_RGB) return fail("compressed bitmaps are not supported");
 
   // Colour table right after the header, before the pixels.
   std::uint32_t colors = 0;
   if (bits <= 8) {
     const std::uint32_t maxColors = 1u << bits;
     colors = colorsUsed == 0 ? maxColors : colorsUsed;
-    if (colors > maxColors) return Fail(error, "the colour table is damaged");
+    if (colors > maxColors) return fail("the colour table is damaged");
   }
   const std::uint64_t tableEnd = kFileHeader + std::uint64_t(headerSize) + 4ull * colors;
-  if (tableEnd > size) return Fail(error, "the colour table is truncated");
-  if (offBits < tableEnd) return Fail(error, "the pixel offset is damaged");
+  if (tableEnd > fileSize) return fail("the colour table is truncated");
+  if (offBits < tableEnd) return fail("the pixel offset is damaged");
   const std::uint64_t rowBytes = std::uint64_t(DibRowBytes(width, bits));
   const int outBits = bits <= 8 ? 8 : 24;
   if (std::uint64_t(DibRowBytes(width, outBits)) * std::uint64_t(rows) > std::uint64_t(MaxDibBytes))
-    return Fail(error, "the bitmap is too large");
-  if (std::uint64_t(offBits) + rowBytes * std::uint64_t(rows) > size)
-    return Fail(error, "the pixel data is truncated");
+    return fail("the bitmap is too large");
+  if (std::uint64_t(offBits) + rowBytes * std::uint64_t(rows) > fileSize)
+    return fail("the pixel data is truncated");
+  out.Width = width;
+  out.Rows = rows;
+  out.Bits = bits;
+  out.BottomUp = height > 0;
+  out.PixelOffset = offBits;
+  out.HeaderSize = headerSize;
+  out.Colors = colors;
+  out.RowBytes = rowBytes;
+  return true;
+}
+
+HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error) {
+  TBmpLayout l;
+  if (!ReadBmpLayout(data, size, size, l, error)) return nullptr;
+  const int width = l.Width, rows = l.Rows, bits = l.Bits;
+  const std::uint32_t colors = l.Colors, headerSize = l.HeaderSize, offBits = l.PixelOffset;
+  const std::uint64_t rowBytes = l.RowBytes;
+  const int outBits = bits <= 8 ? 8 : 24;
 
   RGBQUAD table[256]{};
   for (std::uint32_t i = 0; i < colors; ++i) {
@@ -80,7 +104,7 @@ HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error
   HBITMAP dib = NewDib(width, -rows, outBits, outBits == 8 ? table : nullptr);
   if (!dib) return Fail(error, "there is no memory for the bitmap");
   TRasterView view = dib->View();
-  const bool bottomUp = height > 0;
+  const bool bottomUp = l.BottomUp;
   for (int r = 0; r < rows; ++r) {
     const std::uint8_t* src = data + offBits + rowBytes * std::uint64_t(r);
     std::uint8_t* dst = view.Row(bottomUp ? rows - 1 - r : r);

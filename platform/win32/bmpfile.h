@@ -15,6 +15,21 @@
 // Largest width or height accepted from a file.
 constexpr int MaxBmpSide = 65535;
 
+// Where the pixels of a bitmap file lie, from its headers: Rows rows of
+// RowBytes bytes from PixelOffset, the bottom row first when BottomUp.
+struct TBmpLayout {
+  int Width = 0, Rows = 0, Bits = 0;
+  bool BottomUp = false;
+  std::uint32_t PixelOffset = 0, HeaderSize = 0, Colors = 0;
+  std::uint64_t RowBytes = 0;
+};
+
+// The headers of a file of fileSize bytes whose first size bytes are in
+// data (at least the two headers), checked as DecodeBmp checks them; false
+// with the reason in *error.
+bool ReadBmpLayout(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize,
+                   TBmpLayout& out, std::string* error);
+
 // A new DIB, or null with the reason in *error (truncated file, bad
 // signature, unsupported format, sizes that do not fit the file).
 HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error);
