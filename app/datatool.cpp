@@ -6,12 +6,14 @@
 #include "app/defaultini.h"
 #include "app/videolink.h"
 #include "app/languagevcl.h"
+#include "app/logo.h"
 #include "app/mapimgdoc.h"
 #include "app/opengl3d.h"
 #include "app/objtree.h"
 #include "app/objtreelink.h"
 #include "app/prglistbox.h"
 #include "app/prgvcl.h"
+#include "geometry/base/solid.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgvcl.h"
@@ -53,6 +55,8 @@
 namespace {
 
 const char* const kDesktop = "Desktop";
+// The titles of the five SPC data grids in the string table.
+constexpr int kSpcGridTitleFirst = 14457;
 // A settings value longer than this is not a file or slot name anybody
 // typed; it is refused and the default used instead.
 constexpr std::size_t kMaxValue = 1024;
@@ -99,7 +103,7 @@ QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption) {
 
 }  // namespace
 
-TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
+TDataToolDlg::TDataToolDlg(QWidget* parent, bool splash) : QMainWindow(parent) {
   setObjectName("DataToolDlg");
   setWindowTitle("Meskora 2.5D");
   resize(1024, 768);
@@ -160,7 +164,23 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   FDoc->Threshold = 200;
   FDoc->SetLeastNo(3);
   FDoc->SetInputData(1);
-  FDoc->SetLengthUnit(static_cast<tagLengthUnit>(0));
+  FDoc->SetLengthUnit(unMM);
+
+  // The splash, once the components are built: the program's picture
+  // beside it, else the one drawn by code.
+  FLogo1 = std::make_unique<TLogo>(nullptr);
+  FLogo1->SetName("Logo1");
+  FLogo1->Enabled = true;
+  FLogo1->FileName = "desktop.bmp";
+  FLogo1->WavName = "Head.wav";
+  if (splash && FLogo1->Enabled) {
+    if (!FileExists(ProgramFolder() + FLogo1->FileName)) {
+      TBitmap picture;
+      MakeSplashPicture(&picture);
+      FLogo1->SetPicture(&picture);
+    }
+    FLogo1->Show();
+  }
 
   FCommands->ShowStartState();
   FStatus->PressToolButton(FDoc->GetInputData());
@@ -220,6 +240,9 @@ void TDataToolDlg::BuildPages() {
   ImageMea->setObjectName("ImageMea");
   ImageMea->setMinimumSize(540, 300);
   ImageMea->setCursor(Qt::CrossCursor);
+  // The measuring view finds the feature under a click (selection, recall,
+  // constructions picked in the picture) through its pick map.
+  ImageMea->SetUseMap(true);
   tabMea->layout()->addWidget(ImageMea);
   WholeImg = new TImgVcl(tabZoomAll);
   WholeImg->setObjectName("WholeImg");
@@ -275,11 +298,15 @@ void TDataToolDlg::BuildPages() {
     OpenGLObj1 = new TOpenGLObj(glPlace);
     OpenGLObj1->setObjectName("OpenGLObj1");
     OpenGLObj1->SetSolidObj(SolidObjVcl1());
+    OpenGLObj1->SetColor(clWhite);
+    OpenGLObj1->SetColorUsedForBackground(true);
+    OpenGLObj1->SetPixelsPerInch(96);
     glPlace->layout()->addWidget(OpenGLObj1);
   });
 
   ObjTree1 = new TObjTree(tabResult);
   ObjTree1->setObjectName("ObjTree1");
+  ObjTree1->Images = MakeObjTreeImages();
   ObjTree1->SetObjVcl(SolidObjVcl1());
   tabResult->layout()->addWidget(ObjTree1);
   ListBox1 = new TPrgListBox(tabMacro);
@@ -297,19 +324,29 @@ void TDataToolDlg::BuildPages() {
     auto* grids = new QTabWidget(spcSplit);
     SpcData = new TSpcDataVertical(grids);
     SpcData->setObjectName("SpcData");
-    grids->addTab(SpcData, "SpcData");
+    grids->addTab(SpcData, QString());
     SpcDataAllHor = new TSpcDataHorizontal(grids);
     SpcDataAllHor->setObjectName("SpcDataAllHor");
-    grids->addTab(SpcDataAllHor, "SpcDataAllHor");
+    grids->addTab(SpcDataAllHor, QString());
     SpcAnalysis = new TSpcDataAnalysis(grids);
     SpcAnalysis->setObjectName("SpcAnalysis");
-    grids->addTab(SpcAnalysis, "SpcAnalysis");
+    grids->addTab(SpcAnalysis, QString());
     SpcDataAll = new TSpcDataSampled(grids);
     SpcDataAll->setObjectName("SpcDataAll");
-    grids->addTab(SpcDataAll, "SpcDataAll");
+    grids->addTab(SpcDataAll, QString());
     SpcResult = new TSpcDataResult(grids);
     SpcResult->setObjectName("SpcResult");
-    grids->addTab(SpcResult, "SpcResult");
+    grids->addTab(SpcResult, QString());
+    grids->setObjectName("SpcGrids");
+    for (int i = 0; i < grids->count(); ++i) FCommands->AddText(grids, 2, kSpcGridTitleFirst + i, i);
+    // The chart has no natural height of its own: the panes share the page
+    // (grid of features, chart, data grids), the chart taking the most.
+    spcSplit->setObjectName("SpcSplitter");
+    SpcChart->setMinimumHeight(160);
+    spcSplit->setStretchFactor(0, 1);
+    spcSplit->setStretchFactor(1, 3);
+    spcSplit->setStretchFactor(2, 2);
+    spcSplit->setSizes({150, 450, 300});
     tabSpc->layout()->addWidget(spcSplit);
   }
 
@@ -453,7 +490,7 @@ void TDataToolDlg::actLoadSetupExecute() {
   TOpenDialog dlg;
   dlg.Filter = "系統設定檔(*.ini)|*.ini";
   dlg.DefaultExt = "ini";
-  dlg.InitialDir = "Ini";
+  dlg.InitialDir = ExistingFolder("Ini");
   dlg.Options |= ofFileMustExist;
   if (dlg.Execute()) LoadDesktopSettings(dlg.FileName);
 }
@@ -462,7 +499,7 @@ void TDataToolDlg::actSaveSetupExecute() {
   TSaveDialog dlg;
   dlg.Filter = "系統設定檔(*.ini)|*.ini";
   dlg.DefaultExt = "INI";
-  dlg.InitialDir = "Ini";
+  dlg.InitialDir = ExistingFolder("Ini");
   dlg.Options |= ofOverwritePrompt;
   if (dlg.Execute()) SaveDesktopSettings(dlg.FileName, false);
 }
@@ -481,6 +518,8 @@ void TDataToolDlg::RestoreOnFirstIdle() {
   FDoc->RestoreImage();
   if (ObjTree1) ObjTree1->RefreshTree(nullptr);
   FMachineXYZ1->LoadIniFile(IniFileName, "MachineXYZ");
+  // Values print with as many decimals as the readout shows.
+  SetValueDecimals(FMachineXYZ1->DigNo());
   Video->LoadIniFile(IniFileName, "Video");
 }
 

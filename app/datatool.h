@@ -22,7 +22,9 @@ class TDataToolStatus;
 class TDataToolDlg : public QMainWindow, public TDataToolParts {
   Q_OBJECT
  public:
-  explicit TDataToolDlg(QWidget* parent = nullptr);
+  // splash: shows the start-up splash while the components are built (the
+  // program's start does, app/startup.h).
+  explicit TDataToolDlg(QWidget* parent = nullptr, bool splash = false);
   ~TDataToolDlg() override;
 
   // Reads the settings file; a missing file gives every key its default.

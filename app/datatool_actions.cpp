@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QActionGroup>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "app/languagevcl.h"
 #include "app/led.h"
@@ -706,11 +709,22 @@ class TSpeedButton : public QToolButton {
 
 QString Str(int id) { return QString::fromStdString(LoadStr(id)); }
 
+}  // namespace
+
+// A dialog's starting folder: the named one where it exists, else the
+// current folder (a missing folder would be offered as a file name).
+std::string ExistingFolder(const std::string& dir) {
+  const QFileInfo fi(QString::fromStdString(dir.empty() ? std::string(".") : dir));
+  return (fi.isDir() ? fi.absoluteFilePath() : QDir::currentPath()).toStdString();
+}
+
+namespace {
+
 bool RunDialog(TFileDialogBase& dlg, const char* filter, const char* ext, const char* dir, unsigned options,
                std::string& file) {
   dlg.Filter = filter;
   dlg.DefaultExt = ext;
-  dlg.InitialDir = dir;
+  dlg.InitialDir = ExistingFolder(dir);
   dlg.Options |= options;
   if (!dlg.Execute()) return false;
   file = dlg.FileName;
@@ -1033,6 +1047,7 @@ void TDataToolCommands::Retranslate() {
     }
   }
   if (P.lblSpcDemo) P.lblSpcDemo->setText(Str(sidSpcNoise) + QString::number(P.trkSpcDemo->value()));
+  FitToolButtons();
 }
 
 void TDataToolCommands::SetupAxisCountKind() {
@@ -1373,4 +1388,95 @@ void TDataToolCommands::ShowStartState() {
   for (const char* n : {"spdGrab", "spdLoadPic", "spdCorrectSetH", "spdCorrectSetV", "spdCorrectVideo",
                         "spdCorrectVideoCircle"})
     Button(n)->setEnabled(doc->GetIsBackImage());
+  // The unit and threshold buttons show their pictures beside the caption.
+  for (const char* n : {"spdMMInch", "spdAutoThreshold"})
+    Button(n)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ShowLengthUnit(doc->GetLengthUnit());
+  ShowAutoThresholdKind(doc->GetImgAutoThreshold());
+}
+
+namespace {
+
+// A 16 x 16 picture: a frame and a short label in it.
+QIcon LabelPicture(const QString& label, QColor ink, QColor ground) {
+  QPixmap pic(16, 16);
+  pic.fill(Qt::transparent);
+  QPainter p(&pic);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ink, 1));
+  p.setBrush(ground);
+  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  QFont f = p.font();
+  f.setPixelSize(label.size() > 2 ? 7 : 9);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(pic.rect(), Qt::AlignCenter, label);
+  return QIcon(pic);
+}
+
+}  // namespace
+
+void TDataToolCommands::ShowLengthUnit(int unit) {
+  static const char* const labels[4] = {"in", "mm", "mil", "\u00b5m"};
+  QAction* a = Action("UnitChange");
+  if (!a) return;
+  if (unit < 0 || unit > 3) {
+    a->setIcon(QIcon());
+    return;
+  }
+  a->setIcon(LabelPicture(QString::fromUtf8(labels[unit]), QColor(0, 0, 128), QColor(255, 255, 224)));
+  a->setData(unit);
+}
+
+void TDataToolCommands::ShowAutoThresholdKind(int kind) {
+  QAction* a = Action("actImgAutoThreshold");
+  if (!a) return;
+  // A grey ramp with the threshold mark where the kind tends to put it;
+  // kind 0 (none) shows the ramp alone.
+  QPixmap pic(16, 16);
+  pic.fill(Qt::transparent);
+  {
+    QPainter p(&pic);
+    QLinearGradient g(0, 0, 16, 0);
+    g.setColorAt(0, Qt::black);
+    g.setColorAt(1, Qt::white);
+    p.fillRect(QRect(1, 4, 14, 8), g);
+    p.setPen(QColor(64, 64, 64));
+    p.drawRect(QRect(1, 4, 13, 7));
+    if (kind >= 1 && kind <= 4) {
+      const int x = 2 + kind * 2 + kind / 2;
+      p.setPen(QPen(QColor(220, 0, 0), 2));
+      p.drawLine(x, 1, x, 14);
+    }
+  }
+  a->setIcon(QIcon(pic));
+  a->setData(kind);
+}
+
+// Every label of the tool pages fits its button in the current language: a
+// caption wider than a column is wrapped at the blank nearest its middle,
+// and the columns are as wide as their widest line.
+void TDataToolCommands::FitToolButtons() {
+  constexpr int kColumn = 100;
+  for (QWidget* page : FBarPages) {
+    if (!page) continue;
+    const auto buttons = page->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    int wide = 84;
+    for (QToolButton* b : buttons) {
+      QAction* a = b->defaultAction();
+      if (!a) continue;
+      QString label = a->text();
+      const QFontMetrics fm(b->font());
+      if (fm.horizontalAdvance(label) > kColumn) {
+        int best = -1;
+        for (int i = 0; i < label.size(); ++i)
+          if (label[i] == ' ' && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
+            best = i;
+        if (best > 0) label = label.left(best) + '\n' + label.mid(best + 1);
+      }
+      a->setIconText(label);
+      wide = std::max(wide, b->sizeHint().width());
+    }
+    for (QToolButton* b : buttons) b->setMinimumWidth(wide);
+  }
 }

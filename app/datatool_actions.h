@@ -17,6 +17,9 @@ class QToolButton;
 class QWidget;
 struct TDataToolParts;
 
+// A file dialog's starting folder: dir where it exists, else the current one.
+std::string ExistingFolder(const std::string& dir);
+
 class TDataToolCommands {
  public:
   explicit TDataToolCommands(TDataToolParts& parts);
@@ -59,6 +62,12 @@ class TDataToolCommands {
   void RefreshMacroList();
   void RefreshObjectsAndSpc();
   void RefreshSpcViews();
+
+  // The unit button shows the picture of the length unit (0 inch, 1 mm,
+  // 2 mil, 3 micrometre), the automatic-threshold button that of its kind
+  // (0 none .. 4).
+  void ShowLengthUnit(int unit);
+  void ShowAutoThresholdKind(int kind);
 
   bool SetupAllowed();
   void SetupAxisCountKind();
@@ -108,6 +117,7 @@ class TDataToolCommands {
     int Id;
     int Extra;
   };
+  void FitToolButtons();
   std::vector<TCommand> FCommands;
   std::map<std::string, QAction*> FActions;
   std::map<std::string, QToolButton*> FButtons;

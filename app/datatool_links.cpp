@@ -148,9 +148,7 @@ void TDataToolLinks::Link() {
     if (P.scrThreshold->value() != t) P.scrThreshold->setValue(t);
     if (P.edtThreshold->text() != QString::number(t)) P.edtThreshold->setText(QString::number(t));
   };
-  d->OnAutoThresholdKind = [this](TComponent*, tagAutoThreshold k) {
-    C.Action("actImgAutoThreshold")->setIconText(QString("%1 %2").arg(C.Action("actImgAutoThreshold")->text()).arg(int(k)));
-  };
+  d->OnAutoThresholdKind = [this](TComponent*, tagAutoThreshold k) { C.ShowAutoThresholdKind(int(k)); };
   d->OnSoundSwitch = [this](bool on) { C.Action("CfgSound")->setChecked(on); };
   d->OnAxisCursorSwitch = [this](bool on) {
     C.Action("CfgPixelSize")->setChecked(on);
@@ -175,7 +173,7 @@ void TDataToolLinks::Link() {
   };
   d->OnLengthUnit = [this](TComponent*, tagLengthUnit u) {
     SetDefaultLengthUnit(u);
-    C.Action("UnitChange")->setIconText(QString("%1 %2").arg(C.Action("UnitChange")->text()).arg(int(u)));
+    C.ShowLengthUnit(int(u));
   };
   d->OnAngleUnit = [this](TComponent*, tagAngleUnit u) {
     C.Action("DegChange")->setChecked(u != 0);

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/led.h"
 #include "app/mapimgdoc.h"
@@ -115,6 +116,9 @@ std::string FormatReadout(const std::string& fmt, double v) {
     else ++digits;
   }
   char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  // A value that rounds to zero is shown as zero, without a sign.
+  if (buf[0] == '-' && std::strspn(buf + 1, "0.") == std::strlen(buf + 1)) v = 0;
   std::snprintf(buf, sizeof buf, "%0*.*f", digits + (decimals ? decimals + 1 : 0) + (v < 0 ? 1 : 0), decimals,
                 v);
   return buf;

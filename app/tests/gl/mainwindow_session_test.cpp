@@ -1,0 +1,348 @@
+// The main window as the program starts it (StartMainWindow, the function
+// main runs) on the sample plate beside the program, driven through its
+// menus, buttons, mouse and keys. The screenshots go to the build tree's
+// test-artefacts folder.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/datatool.h"
+#include "app/datatool_actions.h"
+#include "app/defaultini.h"
+#include "app/languagevcl.h"
+#include "app/led.h"
+#include "app/logo.h"
+#include "app/mapimgdoc.h"
+#include "app/objtree.h"
+#include "app/opengl3d.h"
+#include "app/startup.h"
+#include "geometry/base/solid.h"
+#include "geometry/document/solidobj.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/vcl/solidobjvcl.h"
+#include "imaging/imgvcl.h"
+#include "platform/strings/strings.h"
+#include "platform/ui/dialogs.h"
+#include "readout/machinexyz.h"
+#include "spc/vcl/prgspcvcl.h"
+
+namespace {
+
+const std::string kBin = std::string(MESKORA_BINARY_DIR) + "/app/";
+
+std::string Artefact(const std::string& name) {
+  const std::string dir = std::string(MESKORA_BINARY_DIR) + "/test-artefacts/app/";
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir + name;
+}
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  do QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (t.elapsed() < ms);
+}
+
+bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The screen as the operator sees it (ImageMagick's import of the root
+// window); the window's own picture where import is missing.
+std::string Shoot(const std::string& name, QWidget* w) {
+  const std::string png = Artefact(name);
+  QFile::remove(QString::fromStdString(png));
+  Pump(100);
+  if (QProcess::execute("import", {"-window", "root", QString::fromStdString(png)}) != 0 && w)
+    w->grab().save(QString::fromStdString(png));
+  return png;
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, mods);
+  QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+  Mouse(w, QEvent::MouseButtonPress, at, button, button);
+  Mouse(w, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+  Pump(20);
+}
+
+// The sample picture's pixel (px, py) in the table's world: 0.05 mm a
+// pixel, (400, 300) at the origin, y up.
+TPoint2D World(double px, double py) { return TPoint2D(float((px - 400) * 0.05), float((300 - py) * 0.05)); }
+
+class MainWindowSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Ini = DefaultIniFileName();
+    Stem = Ini.substr(0, Ini.size() - 4);
+    Clean();
+    // The settings of a first start beside the program: the shipped
+    // default desktop on the sample plate.
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kBin + "meskora.INI"), QString::fromStdString(Ini)));
+  }
+  void TearDown() override {
+    if (W) Quit();
+    Clean();
+  }
+  void Clean() {
+    for (const char* ext : {".INI", ".mea", ".aut"}) QFile::remove(QString::fromStdString(Stem + ext));
+  }
+  void AppendIni(const std::string& text) { std::ofstream(Ini, std::ios::app) << text; }
+
+  // The program's start, until the first idle has restored the desktop.
+  void Start() {
+    W = StartMainWindow("Meskora 2.5D");
+    ASSERT_TRUE(PumpUntil([&] { return W->DesktopLoaded && W->FirstIdleDone && W->isVisible(); }));
+    Pump(200);
+  }
+  void Quit() {
+    script->ExpectMessageBox(IDYES);
+    EXPECT_TRUE(W->close());
+    W.reset();
+  }
+  QAction* Act(const char* name) {
+    QAction* a = W->Action(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  }
+  QPoint Screen(const TPoint2D& p) {
+    const TPoint s = W->ImageMea->T2DToScr(p);
+    return QPoint(s.x, s.y);
+  }
+  // A rectangle dragged from one picture pixel to another with the tool of
+  // action tool, then the run: the feature it finds.
+  TSolid* MeasureByDrag(const char* tool, QPointF fromPx, QPointF toPx) {
+    Act(tool)->trigger();
+    const int before = W->SolidObjVcl1()->GetItemNo();
+    const QPoint from = Screen(World(fromPx.x(), fromPx.y())), to = Screen(World(toPx.x(), toPx.y()));
+    TImgVcl* view = W->ImageMea;
+    EXPECT_TRUE(view->rect().contains(from) && view->rect().contains(to)) << tool;
+    Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int k = 1; k <= 4; ++k) Mouse(view, QEvent::MouseMove, from + (to - from) * k / 4, Qt::NoButton, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    Pump(50);
+    Act("actImgRunTest")->trigger();
+    Pump(50);
+    if (W->SolidObjVcl1()->GetItemNo() != before + 1) return nullptr;
+    return W->SolidObjVcl1()->GetObj()->GetItem(before);
+  }
+  TSolid* BigBore() { return MeasureByDrag("InpCircle", {386, 216}, {554, 384}); }
+  TSolid* SmallBore() { return MeasureByDrag("InpCircle", {146, 136}, {254, 244}); }
+  // The plate's left edge, x = 90 pixels, between the two small bores.
+  TSolid* LeftEdge() { return MeasureByDrag("actInpLeastLine", {70, 250}, {110, 350}); }
+
+  // A right click on a feature's drawn outline in the measuring view.
+  void RightClickAt(const TPoint2D& world) { Click(W->ImageMea, Screen(world), Qt::RightButton); }
+  std::string Counter() const { return W->edtDlgNo->text().toStdString(); }
+
+  std::string Ini, Stem;
+  TScriptedDialogsScope script;
+  std::unique_ptr<TDataToolDlg> W;
+};
+
+// The program's start: the splash stands while the window is built, and the
+// language chosen in the menu before the last quit is the one it starts in.
+TEST_F(MainWindowSession, StartsBehindTheSplashInTheLanguageChosenLastTime) {
+  bool splashSeen = false;
+  std::string splashShot;
+  QElapsedTimer t;
+  t.start();
+  QTimer::singleShot(500, [&] {
+    splashSeen = HeadDlg && HeadDlg->isVisible() && HeadDlg->HasPicture();
+    splashShot = Shoot("session_splash.png", HeadDlg);
+  });
+  Start();
+  EXPECT_TRUE(splashSeen) << "no splash half a second into the start";
+  EXPECT_GE(t.elapsed(), 1500);
+  EXPECT_EQ(HeadDlg, nullptr) << "gone once the window stands";
+  EXPECT_TRUE(W->isMaximized());
+  EXPECT_EQ(GetStringLanguage(), "zh-TW");
+
+  // English (US) from the menu "語言", then quit and start again.
+  QAction* english = W->menuBar()->findChild<QAction*>("mnuLanguage1");
+  ASSERT_NE(english, nullptr);
+  english->trigger();
+  ASSERT_EQ(GetStringLanguage(), "en-US");
+  Quit();
+  SetStringLanguage("zh-TW");  // what a fresh process has before it reads the choice
+  Start();
+  EXPECT_EQ(GetStringLanguage(), "en-US");
+  EXPECT_EQ(W->LanguageVcl1()->GetLanguage(), lgENU);
+  EXPECT_EQ(W->menuBar()->findChild<QMenu*>("mnuSetup")->title(), "Setup");
+  Shoot("session_restart_english.png", W.get());
+
+  // Every label of the tool pages fits its button in English.
+  auto* pages = W->panTool->findChild<QTabWidget*>("panToolPages");
+  ASSERT_NE(pages, nullptr);
+  for (int p = 0; p < pages->count(); ++p) {
+    pages->setCurrentIndex(p);
+    Pump(50);
+    QWidget* page = pages->widget(p);
+    for (QToolButton* b : page->findChildren<QToolButton*>()) {
+      if (!b->isVisible()) continue;
+      const std::string what = b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"";
+      // Each line of the label within the button and, as the button shows
+      // it, within the page.
+      const QRect onPage(b->mapTo(page, QPoint(0, 0)), b->size());
+      const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+      for (const QString& line : b->text().split('\n')) {
+        const int need = b->fontMetrics().horizontalAdvance(line) + icon;
+        EXPECT_LE(need, b->width() - 4) << what;
+        EXPECT_LE(onPage.center().x() + need / 2, page->width()) << what;
+        EXPECT_GE(onPage.center().x() - need / 2, 0) << what;
+      }
+    }
+    Shoot("session_english_tools_" + std::to_string(p) + ".png", W.get());
+  }
+  pages->setCurrentIndex(0);
+
+  // Back to Traditional Chinese, recorded for the next test's start.
+  W->menuBar()->findChild<QAction*>("mnuLanguage0")->trigger();
+  EXPECT_EQ(GetStringLanguage(), "zh-TW");
+}
+
+// Measured features are picked in the picture: a right click recalls the
+// feature under the pointer into a construction.
+TEST_F(MainWindowSession, ARightClickOnAMeasuredFeatureCountsItForAConstruction) {
+  Start();
+  TSolid* circle = BigBore();
+  ASSERT_NE(circle, nullptr);
+  EXPECT_NEAR(double(circle->GetValue(0)), 3.5, 0.01);
+  TSolid* line = LeftEdge();
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 2);
+
+  // "線圓距": the line-to-circle distance from two picked features.
+  W->Button("spdLinCir1")->click();
+  Pump(20);
+  const std::string before = Counter();
+  EXPECT_EQ(GetSolidMemoryCount(), 0);
+  RightClickAt(TPoint2D(3.5f + 3.5f, 0));  // on the bore's outline
+  EXPECT_EQ(GetSolidMemoryCount(), 1);
+  EXPECT_NE(Counter(), before) << "the picked circle is counted";
+  EXPECT_EQ(Counter().substr(Counter().find(':')), ":1");
+  RightClickAt(World(90, 300));  // on the edge
+  EXPECT_EQ(GetSolidMemoryCount(), 2);
+  EXPECT_EQ(Counter().substr(Counter().find(':')), ":2");
+  Shoot("session_picked_features.png", W.get());
+  // A cancel takes the picks back; a click where nothing is drawn picks nothing.
+  while (GetSolidMemoryCount() > 0 || GetInputPointCount() > 0) Act("actCancelInput")->trigger();
+  RightClickAt(World(300, 300));
+  EXPECT_EQ(GetSolidMemoryCount(), 0);
+}
+
+// What the first start shows: millimetres, the readout's decimals, the
+// buttons' pictures, the tree's icons, the SPC page's panes, a white 3D view.
+TEST_F(MainWindowSession, TheFirstStartShowsOneUnitOneDecimalCountAndItsPictures) {
+  Start();
+  EXPECT_EQ(W->Doc()->GetLengthUnit(), unMM);
+  EXPECT_EQ(DefaultLengthUnit, unMM);
+  // The readout's stored digits (4) are the values' decimals from the start.
+  TSolid* circle = BigBore();
+  ASSERT_NE(circle, nullptr);
+  QTreeWidgetItem* top = W->ObjTree1->topLevelItem(0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_GT(top->childCount(), 0);
+  const QRegularExpression fourDecimals(R"(\d\.\d{4}(\D|$))");
+  const QString valueText = top->child(0)->text(0);
+  EXPECT_TRUE(fourDecimals.match(valueText).hasMatch()) << valueText.toStdString();
+
+  // The tree shows the type icon and, for a value bound to SPC, the SPC mark.
+  EXPECT_FALSE(top->icon(0).isNull());
+  EXPECT_FALSE(top->child(0)->icon(0).isNull());
+  W->ObjTree1->setCurrentItem(top->child(0));
+  script->ExpectMessageBox(IDYES);  // the period: one feature
+  script->ExpectModal(mrOk);
+  emit W->ObjTree1->itemDoubleClicked(top->child(0), 0);
+  Pump(50);
+  top = W->ObjTree1->topLevelItem(0);
+  EXPECT_EQ(TObjTree::ImageIndexOf(top->child(0)), W->ObjTree1->SpcImageIndex);
+  EXPECT_NE(top->child(0)->icon(0).pixmap(16).toImage(), top->child(1)->icon(0).pixmap(16).toImage());
+
+  // The unit and threshold buttons show pictures, not numbers after their captions.
+  for (const char* n : {"spdMMInch", "spdAutoThreshold"}) {
+    QToolButton* b = W->Button(n);
+    EXPECT_FALSE(b->icon().isNull()) << n;
+    EXPECT_FALSE(b->text().contains(QRegularExpression(R"(\d$)"))) << n << ": " << b->text().toStdString();
+  }
+  const QImage mm = W->Button("spdMMInch")->icon().pixmap(16).toImage();
+  W->Button("spdMMInch")->click();
+  EXPECT_NE(W->Doc()->GetLengthUnit(), unMM);
+  EXPECT_NE(W->Button("spdMMInch")->icon().pixmap(16).toImage(), mm);
+  while (W->Doc()->GetLengthUnit() != unMM) W->Button("spdMMInch")->click();
+  const QImage none = W->Button("spdAutoThreshold")->icon().pixmap(16).toImage();
+  W->Button("spdAutoThreshold")->click();
+  EXPECT_NE(W->Button("spdAutoThreshold")->icon().pixmap(16).toImage(), none);
+
+  // A value that rounds to zero shows no sign.
+  W->ShowCursorPosition(-0.00004, 0.00004);
+  EXPECT_EQ(W->edtX->text(), "0.0000");
+  EXPECT_EQ(W->edtY->text(), "0.0000");
+
+  // The SPC page: the grids under their titles, the chart with a height.
+  W->PageControlLeft->setCurrentWidget(W->tabSpc);
+  Pump(100);
+  auto* grids = W->tabSpc->findChild<QTabWidget*>("SpcGrids");
+  ASSERT_NE(grids, nullptr);
+  for (int i = 0; i < grids->count(); ++i) {
+    EXPECT_EQ(grids->tabText(i).toStdString(), LoadStr(14457 + i));
+    EXPECT_NE(grids->tabText(i), grids->widget(i)->objectName());
+  }
+  auto* split = W->tabSpc->findChild<QSplitter*>("SpcSplitter");
+  ASSERT_NE(split, nullptr);
+  EXPECT_GE(split->sizes().at(1), 150) << "the chart pane";
+  Shoot("session_spc_page.png", W.get());
+
+  // The 3D view on a white ground.
+  W->PageControlLeft->setCurrentWidget(W->Tab3D);
+  ASSERT_TRUE(PumpUntil([&] { return W->OpenGLObj1 != nullptr; }));
+  Pump(200);
+  const QImage gl = W->OpenGLObj1->grabFramebuffer();
+  ASSERT_FALSE(gl.isNull());
+  EXPECT_EQ(gl.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+  Shoot("session_3d.png", W.get());
+  W->PageControlLeft->setCurrentWidget(W->tabMea);
+
+  // The object file's save dialog opens in a folder, with no file name made
+  // up from a folder that is not there.
+  script->ExpectFileDialogCancel();
+  Act("ObjSave")->trigger();
+  ASSERT_FALSE(script->Calls().empty());
+  const TFileDialogRequest& req = script->LastCall().File;
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(req.InitialDir)).isDir()) << req.InitialDir;
+  EXPECT_TRUE(req.FileName.empty());
+}
+
+}  // namespace
