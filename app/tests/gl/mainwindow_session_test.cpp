@@ -10,11 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
@@ -45,7 +47,10 @@
 #include "imaging/imgvcl.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/dialogs.h"
+#include "readout/machinekinds.h"
 #include "readout/machinexyz.h"
+#include "readout/tests/ptypeer.h"
+#include "app/passwddlg.h"
 #include "spc/vcl/prgspcvcl.h"
 
 namespace {
@@ -343,6 +348,60 @@ TEST_F(MainWindowSession, TheFirstStartShowsOneUnitOneDecimalCountAndItsPictures
   const TFileDialogRequest& req = script->LastCall().File;
   EXPECT_TRUE(QFileInfo(QString::fromStdString(req.InitialDir)).isDir()) << req.InitialDir;
   EXPECT_TRUE(req.FileName.empty());
+}
+
+// The readout named in the settings comes up with the window and lights
+// the lamp; the readout's report of a lost link puts it out.
+TEST_F(MainWindowSession, TheLampFollowsTheReadoutsLink) {
+  TPtyPeer peer;
+  peer.MapTo(0);
+  AppendIni("[MachineXYZ]\nMachineKind=" + std::to_string(int(P300)) + "\nEnabled=1\n");
+  Start();
+  TMachineXYZ* m = W->MachineXYZ1();
+  ASSERT_TRUE(m->Enabled());
+  EXPECT_TRUE(W->spdMachineConnect->GetLightOn());
+  ASSERT_TRUE(m->OnConnected);
+  m->OnConnected(m, false);  // what the readout raises when its device goes away
+  EXPECT_FALSE(W->spdMachineConnect->GetLightOn());
+  Shoot("session_lamp_out.png", W.get());
+  m->OnConnected(m, true);
+  EXPECT_TRUE(W->spdMachineConnect->GetLightOn());
+  EXPECT_EQ(W->spdMachineConnect->GetColor(), clBlue);
+  // Switched off from the lamp: out, and the axis labels red.
+  Click(W->spdMachineConnect, QPoint(5, 5));
+  EXPECT_FALSE(m->Enabled());
+  EXPECT_FALSE(W->spdMachineConnect->GetLightOn());
+  EXPECT_TRUE(W->StaticText1->styleSheet().contains("#ff0000"));
+}
+
+// After a password change the focus is on OK: Enter goes on, and does not
+// open the change dialog again.
+TEST_F(MainWindowSession, AfterAPasswordChangeEnterConfirms) {
+  Start();
+  QWidget* focus = nullptr;
+  QPushButton* ok = nullptr;
+  script->ExpectModal([&](QDialog* d) -> TModalResult {
+    auto* dlg = static_cast<TDlgPasswd*>(d);
+    dlg->edtPasswd->setText("gulmand");
+    ok = dlg->btnOK;
+    dlg->btnChangePasswd->click();
+    focus = dlg->focusWidget();
+    return mrCancel;
+  });
+  script->ExpectModal([](QDialog* d) -> TModalResult {
+    static_cast<TDlgOldPasswd*>(d)->edtOldPasswd->setText("gulmand");
+    return mrOk;
+  });
+  for (int i = 0; i < 2; ++i)
+    script->ExpectModal([](QDialog* d) -> TModalResult {
+      static_cast<TDlgNewPasswd*>(d)->edtNewPasswd->setText("Other7");
+      return mrOk;
+    });
+  script->ExpectShowMessage();
+  Act("SetupMachine")->trigger();  // locked: asks for the password first
+  EXPECT_TRUE(script->AllAnswersUsed());
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(focus, ok);
 }
 
 }  // namespace
