@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -45,6 +48,7 @@
 #include "geometry/input/pointqueue.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgvcl.h"
+#include "platform/office/automation.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/dialogs.h"
 #include "readout/machinekinds.h"
@@ -52,6 +56,7 @@
 #include "readout/tests/ptypeer.h"
 #include "app/passwddlg.h"
 #include "spc/vcl/prgspcvcl.h"
+#include "spc/vcl/spcgrids.h"
 
 namespace {
 
@@ -238,8 +243,9 @@ TEST_F(MainWindowSession, StartsBehindTheSplashInTheLanguageChosenLastTime) {
   EXPECT_EQ(GetStringLanguage(), "zh-TW");
 }
 
-// Measured features are picked in the picture: a right click recalls the
-// feature under the pointer into a construction.
+// Measured features are picked in the picture: a right click on one takes
+// it into the feature memory of the chosen construction, and the counter
+// shows it.
 TEST_F(MainWindowSession, ARightClickOnAMeasuredFeatureCountsItForAConstruction) {
   Start();
   TSolid* circle = BigBore();
@@ -402,6 +408,148 @@ TEST_F(MainWindowSession, AfterAPasswordChangeEnterConfirms) {
   EXPECT_TRUE(script->AllAnswersUsed());
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(focus, ok);
+}
+
+// An operator's day on the sample plate, through the window's buttons, menus
+// and mouse: features measured in the picture, features picked in the
+// picture and in the results tree, save and reopen, the printed report as
+// PDF, the office and DXF exports, an SPC binding, a language switch and a
+// restart. Each step leaves a screenshot.
+TEST_F(MainWindowSession, AnOperatorsDayOnTheSamplePlate) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  const std::string dir = work.path().toStdString() + "/";
+  Start();
+  // The start resets the session, the office stand-in's settings with it.
+  OfficeSettings().OutputDir = dir + "reports";
+  OfficeSettings().OpenWithDesktop = false;  // no office program on the test machine
+  Shoot("day_01_first_start.png", W.get());
+
+  // Two bores and an edge, each dragged round in the picture and run.
+  TSolid* big = BigBore();
+  ASSERT_NE(big, nullptr);
+  EXPECT_NEAR(double(big->GetValue(0)), 3.5, 0.01);
+  EXPECT_NEAR(double(big->GetValue(4)), 3.525, 0.01);
+  TSolid* small = SmallBore();
+  ASSERT_NE(small, nullptr);
+  EXPECT_NEAR(double(small->GetValue(0)), -10.0, 0.02);
+  EXPECT_NEAR(double(small->GetValue(1)), 5.5, 0.02);
+  TSolid* edge = LeftEdge();
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(W->ObjTree1->topLevelItemCount(), 3);
+  Shoot("day_02_measured.png", W.get());
+
+  // A distance picked in the picture: "兩圓圓心距" with both bores picked
+  // by a right click; each pick is counted.
+  W->Button("spdCirCirL")->click();
+  RightClickAt(TPoint2D(3.5f, 3.5f));
+  EXPECT_EQ(GetSolidMemoryCount(), 1) << Counter();
+  RightClickAt(TPoint2D(-10.0f, 5.5f + 2.25f));
+  EXPECT_EQ(GetSolidMemoryCount(), 2) << Counter();
+  Shoot("day_03_picked_in_picture.png", W.get());
+  while (GetSolidMemoryCount() > 0 || GetInputPointCount() > 0) Act("actCancelInput")->trigger();
+
+  // Constructions from features picked in the results tree (a right click
+  // recalls the selected one): the centre distance of the two bores, the
+  // line-to-circle distance of the edge and the big bore.
+  auto pickInTree = [&](int feature) {
+    QTreeWidgetItem* node = W->ObjTree1->topLevelItem(feature);
+    ASSERT_NE(node, nullptr);
+    W->ObjTree1->setCurrentItem(node);
+    const QRect r = W->ObjTree1->visualItemRect(node);
+    emit W->ObjTree1->customContextMenuRequested(r.center());
+    Pump(20);
+  };
+  W->Button("spdCirCirL")->click();
+  pickInTree(0);
+  pickInTree(1);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 4) << "centre distance";
+  TSolid* centres = W->SolidObjVcl1()->GetObj()->GetItem(3);
+  EXPECT_EQ(centres->GetType(), siCIRCIRL);
+  W->Button("spdLinCir1")->click();
+  pickInTree(2);
+  pickInTree(0);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 5) << "line-circle distance";
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(4)->GetType(), siLINCIR1);
+  Shoot("day_04_constructions.png", W.get());
+
+  // Save, clear, reopen: the same features.
+  const int count = W->SolidObjVcl1()->GetItemNo();
+  script->ExpectFileDialog(dir + "plate.mea");
+  Act("ObjSave")->trigger();
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(dir + "plate.mea")));
+  script->ExpectMessageBox(IDYES);
+  Act("ObjClear")->trigger();
+  EXPECT_EQ(W->SolidObjVcl1()->GetItemNo(), 0);
+  EXPECT_EQ(W->ObjTree1->topLevelItemCount(), 0);
+  script->ExpectFileDialog(dir + "plate.mea");
+  Act("ObjOpen")->trigger();
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), count);
+  EXPECT_EQ(W->ObjTree1->topLevelItemCount(), count);
+  EXPECT_NEAR(double(W->SolidObjVcl1()->GetObj()->GetItem(0)->GetValue(0)), 3.5, 0.01);
+  Shoot("day_05_reopened.png", W.get());
+
+  // The printed report into a PDF.
+  const std::string pdf = dir + "report.pdf";
+  script->ExpectModal([&](QDialog* d) -> TModalResult {
+    QPrinter* printer = static_cast<QPrintDialog*>(d)->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    return mrOk;
+  });
+  Act("spdPrintClick")->trigger();
+  ASSERT_TRUE(QFileInfo(QString::fromStdString(pdf)).size() > 0);
+  // Its first page as a picture, kept with the screenshots.
+  const std::string pagePng = Artefact("day_06_report_page");
+  if (QProcess::execute("pdftoppm", {"-png", "-r", "40", "-f", "1", "-l", "1", QString::fromStdString(pdf),
+                                     QString::fromStdString(pagePng)}) == 0) {
+    QDir pages(QString::fromStdString(std::string(MESKORA_BINARY_DIR) + "/test-artefacts/app"));
+    EXPECT_FALSE(pages.entryList({"day_06_report_page*.png"}).isEmpty());
+  }
+
+  // Word, Excel and DXF.
+  script->ExpectModal(mrOk);
+  Act("TranWord")->trigger();
+  script->ExpectModal(mrOk);
+  Act("TranExcel")->trigger();
+  Pump(300);  // the stand-in writes its files once the calls are done
+  const QDir reports(QString::fromStdString(dir + "reports"));
+  EXPECT_FALSE(reports.entryList({"*.docx"}).isEmpty());
+  EXPECT_FALSE(reports.entryList({"*.xlsx"}).isEmpty());
+  script->ExpectFileDialog(dir + "plate.dxf");
+  Act("TranDxf")->trigger();
+  QFile dxf(QString::fromStdString(dir + "plate.dxf"));
+  ASSERT_TRUE(dxf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(dxf.readAll().contains("CIRCLE"));
+
+  // A value bound to SPC: its mark in the tree, its characteristic in the
+  // SPC page, and the next measurement of the plate adds a sample.
+  QTreeWidgetItem* radius = W->ObjTree1->topLevelItem(0)->child(0);
+  W->ObjTree1->setCurrentItem(radius);
+  script->ExpectMessageBox(IDYES);  // the period: the features on the plate
+  script->ExpectModal(mrOk);
+  emit W->ObjTree1->itemDoubleClicked(radius, 0);
+  Pump(50);
+  EXPECT_EQ(TObjTree::ImageIndexOf(W->ObjTree1->topLevelItem(0)->child(0)), W->ObjTree1->SpcImageIndex);
+  EXPECT_EQ(W->PrgSpcVcl1()->GetSpcPrg()->GetCount(), 1);
+  W->PageControlLeft->setCurrentWidget(W->tabSpc);
+  Pump(100);
+  EXPECT_GE(W->SpcFeatureVcl1->rowCount(), 2);
+  Shoot("day_07_spc.png", W.get());
+  W->PageControlLeft->setCurrentWidget(W->tabMea);
+
+  // English, quit, start again: English.
+  W->menuBar()->findChild<QAction*>("mnuLanguage1")->trigger();
+  ASSERT_EQ(GetStringLanguage(), "en-US");
+  Shoot("day_08_english.png", W.get());
+  Quit();
+  SetStringLanguage("zh-TW");
+  Start();
+  EXPECT_EQ(GetStringLanguage(), "en-US");
+  EXPECT_EQ(W->Action("ObjOpen")->text().toStdString(), LoadStr(14100));
+  Shoot("day_09_restarted.png", W.get());
+  W->menuBar()->findChild<QAction*>("mnuLanguage0")->trigger();
+  OfficeSettings() = TOfficeSettings();
 }
 
 }  // namespace
