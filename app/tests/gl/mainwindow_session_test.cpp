@@ -43,6 +43,7 @@
 #include "app/objtree.h"
 #include "app/opengl3d.h"
 #include "app/startup.h"
+#include "geometry/base/session.h"
 #include "geometry/base/solid.h"
 #include "geometry/document/solidobj.h"
 #include "geometry/input/pointqueue.h"
@@ -115,6 +116,7 @@ TPoint2D World(double px, double py) { return TPoint2D(float((px - 400) * 0.05),
 class MainWindowSession : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSession();  // the start resets it again, as main does
     Ini = DefaultIniFileName();
     Stem = Ini.substr(0, Ini.size() - 4);
     Clean();
@@ -125,6 +127,7 @@ class MainWindowSession : public ::testing::Test {
   void TearDown() override {
     if (W) Quit();
     Clean();
+    ResetSession();
   }
   void Clean() {
     for (const char* ext : {".INI", ".mea", ".aut"}) QFile::remove(QString::fromStdString(Stem + ext));
