@@ -1,7 +1,7 @@
 // The main window as the program starts it (StartMainWindow, the function
 // main runs) on the sample plate beside the program, driven through its
 // menus, buttons, mouse and keys. The screenshots go to the build tree's
-// test-artefacts folder.
+// artefacts folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -64,7 +64,7 @@ namespace {
 const std::string kBin = std::string(MESKORA_BINARY_DIR) + "/app/";
 
 std::string Artefact(const std::string& name) {
-  const std::string dir = std::string(MESKORA_BINARY_DIR) + "/test-artefacts/app/";
+  const std::string dir = std::string(MESKORA_BINARY_DIR) + "/artefacts/";
   QDir().mkpath(QString::fromStdString(dir));
   return dir + name;
 }
@@ -506,7 +506,7 @@ TEST_F(MainWindowSession, AnOperatorsDayOnTheSamplePlate) {
   const std::string pagePng = Artefact("day_06_report_page");
   if (QProcess::execute("pdftoppm", {"-png", "-r", "40", "-f", "1", "-l", "1", QString::fromStdString(pdf),
                                      QString::fromStdString(pagePng)}) == 0) {
-    QDir pages(QString::fromStdString(std::string(MESKORA_BINARY_DIR) + "/test-artefacts/app"));
+    QDir pages(QString::fromStdString(std::string(MESKORA_BINARY_DIR) + "/artefacts"));
     EXPECT_FALSE(pages.entryList({"day_06_report_page*.png"}).isEmpty());
   }
 
