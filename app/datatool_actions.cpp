@@ -1384,6 +1384,7 @@ void TDataToolCommands::ShowStartState() {
   Action("SetupMark")->setChecked(doc->GetIsDrawMark());
   Action("actImgInverse")->setChecked(doc->GetImgInverse());
   Action("spdMouseDspClick")->setChecked(P.MouseXYShow);
+  Action("actBackground")->setChecked(doc->GetIsBackImage());
   Button("spdSqrRun")->setEnabled(doc->GetPartOfKind() != poWhole);
   for (const char* n : {"spdGrab", "spdLoadPic", "spdCorrectSetH", "spdCorrectSetV", "spdCorrectVideo",
                         "spdCorrectVideoCircle"})

@@ -305,6 +305,9 @@ TEST_F(MainWindowSession, TheFirstStartShowsOneUnitOneDecimalCountAndItsPictures
   EXPECT_EQ(TObjTree::ImageIndexOf(top->child(0)), W->ObjTree1->SpcImageIndex);
   EXPECT_NE(top->child(0)->icon(0).pixmap(16).toImage(), top->child(1)->icon(0).pixmap(16).toImage());
 
+  // The background switch shows the controller's state from the start.
+  EXPECT_EQ(W->Button("spdBackground")->isChecked(), W->Doc()->GetIsBackImage());
+
   // The unit and threshold buttons show pictures, not numbers after their captions.
   for (const char* n : {"spdMMInch", "spdAutoThreshold"}) {
     QToolButton* b = W->Button(n);
