@@ -362,6 +362,28 @@ TEST_F(MainWindowSession, TheFirstStartShowsOneUnitOneDecimalCountAndItsPictures
   EXPECT_TRUE(req.FileName.empty());
 }
 
+// The values print with as many decimals as the readout's stored digits,
+// from the first idle on.
+TEST_F(MainWindowSession, ValuesTakeTheReadoutsStoredDigits) {
+  struct TCase {
+    const char* section;
+    int digits;
+  };
+  const TCase cases[] = {{"", 4}, {"[MachineXYZ]\nFloatDigNo=2\n", 2}, {"[MachineXYZ]\nFloatDigNo=6\n", 6}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.digits);
+    TearDown();
+    SetUp();
+    AppendIni(c.section);
+    Start();
+    EXPECT_EQ(W->MachineXYZ1()->DigNo(), c.digits);
+    ASSERT_NE(BigBore(), nullptr);
+    const QString text = W->ObjTree1->topLevelItem(0)->child(0)->text(0);
+    const QRegularExpression exact(QString(R"(\d\.\d{%1}(\D|$))").arg(c.digits));
+    EXPECT_TRUE(exact.match(text).hasMatch()) << text.toStdString();
+  }
+}
+
 // The readout named in the settings comes up with the window and lights
 // the lamp; the readout's report of a lost link puts it out.
 TEST_F(MainWindowSession, TheLampFollowsTheReadoutsLink) {
