@@ -1,15 +1,19 @@
 #include "app/datatool.h"
 
+#include "app/datatool_actions.h"
 #include "app/datatool_links.h"
+#include "app/datatool_status.h"
 #include "app/defaultini.h"
 #include "app/videolink.h"
 #include "app/languagevcl.h"
+#include "app/logo.h"
 #include "app/mapimgdoc.h"
 #include "app/opengl3d.h"
 #include "app/objtree.h"
 #include "app/objtreelink.h"
 #include "app/prglistbox.h"
 #include "app/prgvcl.h"
+#include "geometry/base/solid.h"
 #include "geometry/vcl/solidobjvcl.h"
 #include "imaging/imgtabvcl.h"
 #include "imaging/imgvcl.h"
@@ -51,6 +55,8 @@
 namespace {
 
 const char* const kDesktop = "Desktop";
+// The titles of the five SPC data grids in the string table.
+constexpr int kSpcGridTitleFirst = 14457;
 // A settings value longer than this is not a file or slot name anybody
 // typed; it is refused and the default used instead.
 constexpr std::size_t kMaxValue = 1024;
@@ -97,10 +103,11 @@ QWidget* NewPage(QTabWidget* tabs, const char* name, const QString& caption) {
 
 }  // namespace
 
-TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
+TDataToolDlg::TDataToolDlg(QWidget* parent, bool splash) : QMainWindow(parent) {
   setObjectName("DataToolDlg");
   setWindowTitle("Meskora 2.5D");
   resize(1024, 768);
+  Window = this;
 
   // Non-visual components first: the views link to them.
   FSolidObjVcl1 = std::make_unique<TSolidObjVcl>(nullptr);
@@ -121,6 +128,75 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   FPrgSpcVcl1 = std::make_unique<TPrgSpcVcl>(nullptr);
   FPrgSpcVcl1->SetName("PrgSpcVcl1");
 
+  FCommands = std::make_unique<TDataToolCommands>(*this);
+  FStatus = std::make_unique<TDataToolStatus>(*this, *FCommands);
+  FLinks = std::make_unique<TDataToolLinks>(*this, *FCommands, *FStatus);
+  FCommands->Hooks.LoadSetup = [this] { actLoadSetupExecute(); };
+  FCommands->Hooks.SaveSetup = [this] { actSaveSetupExecute(); };
+  FCommands->Hooks.SaveDefaultDesktop = [this] { actSaveDefaultDesktopExecute(); };
+  FCommands->Hooks.Language = [this](int tag) { actLanguageExecute(tag); };
+
+  BuildPages();
+  FLinks->LinkSpcViews();
+
+  FLanguageVcl1 = std::make_unique<TLanguageVcl>(nullptr);
+  FLanguageVcl1->SetName("LanguageVcl1");
+  FLanguageVcl1->OnSwitchBefore = [this](TLanguageVcl*) {
+    HlpExpert().Reload();  // the capability advice in the new language
+    Retranslate();
+  };
+  FLanguageVcl1->OnSwitchAfter = [this](TLanguageVcl*) {
+    RefreshObjectsAndSpc();
+    RefreshMacroList();
+  };
+
+  FStatus->Build();
+  FCommands->Build();
+
+  // The measuring controller and its links.
+  FDoc = std::make_unique<TMapImgDocVCL>(nullptr);
+  FDoc->SetName("Doc");
+  FLinks->Link();
+  FDoc->SetIsSoundEcho(true);
+  FDoc->SetIsAxisCursorDraw(true);
+  FDoc->SetIsDrawText(true);
+  FDoc->SetIsDrawMark(true);
+  FDoc->Threshold = 200;
+  FDoc->SetLeastNo(3);
+  FDoc->SetInputData(1);
+  FDoc->SetLengthUnit(unMM);
+
+  // The splash, once the components are built: the program's picture
+  // beside it, else the one drawn by code.
+  FLogo1 = std::make_unique<TLogo>(nullptr);
+  FLogo1->SetName("Logo1");
+  FLogo1->Enabled = true;
+  FLogo1->FileName = "desktop.bmp";
+  FLogo1->WavName = "Head.wav";
+  if (splash && FLogo1->Enabled) {
+    if (!FileExists(ProgramFolder() + FLogo1->FileName)) {
+      TBitmap picture;
+      MakeSplashPicture(&picture);
+      FLogo1->SetPicture(&picture);
+    }
+    FLogo1->Show();
+  }
+
+  FCommands->ShowStartState();
+  FStatus->PressToolButton(FDoc->GetInputData());
+  MethodButtons[0]->defaultAction()->setChecked(true);
+  FStatus->MachineXYZ1Connected(false);
+  FDoc->OnImgThreshold(FDoc.get(), FDoc->GetThreshold());
+  FStatus->ShowThresholdControls();
+
+  Retranslate();
+  FCommands->SetBars(false, true, true, true);
+  PageControlLeft->setCurrentWidget(tabMea);
+  PageControlRight->setCurrentWidget(tabResult);
+}
+
+// The pages, views and bars of the window.
+void TDataToolDlg::BuildPages() {
   toolAut = addToolBar("toolAut");
   toolAut->setObjectName("toolAut");
 
@@ -154,8 +230,8 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   tabZoomAll = NewPage(PageControlRight, "tabZoomAll", QString::fromUtf8("全覽"));
   tabImageTmp = NewPage(PageControlRight, "tabImageTmp", "Image");
   for (int i = 0; i < 4; ++i) {
-    AddText(PageControlLeft, 2, 14410 + i, i);
-    AddText(PageControlRight, 2, 14414 + i, i);
+    FCommands->AddText(PageControlLeft, 2, 14410 + i, i);
+    FCommands->AddText(PageControlRight, 2, 14414 + i, i);
   }
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
@@ -164,6 +240,9 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   ImageMea->setObjectName("ImageMea");
   ImageMea->setMinimumSize(540, 300);
   ImageMea->setCursor(Qt::CrossCursor);
+  // The measuring view finds the feature under a click (selection, recall,
+  // constructions picked in the picture) through its pick map.
+  ImageMea->SetUseMap(true);
   tabMea->layout()->addWidget(ImageMea);
   WholeImg = new TImgVcl(tabZoomAll);
   WholeImg->setObjectName("WholeImg");
@@ -174,8 +253,8 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   ImageTmp->setObjectName("ImageTmp");
   tabImageTmp->layout()->addWidget(ImageTmp);
   for (TImgVcl* v : {ImageMea, WholeImg}) {
-    v->SetObjVcl(FSolidObjVcl1.get());
-    v->SetTabVcl(FImgTab.get());
+    v->SetObjVcl(SolidObjVcl1());
+    v->SetTabVcl(ImgTab());
   }
 
   Video = new TVideoVCL(tabCapVideo);
@@ -203,7 +282,7 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
   Video->Interval = 50;
   Video->SetFocusKind(fkVariant);
   Video->FinishLoading();
-  AddText(Video, 1, 14456);
+  FCommands->AddText(Video, 1, 14456);
   tabCapVideo->layout()->addWidget(Video);
   // The 3D view fills this page.
   auto* glPlace = new QWidget(Tab3D);
@@ -218,169 +297,62 @@ TDataToolDlg::TDataToolDlg(QWidget* parent) : QMainWindow(parent) {
     if (QGuiApplication::platformName() == "offscreen") return;
     OpenGLObj1 = new TOpenGLObj(glPlace);
     OpenGLObj1->setObjectName("OpenGLObj1");
-    OpenGLObj1->SetSolidObj(FSolidObjVcl1.get());
+    OpenGLObj1->SetSolidObj(SolidObjVcl1());
+    OpenGLObj1->SetColor(clWhite);
+    OpenGLObj1->SetColorUsedForBackground(true);
+    OpenGLObj1->SetPixelsPerInch(96);
     glPlace->layout()->addWidget(OpenGLObj1);
   });
 
   ObjTree1 = new TObjTree(tabResult);
   ObjTree1->setObjectName("ObjTree1");
-  ObjTree1->SetObjVcl(FSolidObjVcl1.get());
+  ObjTree1->Images = MakeObjTreeImages();
+  ObjTree1->SetObjVcl(SolidObjVcl1());
   tabResult->layout()->addWidget(ObjTree1);
   ListBox1 = new TPrgListBox(tabMacro);
   ListBox1->setObjectName("ListBox1");
-  ListBox1->SetPrgVcl(FPrgVcl.get());
+  ListBox1->SetPrgVcl(PrgVcl());
   tabMacro->layout()->addWidget(ListBox1);
 
   {
     auto* spcSplit = new QSplitter(Qt::Vertical, tabSpc);
     SpcFeatureVcl1 = new TSpcFeatureVcl(spcSplit);
     SpcFeatureVcl1->setObjectName("SpcFeatureVcl1");
-    AddText(SpcFeatureVcl1, 1, 14455);
+    FCommands->AddText(SpcFeatureVcl1, 1, 14455);
     SpcChart = new TCounterChartVCL(spcSplit);
     SpcChart->setObjectName("SpcChart");
     auto* grids = new QTabWidget(spcSplit);
     SpcData = new TSpcDataVertical(grids);
     SpcData->setObjectName("SpcData");
-    grids->addTab(SpcData, "SpcData");
+    grids->addTab(SpcData, QString());
     SpcDataAllHor = new TSpcDataHorizontal(grids);
     SpcDataAllHor->setObjectName("SpcDataAllHor");
-    grids->addTab(SpcDataAllHor, "SpcDataAllHor");
+    grids->addTab(SpcDataAllHor, QString());
     SpcAnalysis = new TSpcDataAnalysis(grids);
     SpcAnalysis->setObjectName("SpcAnalysis");
-    grids->addTab(SpcAnalysis, "SpcAnalysis");
+    grids->addTab(SpcAnalysis, QString());
     SpcDataAll = new TSpcDataSampled(grids);
     SpcDataAll->setObjectName("SpcDataAll");
-    grids->addTab(SpcDataAll, "SpcDataAll");
+    grids->addTab(SpcDataAll, QString());
     SpcResult = new TSpcDataResult(grids);
     SpcResult->setObjectName("SpcResult");
-    grids->addTab(SpcResult, "SpcResult");
+    grids->addTab(SpcResult, QString());
+    grids->setObjectName("SpcGrids");
+    for (int i = 0; i < grids->count(); ++i) FCommands->AddText(grids, 2, kSpcGridTitleFirst + i, i);
+    // The chart has no natural height of its own: the panes share the page
+    // (grid of features, chart, data grids), the chart taking the most.
+    spcSplit->setObjectName("SpcSplitter");
+    SpcChart->setMinimumHeight(160);
+    spcSplit->setStretchFactor(0, 1);
+    spcSplit->setStretchFactor(1, 3);
+    spcSplit->setStretchFactor(2, 2);
+    spcSplit->setSizes({150, 450, 300});
     tabSpc->layout()->addWidget(spcSplit);
   }
 
   setCentralWidget(central);
   StatusBar1 = statusBar();
   StatusBar1->setObjectName("StatusBar1");
-
-  // The SPC component and its views.
-  FPrgSpcVcl1->SetObjVcl(FSolidObjVcl1.get());
-  ObjTree1->SetSpcVcl(FPrgSpcVcl1.get());
-  SpcFeatureVcl1->SetSpcVcl(FPrgSpcVcl1.get());
-  SpcChart->SetPrgSpcVcl(FPrgSpcVcl1.get());
-  SpcChart->SetFig(5);  // X-R
-  SpcData->SetPrgSpcVcl(FPrgSpcVcl1.get());
-  SpcDataAllHor->SetPrgSpcVcl(FPrgSpcVcl1.get());
-  SpcDataAll->SetPrgSpcVcl(FPrgSpcVcl1.get());
-  SpcDataAll->SetSpcChart(SpcChart);
-  SpcAnalysis->SetPrgSpcVcl(FPrgSpcVcl1.get());
-  SpcAnalysis->SetSpcChart(SpcChart);
-  SpcResult->SetSpcChart(SpcChart);
-  SpcChart->OnSpcChartRefresh = [this](TCounterChartVCL*) {
-    SpcResult->Refresh();
-    SpcAnalysis->Refresh();
-  };
-
-  FLanguageVcl1 = std::make_unique<TLanguageVcl>(nullptr);
-  FLanguageVcl1->SetName("LanguageVcl1");
-  FLanguageVcl1->OnSwitchBefore = [this](TLanguageVcl*) {
-    HlpExpert().Reload();  // the capability advice in the new language
-    Retranslate();
-  };
-  FLanguageVcl1->OnSwitchAfter = [this](TLanguageVcl*) {
-    RefreshObjectsAndSpc();
-    RefreshMacroList();
-  };
-
-  BuildStatus();
-  BuildCommands();
-
-  // The measuring controller and its links.
-  FDoc = std::make_unique<TMapImgDocVCL>(nullptr);
-  FDoc->SetName("Doc");
-  FDoc->SetImgTabVcl(FImgTab.get());
-  FDoc->SetVideoTabVcl(FVideoTab.get());
-  FDoc->SetIMEAVcl(ImageMea);
-  FDoc->SetImageSrc(ImageMea);
-  FDoc->SetImageTmp(ImageTmp);
-  FDoc->SetImgWholeVcl(WholeImg);
-  FDoc->SetObjVcl(FSolidObjVcl1.get());
-  FDoc->SetPrgVcl(FPrgVcl.get());
-  FDoc->SetPrgListBox(ListBox1);
-  FTreeLink = std::make_unique<TObjTreeAdapter>(ObjTree1);
-  FDoc->SetObjTree(FTreeLink.get());
-  FVideoLink = std::make_unique<TVideoVclLink>(Video);
-  FDoc->SetVideoVcl(FVideoLink.get());
-  FMachineLink = std::make_unique<TMachineXYZLink>(FMachineXYZ1.get());
-  FDoc->SetMachineXYZ(FMachineLink.get());
-  FSpcLink = std::make_unique<TSpcPrgLinkAdapter>(FPrgSpcVcl1.get());
-  FDoc->SetPrgSpcVcl(FSpcLink.get());
-  LinkEvents();
-  FDoc->SetIsSoundEcho(true);
-  FDoc->SetIsAxisCursorDraw(true);
-  FDoc->SetIsDrawText(true);
-  FDoc->SetIsDrawMark(true);
-  FDoc->Threshold = 200;
-  FDoc->SetLeastNo(3);
-  FDoc->SetInputData(1);
-  FDoc->SetLengthUnit(static_cast<tagLengthUnit>(0));
-
-  // The button tables: the button of a coordinate-system type (low byte),
-  // of a feature type and of an input method.
-  const std::pair<int, const char*> axes[] = {{1, "spdAxisTriXY"}, {2, "spdAxisTriOrg"}, {3, "spdAxisMidPP"},
-                                              {4, "spdAxisLinLin"}, {5, "spdAxisTranslate"}, {6, "spdAxisRotate"},
-                                              {7, "spdAxisOringe"}};
-  for (const auto& [i, n] : axes) AxisButtons[i] = Button(n);
-  const std::pair<int, const char*> features[] = {
-      {1, "spdPoint"},      {2, "spdMidPP"},     {3, "spdMidPLin"},     {5, "spdLeastCircle"}, {6, "spdCirCir"},
-      {7, "spdLine"},       {8, "spdLinLin"},    {9, "spdLinCir"},      {10, "spdArc"},        {11, "spdLine"},
-      {12, "spdRectangle"}, {13, "spdCirCirL"},  {14, "spdSpline"},     {15, "spdLeastCircle"}, {16, "spdLeastLine"},
-      {17, "spdSphere"},    {18, "spdPlane"},    {20, "spdPointCir"},   {21, "spdLinCir1"},    {22, "spdIILine"},
-      {23, "spdLinLinMid"}, {24, "spdSplineRect"}, {25, "spdIILineAng"}};
-  for (const auto& [i, n] : features) FeatureButtons[i] = Button(n);
-  const std::pair<int, const char*> methods[] = {
-      {0, "spdDotPoint"},      {2, "spdSqrCircle"},     {3, "spdPastRead"},    {4, "spdZoomIn"},
-      {5, "spdZoomOut"},       {6, "spdPan"},           {7, "spdZoomAll"},     {8, "spdZoomWindow"},
-      {9, "spdSqrPoint1"},     {11, "spdCorrectSetH"},  {12, "spdCorrectSetV"}, {13, "spdSqrBSpline"},
-      {14, "spdSqrLine"},      {15, "spdCorrectSetAuto"}, {17, "spdSqrArc"},    {18, "spdSqrLinePoint"},
-      {19, "spdSqrLineLeft"},  {20, "spdSqrLineRight"}, {21, "spdMagicCircle"}, {22, "spdMagicBSpline"},
-      {23, "spdSqrBSplinePart"}};
-  for (const auto& [i, n] : methods) MethodButtons[i] = Button(n);
-
-  // The buttons show the controller's starting state.
-  Action("CfgSound")->setChecked(FDoc->GetIsSoundEcho());
-  Action("CfgPixelSize")->setChecked(FDoc->GetIsAxisCursorDraw());
-  Action("SetupTextDraw")->setChecked(FDoc->GetIsDrawText());
-  Action("SetupMark")->setChecked(FDoc->GetIsDrawMark());
-  Action("actImgInverse")->setChecked(FDoc->GetImgInverse());
-  Action("spdMouseDspClick")->setChecked(MouseXYShow);
-  Button("spdSqrRun")->setEnabled(FDoc->GetPartOfKind() != poWhole);
-  for (const char* n : {"spdGrab", "spdLoadPic", "spdCorrectSetH", "spdCorrectSetV", "spdCorrectVideo",
-                        "spdCorrectVideoCircle"})
-    Button(n)->setEnabled(FDoc->GetIsBackImage());
-  PressToolButton(FDoc->GetInputData());
-  MethodButtons[0]->defaultAction()->setChecked(true);
-  MachineXYZ1Connected(false);
-  FDoc->OnImgThreshold(FDoc.get(), FDoc->GetThreshold());
-  ShowThresholdControls();
-
-  Retranslate();
-  SetBars(false, true, true, true);
-  PageControlLeft->setCurrentWidget(tabMea);
-  PageControlRight->setCurrentWidget(tabResult);
-}
-
-void TDataToolDlg::ShowThresholdControls() {
-  scrThreshold->setValue(FDoc->GetThreshold());
-  edtThreshold->setText(QString::number(FDoc->GetThreshold()));
-  {
-    const QSignalBlocker block(scrDilateErode);
-    scrDilateErode->setValue(FDoc->GetImgErode());
-  }
-  edtDilateErode->setText(QString::number(FDoc->GetImgErode()));
-  {
-    const QSignalBlocker block(scrImgSample);
-    scrImgSample->setValue(FDoc->GetImgSample());
-  }
-  edtImgSample->setText(QString::number(FDoc->GetImgSample()));
 }
 
 void TDataToolDlg::changeEvent(QEvent* event) {
@@ -390,68 +362,10 @@ void TDataToolDlg::changeEvent(QEvent* event) {
 
 TDataToolDlg::~TDataToolDlg() {
   // No component's event reaches the window while it is taken apart.
-  FMachineXYZ1->OnPositionSet = nullptr;
-  FMachineXYZ1->OnConnected = nullptr;
-  FMachineXYZ1->OnMachineXYZRx = nullptr;
-  FMachineXYZ1->OnMachineXYZTx = nullptr;
-  FMachineXYZ1->OnFootSwitchRx = nullptr;
-  FMachineXYZ1->OnFootSwitchTx = nullptr;
-  FPrgSpcVcl1->OnAddSpcTest = nullptr;
-  FImgTab->OnCountTab = nullptr;
-  SpcChart->OnSpcChartRefresh = nullptr;
+  FLinks->Unlink();
   // The controller goes first: it borrows every other component.
   FDoc.reset();
   Video->SetImage(nullptr);
-}
-
-
-void TDataToolDlg::SetBars(bool status, bool macro, bool tool, bool machine) {
-  FBars[0] = status;
-  FBars[1] = macro;
-  FBars[2] = tool;
-  FBars[3] = machine;
-  StatusBar1->setVisible(status);
-  toolAut->setVisible(macro);
-  panTool->setVisible(tool);
-  panMachineDisplay->setVisible(machine);
-  // The menu's check marks follow the bars.
-  const char* const names[4] = {"tbrStatus", "tbrAut", "tbrObj", "actMachineDisplay"};
-  for (int i = 0; i < 4; ++i)
-    if (QAction* a = Action(names[i])) a->setChecked(FBars[i]);
-}
-
-bool TDataToolDlg::LoadCalibrationTable(const std::string& name) {
-  const int r = FDoc->LoadTable(name.c_str());
-  FVideoTab->LoadTable(name.c_str());
-  return r != 0;
-}
-
-bool TDataToolDlg::SaveCalibrationTable(const std::string& name) {
-  return FImgTab->SaveTable(name.c_str()) != 0;
-}
-
-bool TDataToolDlg::OpenObjectFile(const std::string& name) { return FDoc->LoadObjectFile(name) != 0; }
-
-bool TDataToolDlg::SaveObjectFile(const std::string& name) {
-  return FSolidObjVcl1->SaveAs(name.c_str()) != 0;
-}
-
-bool TDataToolDlg::OpenMacroFile(const std::string& name) {
-  // Reads aside first, so a damaged file leaves the program in memory.
-  const bool ok = FPrgVcl->OpenReplacing(name.c_str()) != 0;
-  RefreshMacroList();
-  return ok;
-}
-
-bool TDataToolDlg::SaveMacroFile(const std::string& name) { return FPrgVcl->SaveAs(name.c_str()) != 0; }
-
-void TDataToolDlg::RefreshMacroList() {
-  if (ListBox1) ListBox1->RefreshList();
-}
-
-void TDataToolDlg::RefreshObjectsAndSpc() {
-  if (ObjTree1) ObjTree1->RefreshTree(nullptr);
-  RefreshSpcViews();
 }
 
 bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
@@ -463,7 +377,7 @@ bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
   std::vector<std::string> failed;
   {
     const TIniFile ini(fileName);
-    SetBars(ini.ReadBool(kDesktop, "StatusBar", false), ini.ReadBool(kDesktop, "MacroBar", true),
+    FCommands->SetBars(ini.ReadBool(kDesktop, "StatusBar", false), ini.ReadBool(kDesktop, "MacroBar", true),
             ini.ReadBool(kDesktop, "ToolObjBar", true), ini.ReadBool(kDesktop, "MachineDisplay", true));
     for (int i = 0; i < 5; ++i) {
       TableName[i] = ReadBounded(ini, ("TableName" + std::to_string(i + 1)).c_str(), "");
@@ -478,11 +392,11 @@ bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
     struct TWork {
       const char* Key;
       const char* Ext;
-      bool (TDataToolDlg::*Load)(const std::string&);
+      bool (TDataToolCommands::*Load)(const std::string&);
     };
-    static const TWork works[] = {{"Table", ".scn", &TDataToolDlg::LoadCalibrationTable},
-                                  {"Object", ".mea", &TDataToolDlg::OpenObjectFile},
-                                  {"AutoMea", ".aut", &TDataToolDlg::OpenMacroFile}};
+    static const TWork works[] = {{"Table", ".scn", &TDataToolCommands::LoadCalibrationTable},
+                                  {"Object", ".mea", &TDataToolCommands::OpenObjectFile},
+                                  {"AutoMea", ".aut", &TDataToolCommands::OpenMacroFile}};
     for (const TWork& w : works) {
       const bool named = ini.ValueExists(kDesktop, w.Key);
       const std::string rel = ReadBounded(ini, w.Key, ChangeExt(n, w.Ext));
@@ -491,7 +405,7 @@ bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
         if (named && !rel.empty()) failed.push_back(path + " (missing)");
         continue;
       }
-      if (!(this->*w.Load)(path)) failed.push_back(path + " (cannot be read)");
+      if (!((*FCommands).*w.Load)(path)) failed.push_back(path + " (cannot be read)");
     }
 
     const int left = ini.ReadInteger(kDesktop, "ActivePageLeft", 0);
@@ -505,7 +419,7 @@ bool TDataToolDlg::LoadDesktopSettings(const std::string& fileName) {
   }
   DesktopLoaded = true;
   FDoc->LoadIniFile(fileName.c_str(), kDesktop);
-  ShowThresholdControls();
+  FStatus->ShowThresholdControls();
   FirstIdleDone = false;
   if (!failed.empty()) {
     std::string text = "These files named in " + fileName + " were not loaded:";
@@ -543,10 +457,10 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
       QWidget* r = PageControlRight->currentWidget();
       ini.WriteInteger(kDesktop, "ActivePageRight", r == tabResult ? 0 : r == tabMacro ? 1 : 2);
       for (int i = 0; i < 5; ++i) ini.WriteString(kDesktop, "TableName" + std::to_string(i + 1), TableName[i]);
-      ini.WriteBool(kDesktop, "StatusBar", FBars[0]);
-      ini.WriteBool(kDesktop, "MacroBar", FBars[1]);
-      ini.WriteBool(kDesktop, "ToolObjBar", FBars[2]);
-      ini.WriteBool(kDesktop, "MachineDisplay", FBars[3]);
+      ini.WriteBool(kDesktop, "StatusBar", FCommands->BarShown(0));
+      ini.WriteBool(kDesktop, "MacroBar", FCommands->BarShown(1));
+      ini.WriteBool(kDesktop, "ToolObjBar", FCommands->BarShown(2));
+      ini.WriteBool(kDesktop, "MachineDisplay", FCommands->BarShown(3));
       ini.WriteBool("Video", "Connected", wasConnected);
       ini.UpdateFile();
       if (!FDoc->SaveIniFile(tmp.c_str(), kDesktop)) throw EIniFileException("the measuring keys");
@@ -576,7 +490,7 @@ void TDataToolDlg::actLoadSetupExecute() {
   TOpenDialog dlg;
   dlg.Filter = "系統設定檔(*.ini)|*.ini";
   dlg.DefaultExt = "ini";
-  dlg.InitialDir = "Ini";
+  dlg.InitialDir = ExistingFolder("Ini");
   dlg.Options |= ofFileMustExist;
   if (dlg.Execute()) LoadDesktopSettings(dlg.FileName);
 }
@@ -585,7 +499,7 @@ void TDataToolDlg::actSaveSetupExecute() {
   TSaveDialog dlg;
   dlg.Filter = "系統設定檔(*.ini)|*.ini";
   dlg.DefaultExt = "INI";
-  dlg.InitialDir = "Ini";
+  dlg.InitialDir = ExistingFolder("Ini");
   dlg.Options |= ofOverwritePrompt;
   if (dlg.Execute()) SaveDesktopSettings(dlg.FileName, false);
 }
@@ -604,6 +518,8 @@ void TDataToolDlg::RestoreOnFirstIdle() {
   FDoc->RestoreImage();
   if (ObjTree1) ObjTree1->RefreshTree(nullptr);
   FMachineXYZ1->LoadIniFile(IniFileName, "MachineXYZ");
+  // Values print with as many decimals as the readout shows.
+  SetValueDecimals(FMachineXYZ1->DigNo());
   Video->LoadIniFile(IniFileName, "Video");
 }
 
@@ -627,3 +543,50 @@ void TDataToolDlg::closeEvent(QCloseEvent* event) {
   FMachineXYZ1->SetEnabled(false);
   event->accept();
 }
+
+void TDataToolDlg::actLanguageExecute(int tag) {
+  if (Video->GetConnected()) Video->SetConnected(false);
+  if (FMachineXYZ1->Enabled()) FMachineXYZ1->SetEnabled(false);
+  FLanguageVcl1->SwitchLanguageKeeping(
+      tag, [this](const std::string& f) { return SaveDesktopSettings(f, false); },
+      [this](const std::string& f) {
+        activateWindow();
+        return LoadDesktopSettings(f);
+      });
+  FirstIdleDone = false;
+}
+
+void TDataToolDlg::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (Doc()) Doc()->RestoreImage();
+}
+
+// What hands on to the parts.
+bool TDataToolDlg::LoadCalibrationTable(const std::string& n) { return FCommands->LoadCalibrationTable(n); }
+bool TDataToolDlg::SaveCalibrationTable(const std::string& n) { return FCommands->SaveCalibrationTable(n); }
+bool TDataToolDlg::OpenObjectFile(const std::string& n) { return FCommands->OpenObjectFile(n); }
+bool TDataToolDlg::SaveObjectFile(const std::string& n) { return FCommands->SaveObjectFile(n); }
+bool TDataToolDlg::OpenMacroFile(const std::string& n) { return FCommands->OpenMacroFile(n); }
+bool TDataToolDlg::SaveMacroFile(const std::string& n) { return FCommands->SaveMacroFile(n); }
+void TDataToolDlg::RefreshMacroList() { FCommands->RefreshMacroList(); }
+void TDataToolDlg::RefreshObjectsAndSpc() { FCommands->RefreshObjectsAndSpc(); }
+void TDataToolDlg::RefreshSpcViews() { FCommands->RefreshSpcViews(); }
+QAction* TDataToolDlg::Action(const std::string& n) const { return FCommands->Action(n); }
+QToolButton* TDataToolDlg::Button(const std::string& n) const { return FCommands->Button(n); }
+std::vector<QAction*> TDataToolDlg::Actions() const { return FCommands->Actions(); }
+void TDataToolDlg::Retranslate() {
+  if (FCommands) FCommands->Retranslate();
+}
+void TDataToolDlg::ShowCursorPosition(double x, double y) { FStatus->ShowCursorPosition(x, y); }
+void TDataToolDlg::PressToolButton(int code) { FStatus->PressToolButton(code); }
+void TDataToolDlg::DrawCursors(double x, double y) { FStatus->DrawCursors(x, y); }
+void TDataToolDlg::ImageMeaMouseMove(unsigned s, int x, int y) { FStatus->ImageMeaMouseMove(s, x, y); }
+void TDataToolDlg::MachineXYZ1PositionSet(float x, float y, float z, float r, float a, const std::string& f) {
+  FStatus->MachineXYZ1PositionSet(x, y, z, r, a, f);
+}
+void TDataToolDlg::MachineXYZ1Connected(bool c) { FStatus->MachineXYZ1Connected(c); }
+void TDataToolDlg::LampTraffic(bool received) { FStatus->LampTraffic(received); }
+bool TDataToolDlg::StatusBarShown() const { return FCommands->BarShown(0); }
+bool TDataToolDlg::MacroBarShown() const { return FCommands->BarShown(1); }
+bool TDataToolDlg::ToolObjBarShown() const { return FCommands->BarShown(2); }
+bool TDataToolDlg::MachineDisplayShown() const { return FCommands->BarShown(3); }

@@ -1,5 +1,10 @@
 #include "app/objtree.h"
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QRadialGradient>
 #include <cstdio>
 
 #include "platform/strings/strings.h"
@@ -207,4 +212,80 @@ int TObjTree::SetSpcCode() {
     RefreshTree(nullptr);
   }
   return 1;
+}
+
+namespace {
+
+enum TGlyph { gValue, gPoint, gCircle, gLine, gCross, gArc, gSum, gRect, gCurve, gSphere, gPlane, gAngle, gSpc };
+
+QIcon Glyph(TGlyph g) {
+  QPixmap pic(16, 16);
+  pic.fill(Qt::transparent);
+  QPainter p(&pic);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(0, 64, 160);
+  p.setPen(QPen(ink, 1.5));
+  switch (g) {
+    case gValue:
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(96, 96, 96));
+      p.drawRect(QRectF(5, 5, 6, 6));
+      break;
+    case gPoint:
+      p.drawLine(QPointF(3, 8), QPointF(13, 8));
+      p.drawLine(QPointF(8, 3), QPointF(8, 13));
+      p.setBrush(ink);
+      p.drawEllipse(QPointF(8, 8), 2, 2);
+      break;
+    case gCircle: p.drawEllipse(QPointF(8, 8), 6, 6); break;
+    case gLine: p.drawLine(QPointF(2, 13), QPointF(14, 3)); break;
+    case gCross:
+      p.drawLine(QPointF(2, 13), QPointF(14, 3));
+      p.drawLine(QPointF(2, 3), QPointF(14, 13));
+      break;
+    case gArc: p.drawArc(QRectF(2, 3, 12, 12), 0, 180 * 16); break;
+    case gSum: p.drawText(pic.rect(), Qt::AlignCenter, QString::fromUtf8("\u03a3")); break;
+    case gRect: p.drawRect(QRectF(2.5, 4.5, 11, 7)); break;
+    case gCurve: {
+      QPainterPath path(QPointF(2, 12));
+      path.cubicTo(QPointF(5, 0), QPointF(10, 16), QPointF(14, 4));
+      p.drawPath(path);
+      break;
+    }
+    case gSphere: {
+      QRadialGradient r(QPointF(6, 6), 8);
+      r.setColorAt(0, Qt::white);
+      r.setColorAt(1, ink);
+      p.setBrush(r);
+      p.drawEllipse(QPointF(8, 8), 6, 6);
+      break;
+    }
+    case gPlane: p.drawPolygon(QPolygonF({QPointF(4, 4), QPointF(15, 4), QPointF(12, 12), QPointF(1, 12)})); break;
+    case gAngle:
+      p.drawLine(QPointF(2, 13), QPointF(14, 13));
+      p.drawLine(QPointF(2, 13), QPointF(12, 3));
+      p.drawArc(QRectF(-3, 8, 10, 10), 0, 45 * 16);
+      break;
+    case gSpc:
+      // A small control chart in red: the value is bound to SPC.
+      p.setPen(QPen(QColor(200, 0, 0), 1.5));
+      p.drawPolyline(QPolygonF({QPointF(1, 10), QPointF(5, 5), QPointF(8, 9), QPointF(11, 4), QPointF(15, 8)}));
+      p.setPen(QPen(QColor(200, 0, 0), 1, Qt::DotLine));
+      p.drawLine(QPointF(0, 2), QPointF(16, 2));
+      p.drawLine(QPointF(0, 14), QPointF(16, 14));
+      break;
+  }
+  return QIcon(pic);
+}
+
+}  // namespace
+
+std::vector<QIcon> MakeObjTreeImages() {
+  // Index: the feature type code (solid.h), 0 a value, 26 a value bound to SPC.
+  static const TGlyph byType[27] = {gValue,  gPoint, gPoint,  gPoint,  gCircle, gCircle, gCircle, gLine,  gCross,
+                                    gCross,  gArc,   gSum,    gRect,   gCircle, gCurve,  gCircle, gLine,  gSphere,
+                                    gPlane,  gCircle, gPoint, gLine,   gLine,   gLine,   gCurve,  gAngle, gSpc};
+  std::vector<QIcon> images;
+  for (TGlyph g : byType) images.push_back(Glyph(g));
+  return images;
 }

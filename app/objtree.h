@@ -13,6 +13,10 @@
 #include "platform/component/component.h"
 #include "spc/vcl/prgspcvcl.h"
 
+// The tree's pictures as the main window gives them: index 0 a plain value,
+// 1 .. 25 the feature types, 26 a value bound to SPC.
+std::vector<QIcon> MakeObjTreeImages();
+
 class TObjTree : public QTreeWidget, public TComponent {
  public:
   explicit TObjTree(QWidget* parent = nullptr, TComponent* owner = nullptr);

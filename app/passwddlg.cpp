@@ -305,6 +305,9 @@ void TDlgPasswd::btnChangePasswdClick() {
   }
   Wipe(first);
   Wipe(confirm);
+  // Enter goes on to OK, not back into the change dialog.
+  if (btnOK->isEnabled()) btnOK->setFocus();
+  else edtPasswd->setFocus();
 }
 
 TModalResult TDlgPasswd::Execute() {

@@ -192,7 +192,12 @@ std::string FormatValue(const std::string& format, double value) {
   char small[128];
   const int n = std::snprintf(small, sizeof small, format.c_str(), value);
   if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  if (static_cast<size_t>(n) < sizeof small) {
+    // A negative value that rounds to zero prints as zero, not "-0.000".
+    if (small[0] == '-' && n > 1 && std::strspn(small + 1, "0.") == static_cast<size_t>(n - 1))
+      return std::string(small + 1, static_cast<size_t>(n - 1));
+    return std::string(small, static_cast<size_t>(n));
+  }
   std::string big(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(big.data(), big.size(), format.c_str(), value);
   big.resize(static_cast<size_t>(n));
