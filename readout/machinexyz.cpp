@@ -450,8 +450,12 @@ bool TMachineXYZ::LoadIniFile(const std::string& file, const std::string& sectio
 
 bool TMachineXYZ::SaveIniFile(const std::string& file, const std::string& section) {
   {
+    // One write of the file for the whole section: a compensation table
+    // holds thousands of keys.
     TIniFile ini(file);
+    ini.BeginUpdate();
     SaveSetupIni(&ini, section);
+    ini.UpdateFile();
   }
   SaveMachinePortsIni(file);
   return true;

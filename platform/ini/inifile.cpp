@@ -114,9 +114,33 @@ bool ReplaceFile(const std::string& fileName, const std::string& bytes) {
 
 TIniFile::TIniFile(const std::string& fileName) : FFileName(fileName) {}
 
+void TIniFile::Classify(TLine& l) {
+  TParsed p = ParseLine(l.Text);
+  l.Kind = p.Kind;
+  l.Name = std::move(p.Name);
+}
+
+TIniFile::TLine TIniFile::MakeLine(std::string text, std::string eol) {
+  TLine l{std::move(text), std::move(eol)};
+  Classify(l);
+  return l;
+}
+
+void TIniFile::BeginUpdate() { FHolding = true; }
+
+void TIniFile::UpdateFile() {
+  if (!FHolding) return;
+  FHolding = false;
+  if (!FPending) return;
+  FPending = false;
+  Store(std::move(FLines));
+}
+
 void TIniFile::Fail() const { throw EIniFileException("Unable to write to " + FFileName); }
 
 bool TIniFile::Refresh() const {
+  // Held writes are the lines: the file is not what they will be.
+  if (FHolding && FLoaded) return true;
   struct stat st;
   TFileState state;
   if (stat(FFileName.c_str(), &st) == 0) {
@@ -175,6 +199,7 @@ bool TIniFile::Refresh() const {
       line.Text.pop_back();
       line.Eol = line.Eol.empty() ? "\r" : "\r\n";
     }
+    Classify(line);
     FLines.push_back(std::move(line));
   }
   FState = state;
@@ -193,9 +218,17 @@ std::string TIniFile::DefaultEol() const {
 }
 
 void TIniFile::Store(std::vector<TLine> lines) {
+  if (FHolding) {
+    FLines = std::move(lines);
+    FPending = true;
+    return;
+  }
   std::string bytes = FBom ? "\xEF\xBB\xBF" : "";
   for (const auto& l : lines) bytes += l.Text + l.Eol;
-  if (!ReplaceFile(FFileName, bytes)) Fail();
+  if (!ReplaceFile(FFileName, bytes)) {
+    FLoaded = false;  // what was held is dropped: read the file again
+    Fail();
+  }
   FLoaded = false;  // picked up again from the new file on the next call
   FLines = std::move(lines);
 }
@@ -206,9 +239,9 @@ int TIniFile::FindKey(const std::string& section, const std::string& ident) cons
   if (key.empty()) return -1;
   bool in = false;
   for (std::size_t i = 0; i < FLines.size(); ++i) {
-    const TParsed p = ParseLine(FLines[i].Text);
-    if (p.Kind == lkSection) in = SameText(p.Name, sec);
-    else if (in && p.Kind == lkKey && SameText(p.Name, key)) return static_cast<int>(i);
+    const TLine& l = FLines[i];
+    if (l.Kind == lkSection) in = SameText(l.Name, sec);
+    else if (in && l.Kind == lkKey && SameText(l.Name, key)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -288,35 +321,42 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
       key[0] == ';')
     Fail();
   RefreshForWrite();
-  std::vector<TLine> lines = FLines;
+  // Held writes change the lines in place; others a copy that replaces them
+  // only once the file is written.
+  std::vector<TLine> copy;
+  std::vector<TLine>& lines = FHolding ? FLines : (copy = FLines);
   const std::string eol = DefaultEol();
   const int found = FindKey(sec, key);
   if (found >= 0) {
-    lines[found].Text = ParseLine(lines[found].Text).Name + "=" + value;
+    lines[found].Text = lines[found].Name + "=" + value;
   } else {
     int header = -1, last = -1;
     bool in = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const TParsed p = ParseLine(lines[i].Text);
-      if (p.Kind == lkSection) {
+      const TLine& l = lines[i];
+      if (l.Kind == lkSection) {
         if (header >= 0 && in) break;  // first section of that name only
-        in = SameText(p.Name, sec);
+        in = SameText(l.Name, sec);
         if (in) header = last = static_cast<int>(i);
-      } else if (in && p.Kind == lkKey) {
+      } else if (in && l.Kind == lkKey) {
         last = static_cast<int>(i);
       }
     }
     if (header >= 0) {
       EndLine(lines[last], eol);
-      lines.insert(lines.begin() + last + 1, TLine{key + "=" + value, eol});
+      lines.insert(lines.begin() + last + 1, MakeLine(key + "=" + value, eol));
     } else {
       if (!lines.empty()) {
         EndLine(lines.back(), eol);
-        if (!Trim(lines.back().Text).empty()) lines.push_back(TLine{"", eol});
+        if (!Trim(lines.back().Text).empty()) lines.push_back(MakeLine("", eol));
       }
-      lines.push_back(TLine{"[" + sec + "]", eol});
-      lines.push_back(TLine{key + "=" + value, eol});
+      lines.push_back(MakeLine("[" + sec + "]", eol));
+      lines.push_back(MakeLine(key + "=" + value, eol));
     }
+  }
+  if (FHolding) {
+    FPending = true;
+    return;
   }
   Store(std::move(lines));
 }

@@ -2,7 +2,8 @@
 // Settings files with the semantics of the Windows profile API: sections and
 // keys without regard to ASCII case, values trimmed of blanks, booleans as
 // 1/0, numbers in the C locale. A write changes only its own line and goes
-// to the file at once (through a temporary file renamed over it); lines the
+// to the file at once (through a temporary file renamed over it), unless
+// writes are held for one update (BeginUpdate ... UpdateFile); lines the
 // class does not touch stay byte for byte. Files are UTF-8; one that is not
 // is read as Big5 and written back as UTF-8. A missing file reads as empty.
 #include <stdexcept>
@@ -48,8 +49,16 @@ class TIniFile {
 
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& ident);
-  // Writes are immediate; kept for the callers that flush.
-  void UpdateFile() {}
+
+  // After BeginUpdate writes change only the lines held in memory (reads
+  // see them, the file is not read again); UpdateFile writes them all at
+  // once through one temporary file renamed over the old one, and ends the
+  // update (throwing EIniFileException, the file as it was and the held
+  // writes dropped, when it cannot). Held writes that no UpdateFile ends are
+  // dropped with the object: a save that stopped part way leaves the file as
+  // it was. Without BeginUpdate, UpdateFile does nothing.
+  void BeginUpdate();
+  void UpdateFile();
 
   // The number forms written by WriteInteger/WriteFloat and read back.
   static std::string FloatToText(double value);
@@ -60,7 +69,11 @@ class TIniFile {
   struct TLine {
     std::string Text;  // without its line end
     std::string Eol;   // "\n", "\r\n", or "\r" or "" for a last line without a LF
+    int Kind = 0;      // what Text is, from Classify: other, section or key
+    std::string Name;  // its section or key name
   };
+  static TLine MakeLine(std::string text, std::string eol);
+  static void Classify(TLine& l);
   // Gives a last line a line end before another follows: eol, or a LF
   // after its bare CR (our reader splits at LF only).
   static void EndLine(TLine& l, const std::string& eol) {
@@ -88,4 +101,6 @@ class TIniFile {
   mutable bool FBom = false;
   mutable bool FLoaded = false;
   mutable TFileState FState;
+  bool FHolding = false;  // writes held for UpdateFile
+  bool FPending = false;  // held writes not yet in the file
 };

@@ -353,3 +353,62 @@ TEST_F(IniFileTest, WriteThroughALinkKeepsTheLinkAndTheMode) {
   ASSERT_EQ(stat(Path("real.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+namespace {
+
+// Held writes: nothing reaches the file until UpdateFile, which leaves the
+// same bytes one write at a time would; reads see the held lines.
+TEST_F(IniFileTest, HeldWritesReachTheFileOnceAsSingleWritesWould) {
+  Put(Path("one.ini"), kSample);
+  Put(Path("held.ini"), kSample);
+  auto writeAll = [](TIniFile& ini) {
+    ini.WriteInteger("MachineXYZ", "DigNo", 3);
+    ini.WriteString("Video", "Title", "x");
+    ini.DeleteKey("Video", "PenColor");
+    for (int i = 0; i < 50; ++i) ini.WriteFloat("LookupTable", "X" + std::to_string(i), i * 0.5);
+    ini.WriteBool("New", "On", true);
+  };
+  TIniFile one(Path("one.ini"));
+  writeAll(one);
+  TIniFile held(Path("held.ini"));
+  held.BeginUpdate();
+  writeAll(held);
+  EXPECT_EQ(Get(Path("held.ini")), kSample);
+  EXPECT_EQ(held.ReadInteger("MachineXYZ", "DigNo", 0), 3);
+  EXPECT_EQ(held.ReadString("Video", "Title", ""), "x");
+  EXPECT_DOUBLE_EQ(held.ReadFloat("LookupTable", "X49", 0), 24.5);
+  EXPECT_FALSE(held.ValueExists("Video", "PenColor"));
+  held.EraseSection("machinexyz");  // both sections of that name
+  EXPECT_FALSE(held.ValueExists("MachineXYZ", "DigNo"));
+  one.EraseSection("machinexyz");
+  held.UpdateFile();
+  EXPECT_EQ(Get(Path("held.ini")), Get(Path("one.ini")));
+  // After the update writes go to the file at once again.
+  held.WriteInteger("New", "On", 0);
+  EXPECT_EQ(TIniFile(Path("held.ini")).ReadInteger("New", "On", 5), 0);
+  EXPECT_EQ(FilesInDir(), 2);  // no temporary left
+}
+
+TEST_F(IniFileTest, HeldWritesNotEndedOrNotWrittenLeaveTheFileAsItWas) {
+  Put(Path(), "[A]\nx=1\n");
+  {
+    TIniFile ini(Path());
+    ini.BeginUpdate();
+    ini.WriteInteger("A", "x", 2);
+    ini.WriteInteger("A", "y", 3);
+  }  // never ended: dropped
+  EXPECT_EQ(Get(Path()), "[A]\nx=1\n");
+
+  fs::create_directory(FDir / "sub");
+  const std::string inner = (FDir / "sub" / "s.ini").string();
+  Put(inner, "[A]\nx=1\n");
+  TIniFile ini(inner);
+  ini.BeginUpdate();
+  ini.WriteInteger("A", "x", 2);
+  fs::remove_all(FDir / "sub");  // the folder goes away before the update
+  EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+  EXPECT_FALSE(fs::exists(inner));
+  EXPECT_EQ(ini.ReadInteger("A", "x", 7), 7);  // the held value was dropped
+}
+
+}  // namespace
