@@ -448,6 +448,7 @@ bool TDataToolDlg::SaveDesktopSettings(const std::string& fileName, bool keepLin
     try {
       if (!FMachineXYZ1->SaveIniFile(tmp, "MachineXYZ")) throw EIniFileException("the readout's keys");
       TIniFile ini(tmp);
+      ini.BeginUpdate();  // one write of the file for all these keys
       SaveCalibrationTable(d + ReadBounded(ini, "Table", ChangeExt(n, ".scn")));
       SaveObjectFile(d + ReadBounded(ini, "Object", ChangeExt(n, ".mea")));
       SaveMacroFile(d + ReadBounded(ini, "AutoMea", ChangeExt(n, ".aut")));
