@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/livetools.h"
 #include "app/mapimgdoc.h"
 #include "app/prgvcl.h"
 #include "geometry/base/session.h"
@@ -192,7 +193,7 @@ TEST_F(LiveToolsTest, VideoClickQueuesAWorldPointAndDrawsItsFeatureIntoTheMask) 
     for (int x = 190; x <= 210; ++x) drawn += sim.Mask->Canvas()->Pixel(x, y) != clWhite;
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(sim.Mask->Canvas()->Pixel(20, 20), clWhite);
-  EXPECT_FALSE(doc->VideoInput);
+  EXPECT_FALSE(doc->LiveTools().VideoInput());
   // Without the video table a click measures nothing.
   doc->SetVideoTabVcl(nullptr);
   EXPECT_EQ(doc->VideoXY(200, 150), 0);
