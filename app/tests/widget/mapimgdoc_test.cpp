@@ -8,12 +8,16 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "app/autocalib.h"
 #include "app/inputdialogs.h"
 #include "app/prglistbox.h"
 #include "app/prgvcl.h"
 #include "geometry/base/session.h"
 #include "geometry/document/program.h"
 #include "geometry/vcl/solidobjvcl.h"
+#include "imaging/imgtabvcl.h"
+#include "imaging/imgview.h"
+#include "imaging/tests/view_fixture.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -84,6 +88,68 @@ TEST_F(MapImgDocWidgets, RecordedStepsAreListed) {
   ASSERT_EQ(list.count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.item(i)->text().toStdString(), prg.GetPrgCode(i)->GetText());
   EXPECT_EQ(list.GetItemIndex(), 2);
+}
+
+TEST_F(MapImgDocWidgets, GridCalibrationRefusesAPictureThatIsNoGridAndKeepsTheTables) {
+  constexpr int w = 320, h = 240;
+  // A plain picture and a random texture: neither holds a grid to count.
+  TBmp24 plain(w, h, 180), texture(w, h, 0);
+  unsigned seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned char v = static_cast<unsigned char>((seed >> 16) & 0xFF);
+      texture.Rows()[y][x] = TRGBPixel(v, v, v);
+    }
+  struct TCase {
+    const char* name;
+    const TBmp24* picture;
+    bool circles;
+  } cases[] = {
+      {"plain, dots", &plain, false},
+      {"plain, circles", &plain, true},
+      {"texture, dots", &texture, false},
+      {"texture, circles", &texture, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImgTabVcl tab(nullptr);
+    view_test::TAffineCamera cam;
+    cam.H = h;
+    view_test::Calibrate(tab.GetImgTabs().AddTable(), *c.picture, cam);
+    TSolidObjVcl obj(nullptr);
+    TImgView view;
+    view.SetViewSize(w, h);
+    view.SetTabVcl(&tab);
+    view.SetObjVcl(&obj);
+    TMapImgDocVCL doc(nullptr);
+    doc.SetObjVcl(&obj);
+    doc.SetIMEAVcl(&view);
+    doc.SetImgTabVcl(&tab);
+    float before[4] = {};
+    tab.TScrTo2D(10.0f, 20.0f, before[0], before[1]);
+    tab.TScrTo2D(300.0f, 200.0f, before[2], before[3]);
+
+    script->ClearCalls();
+    script->ExpectModal([](QDialog* d) -> TModalResult {
+      d->findChild<QLineEdit*>("edtGridUnit")->setText("2");
+      return mrOk;
+    });
+    script->ExpectShowMessage();
+    EXPECT_EQ(c.circles ? doc.CorrectVideoCircle() : doc.CorrectVideo(), 0);
+    int messages = 0;
+    for (const auto& call : script->Calls()) {
+      if (call.Kind != TScriptedDialogs::TCall::ckShowMessage) continue;
+      ++messages;
+      EXPECT_NE(call.Text, "OK");
+    }
+    EXPECT_EQ(messages, 1);
+    EXPECT_NE(doc.Calibration().LastError().find("unchanged"), std::string::npos) << doc.Calibration().LastError();
+    float after[4] = {};
+    tab.TScrTo2D(10.0f, 20.0f, after[0], after[1]);
+    tab.TScrTo2D(300.0f, 200.0f, after[2], after[3]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << "the calibration in force is kept";
+  }
 }
 
 }  // namespace
