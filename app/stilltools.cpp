@@ -45,6 +45,10 @@ void CrossMark(TCanvas* c, int x, int y) {
 
 }  // namespace
 
+const char* const kWholeModeImageInputText =
+    "Image input joins measured parts into one feature. Turn on part mode and measure the parts "
+    "first; in whole-object mode each object became a feature when it was measured.";
+
 TStillTools::TStillTools(TDocToolContext& context, TImageFinder& finder) : FContext(context), FFinder(finder) {}
 
 TImgView* TStillTools::View() const { return FContext.MeasuringView(); }
@@ -251,7 +255,13 @@ bool TStillTools::ImgRun() {
 }
 
 bool TStillTools::ImgPartInput() {
-  if (FContext.PartOfKind() == poPart) {
+  // Whole objects were built as they were measured: there are no parts to
+  // join, and the operator is told so rather than left guessing.
+  if (FContext.PartOfKind() != poPart) {
+    Dialogs().ShowMessage(kWholeModeImageInputText);
+    return true;
+  }
+  {
     FContext.CheckInput(1);
     if (FContext.IsRecording())
       FContext.Record(new TPrgCode(pcImgRun, static_cast<short>(FContext.InputData()),

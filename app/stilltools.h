@@ -17,6 +17,9 @@ class TImageFinder;
 class TImgPic;
 class TImgView;
 
+// What the joining command says in whole-object mode.
+extern const char* const kWholeModeImageInputText;
+
 class TStillTools {
  public:
   TStillTools(TDocToolContext& context, TImageFinder& finder);
@@ -33,7 +36,8 @@ class TStillTools {
   // The current tool on the work rectangle (or point).
   bool ImgRun();
   bool ImgRunTest();
-  // With parts: the feature from the points queued so far.
+  // With parts: the feature from the points queued so far; in whole-object
+  // mode nothing to join, which the operator is told.
   bool ImgPartInput();
   // The objects drawn on the measuring view and the preview.
   void DrawRGBObjects();
