@@ -115,6 +115,46 @@ class TTablesKept {
   std::vector<TImgTab> FKept;
 };
 
+
+// The boxes a count shows while its progress box is up are held back until
+// the count has returned and every progress box is gone; then they are shown,
+// except the count's own "OK" when the count was refused.
+class THeldMessages : public TDialogService {
+ public:
+  THeldMessages() {
+    FOuter = &Dialogs();  // made now if none was yet
+    FPrevious = SetDialogService(std::unique_ptr<TDialogService>(this));
+  }
+  THeldMessages(const THeldMessages&) = delete;
+  THeldMessages& operator=(const THeldMessages&) = delete;
+  // Puts the previous service back and shows what was held.
+  void Release(bool accepted) {
+    if (!FPrevious) return;
+    std::unique_ptr<TDialogService> mine = SetDialogService(std::move(FPrevious));
+    if (mine.get() == this) mine.release();  // this object, which its caller owns
+    for (const std::string& text : FHeld)
+      if (accepted || text != "OK") FOuter->ShowMessage(text);
+    FHeld.clear();
+  }
+  ~THeldMessages() override { Release(false); }
+
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags) override {
+    return FOuter->MessageBox(owner, text, caption, flags);
+  }
+  void ShowMessage(const std::string& text) override { FHeld.push_back(text); }
+  TFileDialogResult FileDialog(const TFileDialogRequest& request) override { return FOuter->FileDialog(request); }
+  TModalResult ShowModal(const std::string& name, QDialog* dialog,
+                         const std::function<TModalResult()>& exec) override {
+    return FOuter->ShowModal(name, dialog, exec);
+  }
+  void Beep(unsigned type) override { FOuter->Beep(type); }
+
+ private:
+  std::unique_ptr<TDialogService> FPrevious;
+  TDialogService* FOuter = nullptr;
+  std::vector<std::string> FHeld;
+};
+
 }  // namespace
 
 TAutoCalibration::TAutoCalibration(TDocToolContext& context, TLiveTools& live, const int& pointNo)
@@ -254,9 +294,15 @@ int TAutoCalibration::CorrectGrid(bool circles) {
   if (!tabVcl || !view) return 0;
   FError.clear();
   TTablesKept kept(tabVcl->GetImgTabs());
-  // The count's progress box is closed when it returns, before any answer here.
-  const int counted = circles ? tabVcl->CountTableCircle(static_cast<float>(size), view, 1)
-                              : tabVcl->CountTable(static_cast<float>(size), view, 1);
+  // The count's progress box is closed when it returns; what the count
+  // shows is held until then, its "OK" dropped when it refused.
+  int counted = 0;
+  {
+    THeldMessages held;
+    counted = circles ? tabVcl->CountTableCircle(static_cast<float>(size), view, 1)
+                      : tabVcl->CountTable(static_cast<float>(size), view, 1);
+    held.Release(counted != 0);
+  }
   if (!counted) {
     kept.Restore();
     // The picture shown again without the marks of the refused count.

@@ -101,11 +101,22 @@ TEST_F(MapImgDocWidgets, GridCalibrationRefusesAPictureThatIsNoGridAndKeepsTheTa
       const unsigned char v = static_cast<unsigned char>((seed >> 16) & 0xFF);
       texture.Rows()[y][x] = TRGBPixel(v, v, v);
     }
+  // A few dark disks strewn at random: points, but no lattice.
+  TBmp24 strewn(w, h, 220);
+  const float spots[][3] = {{40, 50, 9}, {180, 30, 7}, {260, 160, 11}, {90, 190, 8}, {150, 120, 10}, {300, 60, 6}};
+  for (const auto& s : spots) {
+    const TBmp24 one = view_test::DiskPicture(w, h, s[0], s[1], s[2]);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (one.Rows()[y][x].Red < strewn.Rows()[y][x].Red) strewn.Rows()[y][x] = one.Rows()[y][x];
+  }
   struct TCase {
     const char* name;
     const TBmp24* picture;
     bool circles;
   } cases[] = {
+      {"strewn disks, dots", &strewn, false},
+      {"strewn disks, circles", &strewn, true},
       {"plain, dots", &plain, false},
       {"plain, circles", &plain, true},
       {"texture, dots", &texture, false},
@@ -150,6 +161,43 @@ TEST_F(MapImgDocWidgets, GridCalibrationRefusesAPictureThatIsNoGridAndKeepsTheTa
     tab.TScrTo2D(300.0f, 200.0f, after[2], after[3]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << "the calibration in force is kept";
   }
+}
+
+TEST_F(MapImgDocWidgets, GridCalibrationOfACircleGridReportsOnlyAfterTheCount) {
+  constexpr int w = 320, h = 240;
+  TBmp24 grid(w, h, 230);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 7; ++i) {
+      const TBmp24 one = view_test::DiskPicture(w, h, 40.0f + 40 * i, 40.0f + 40 * j, 9);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (one.Rows()[y][x].Red < grid.Rows()[y][x].Red) grid.Rows()[y][x] = one.Rows()[y][x];
+    }
+  TImgTabVcl tab(nullptr);
+  view_test::TAffineCamera cam;
+  cam.H = h;
+  view_test::Calibrate(tab.GetImgTabs().AddTable(), grid, cam);
+  TSolidObjVcl obj(nullptr);
+  TImgView view;
+  view.SetViewSize(w, h);
+  view.SetTabVcl(&tab);
+  view.SetObjVcl(&obj);
+  TMapImgDocVCL doc(nullptr);
+  doc.SetObjVcl(&obj);
+  doc.SetIMEAVcl(&view);
+  doc.SetImgTabVcl(&tab);
+  script->ExpectModal([](QDialog* d) -> TModalResult {
+    d->findChild<QLineEdit*>("edtGridUnit")->setText("2");
+    return mrOk;
+  });
+  script->ExpectShowMessage();
+  EXPECT_EQ(doc.CorrectVideoCircle(), 1) << doc.Calibration().LastError();
+  EXPECT_EQ(script->LastCall().Text, "OK") << "the count's answer, shown once it has returned";
+  // The grid's pitch is the cell size now.
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  tab.TScrTo2D(40.0f, 40.0f, ax, ay);
+  tab.TScrTo2D(80.0f, 40.0f, bx, by);
+  EXPECT_NEAR(std::hypot(bx - ax, by - ay), 2.0, 0.05);
 }
 
 }  // namespace
