@@ -106,7 +106,8 @@ class TTablesKept {
     for (int i = 0; i < tabs.GetCount(); ++i) FKept.emplace_back(*tabs.Table(i));
   }
   void Restore() {
-    for (int i = 0; i < FTabs.GetCount() && i < static_cast<int>(FKept.size()); ++i) *FTabs.Table(i) = FKept[i];
+    for (int i = 0; i < FTabs.GetCount() && i < static_cast<int>(FKept.size()); ++i)
+      *FTabs.Table(i) = FKept[i];
     FTabs.WorldRange();
   }
 
@@ -114,7 +115,6 @@ class TTablesKept {
   TImgTabs& FTabs;
   std::vector<TImgTab> FKept;
 };
-
 
 // The boxes a count shows while its progress box is up are held back until
 // the count has returned and every progress box is gone; then they are shown,
@@ -142,7 +142,9 @@ class THeldMessages : public TDialogService {
     return FOuter->MessageBox(owner, text, caption, flags);
   }
   void ShowMessage(const std::string& text) override { FHeld.push_back(text); }
-  TFileDialogResult FileDialog(const TFileDialogRequest& request) override { return FOuter->FileDialog(request); }
+  TFileDialogResult FileDialog(const TFileDialogRequest& request) override {
+    return FOuter->FileDialog(request);
+  }
   TModalResult ShowModal(const std::string& name, QDialog* dialog,
                          const std::function<TModalResult()>& exec) override {
     return FOuter->ShowModal(name, dialog, exec);
@@ -263,7 +265,9 @@ int TAutoCalibration::ICorrectAutoCount() {
   // Positions along one line (or one point) leave one direction of the
   // picture without scale: no table is fitted from them.
   if (!CalibrationSpansBothAxes()) {
-    Refuse("The calibration positions must spread in both X and Y (not all on one line); the tables are unchanged.");
+    Refuse(
+        "The calibration positions must spread in both X and Y (not all on one line); the tables are "
+        "unchanged.");
   } else if (TImgTabVcl* tabVcl = FContext.ImageTables()) {
     TTablesKept kept(tabVcl->GetImgTabs());
     if (tabVcl->CountTable(FTabPoses)) {

@@ -51,16 +51,34 @@ void TDocLinks::LinkRemoved(TComponent* component) {
     if (FLinkComponent[id] == component) ClearLink(static_cast<TLinkId>(id));
 }
 
-void TDocLinks::SetImgTabVcl(TImgTabVcl* c) { FImgTabVcl = c; Link(lkImgTabVcl, c); }
-void TDocLinks::SetVideoTabVcl(TImgTabVcl* c) { FVideoTabVcl = c; Link(lkVideoTabVcl, c); }
+void TDocLinks::SetImgTabVcl(TImgTabVcl* c) {
+  FImgTabVcl = c;
+  Link(lkImgTabVcl, c);
+}
+void TDocLinks::SetVideoTabVcl(TImgTabVcl* c) {
+  FVideoTabVcl = c;
+  Link(lkVideoTabVcl, c);
+}
 void TDocLinks::SetMachineXYZ(TMachineLink* c) {
   FMachineXYZ = c;
   Link(lkMachineXYZ, c ? c->LinkComponent() : nullptr);
 }
-void TDocLinks::SetImageSrc(TImage* c) { FImageSrc = c; Link(lkImageSrc, c); }
-void TDocLinks::SetImageTmp(TImage* c) { FImageTmp = c; Link(lkImageTmp, c); }
-void TDocLinks::SetIMEAVcl(TImgView* c) { FIMEAVcl = c; Link(lkIMEAVcl, c); }
-void TDocLinks::SetImgWholeVcl(TImgView* c) { FImgWholeVcl = c; Link(lkImgWholeVcl, c); }
+void TDocLinks::SetImageSrc(TImage* c) {
+  FImageSrc = c;
+  Link(lkImageSrc, c);
+}
+void TDocLinks::SetImageTmp(TImage* c) {
+  FImageTmp = c;
+  Link(lkImageTmp, c);
+}
+void TDocLinks::SetIMEAVcl(TImgView* c) {
+  FIMEAVcl = c;
+  Link(lkIMEAVcl, c);
+}
+void TDocLinks::SetImgWholeVcl(TImgView* c) {
+  FImgWholeVcl = c;
+  Link(lkImgWholeVcl, c);
+}
 void TDocLinks::SetPrgSpcVcl(TSpcPrgLink* c) {
   FPrgSpcVcl = c;
   Link(lkPrgSpcVcl, c ? c->LinkComponent() : nullptr);
@@ -69,18 +87,27 @@ void TDocLinks::SetObjTree(TObjTreeLink* c) {
   FObjTree = c;
   Link(lkObjTree, c ? c->LinkComponent() : nullptr);
 }
-void TDocLinks::SetPrgListBox(TPrgListBox* c) { FPrgListBox = c; Link(lkPrgListBox, c); }
+void TDocLinks::SetPrgListBox(TPrgListBox* c) {
+  FPrgListBox = c;
+  Link(lkPrgListBox, c);
+}
 void TDocLinks::SetObjVcl(TSolidObjVcl* c) {
   const bool changed = c != FObjVcl;
   FObjVcl = c;
   Link(lkObjVcl, c);
   if (changed) DocumentLinkChanged();
 }
-void TDocLinks::SetPrgVcl(TPrgVcl* c) { FPrgVcl = c; Link(lkPrgVcl, c); }
+void TDocLinks::SetPrgVcl(TPrgVcl* c) {
+  FPrgVcl = c;
+  Link(lkPrgVcl, c);
+}
 void TDocLinks::SetVideoVcl(TVideoLink* c) {
   TVideoLink* old = FVideoVcl;
   FVideoVcl = c;
   Link(lkVideoVcl, c ? c->LinkComponent() : nullptr);
   VideoLinkChanged(old, c);
 }
-void TDocLinks::SetVideoTool(TImage* tool) { FVideoTool = tool; Link(lkVideoTool, tool); }
+void TDocLinks::SetVideoTool(TImage* tool) {
+  FVideoTool = tool;
+  Link(lkVideoTool, tool);
+}

@@ -74,8 +74,21 @@ class TDocLinks {
  private:
   // In the order a removal is matched.
   enum TLinkId {
-    lkImgTabVcl, lkImageSrc, lkIMEAVcl, lkImgWholeVcl, lkPrgSpcVcl, lkObjTree, lkPrgListBox,
-    lkVideoTabVcl, lkMachineXYZ, lkImageTmp, lkObjVcl, lkPrgVcl, lkVideoVcl, lkVideoTool, lkCount
+    lkImgTabVcl,
+    lkImageSrc,
+    lkIMEAVcl,
+    lkImgWholeVcl,
+    lkPrgSpcVcl,
+    lkObjTree,
+    lkPrgListBox,
+    lkVideoTabVcl,
+    lkMachineXYZ,
+    lkImageTmp,
+    lkObjVcl,
+    lkPrgVcl,
+    lkVideoVcl,
+    lkVideoTool,
+    lkCount
   };
   void Link(TLinkId id, TComponent* component);
   void ClearLink(TLinkId id);

@@ -167,7 +167,8 @@ int TImageFinder::GetImgRGBObjectsPart(TImgPic* pic, int x, int y) {
 
 bool TImageFinder::FindInCut(TImgPic& cut, int left, int top, bool part, const std::function<void()>& drawn) {
   SetPreviewSource(cut);
-  if (FSettings.ImgAutoThreshold != atNone) SetThreshold(ComputePictureThreshold(FSettings.ImgAutoThreshold, &cut));
+  if (FSettings.ImgAutoThreshold != atNone)
+    SetThreshold(ComputePictureThreshold(FSettings.ImgAutoThreshold, &cut));
   ProcessImageObject(&cut);
   if (part)
     GetImgRGBObjectsPart(&cut, left, top);
@@ -209,7 +210,8 @@ int TImageFinder::IImageCircleProcess(TImgPic* pic, float x, float y) {
       circle.Points.Add(TSPoint(static_cast<float>(edges.At(k).x), static_cast<float>(edges.At(k).y), 0));
     if (circle.FitQuiet().Ok()) {
       edges.Clear();
-      RadialEdges(pic, static_cast<int>(circle.Centre.x + 0.5f), static_cast<int>(circle.Centre.y + 0.5f), edges);
+      RadialEdges(pic, static_cast<int>(circle.Centre.x + 0.5f), static_cast<int>(circle.Centre.y + 0.5f),
+                  edges);
     }
   }
   FObjects.Add(edges);
@@ -262,7 +264,9 @@ int TImageFinder::PushPoints2DXX(TMapArr<TPoint2D>& a, TMapArr<TPoint2D>& b) {
     for (int k = 0; k < nb; ++k) PushInputPoint(b.At(k).x, b.At(k).y, 0);
     return GetInputPointCount();
   }
-  auto dist = [](const TPoint2D& p, const TPoint2D& q) { return std::hypot(double(p.x - q.x), double(p.y - q.y)); };
+  auto dist = [](const TPoint2D& p, const TPoint2D& q) {
+    return std::hypot(double(p.x - q.x), double(p.y - q.y));
+  };
   const double d[4] = {dist(a.At(0), b.At(0)), dist(a.At(0), b.At(nb - 1)), dist(a.At(na - 1), b.At(0)),
                        dist(a.At(na - 1), b.At(nb - 1))};
   int best = 0;

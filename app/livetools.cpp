@@ -273,13 +273,12 @@ int TLiveTools::VideoXY(int x, int y) {
       FContext.ImgProcessed(TotalPoints(FFinder.Objects()));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (FContext.IsRecording()) {
     RecordVideoPosition();
-    FContext.Record(new TPrgCode(pcVideoXY, static_cast<short>(FContext.InputData()), static_cast<char>(method), x,
-                                 y, static_cast<int>(FContext.PartOfKind())));
+    FContext.Record(new TPrgCode(pcVideoXY, static_cast<short>(FContext.InputData()),
+                                 static_cast<char>(method), x, y, static_cast<int>(FContext.PartOfKind())));
   }
   return 1;
 }
@@ -301,8 +300,9 @@ int TLiveTools::VideoRect(int x1, int y1, int x2, int y2) {
   FVideoInput = false;
   if (FContext.IsRecording()) {
     RecordVideoPosition();
-    FContext.Record(new TPrgCode(pcVideoRect, static_cast<short>(FContext.InputData()), static_cast<char>(method),
-                                 x1, y1, x2, y2, static_cast<int>(FContext.PartOfKind())));
+    FContext.Record(new TPrgCode(pcVideoRect, static_cast<short>(FContext.InputData()),
+                                 static_cast<char>(method), x1, y1, x2, y2,
+                                 static_cast<int>(FContext.PartOfKind())));
   }
   return 1;
 }

@@ -13,10 +13,10 @@
 #include "geometry/features/saxis.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
+#include "imaging/imgvcl.h"
 #include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
-#include "imaging/imgvcl.h"
 #include "readout/kindops.h"
 #include "readout/machine.h"
 
@@ -107,7 +107,7 @@ bool TMacroPlayer::RunMachinePos(TPrgCode* code) {
     FPosTime = now;
   }
   const float target[3] = {static_cast<float>(code->At(3)), static_cast<float>(code->At(4)),
-                          static_cast<float>(code->At(5))};
+                           static_cast<float>(code->At(5))};
   float pos[3] = {0, 0, 0};
   GetWorkpiecePosition(&pos[0], &pos[1], &pos[2]);
   bool near = true;
@@ -158,18 +158,10 @@ bool TMacroPlayer::RunPrgCode(TPrgCode* code) {
   auto argf = [&](int i) { return i < n ? static_cast<float>(code->At(i)) : 0.0f; };
   bool done = true;
   switch (code->GetValue(0)) {
-    case pcWaitPoint:
-      done = FHost.IWaitPoint(arg(1), arg(2)) == 1;
-      break;
-    case pcForceInput:
-      done = FHost.IWaitPoint(0, 0) == 1;
-      break;
-    case pcDeleteAll:
-      FHost.DeleteAll();
-      break;
-    case pcCancelInput:
-      FHost.CancelInput();
-      break;
+    case pcWaitPoint: done = FHost.IWaitPoint(arg(1), arg(2)) == 1; break;
+    case pcForceInput: done = FHost.IWaitPoint(0, 0) == 1; break;
+    case pcDeleteAll: FHost.DeleteAll(); break;
+    case pcCancelInput: FHost.CancelInput(); break;
     case pcDeleteSelect:
       if (arg(1) < 0 || arg(1) >= FHost.FeatureCount()) {
         FailStep(code, "feature " + std::to_string(arg(1) + 1) + " is not in the document");
@@ -182,16 +174,12 @@ bool TMacroPlayer::RunPrgCode(TPrgCode* code) {
       FHost.SetInputData(static_cast<short>(arg(1)));
       FHost.SetLeastNo(code->Head[1]);
       break;
-    case pcInputMethod:
-      FHost.SetInputMethod(static_cast<signed char>(arg(1)));
-      break;
+    case pcInputMethod: FHost.SetInputMethod(static_cast<signed char>(arg(1))); break;
     case pcLeastNo:
       if (n >= 3) FHost.SetInputData(static_cast<short>(arg(2)));
       FHost.SetLeastNo(arg(1));
       break;
-    case pcZoomAll:
-      FHost.ZoomAll();
-      break;
+    case pcZoomAll: FHost.ZoomAll(); break;
     case pcPastRead: {
       const int index = arg(1) + FSettings.PrgStartIndex;
       if (index < 0 || index >= FHost.FeatureCount()) {
@@ -205,21 +193,13 @@ bool TMacroPlayer::RunPrgCode(TPrgCode* code) {
       // A right-button press: the selection with recall at the pixel.
       FHost.Select(arg(1), arg(2), true);
       break;
-    case pcPoint:
-      FHost.IPoint(arg(1), arg(2));
-      break;
-    case pcSetView:
-      FHost.SetView(arg(1), arg(2), arg(3), arg(4), arg(5), n < 7 ? arg(5) : arg(6));
-      break;
+    case pcPoint: FHost.IPoint(arg(1), arg(2)); break;
+    case pcSetView: FHost.SetView(arg(1), arg(2), arg(3), arg(4), arg(5), n < 7 ? arg(5) : arg(6)); break;
     case pcSetWorld:
       FHost.SetWorld(argf(1), argf(2), argf(3), argf(4), arg(5), n < 7 ? arg(5) : arg(6));
       break;
-    case pcMachinePos:
-      done = RunMachinePos(code);
-      break;
-    case pcMouseMove:
-      FStill.MouseMove(0, arg(1), arg(2));
-      break;
+    case pcMachinePos: done = RunMachinePos(code); break;
+    case pcMouseMove: FStill.MouseMove(0, arg(1), arg(2)); break;
     case pcMouseUp:
       FStill.MouseMove(0, arg(1), arg(2));
       FStill.MouseUp(mbRight, 0, arg(1), arg(2));
@@ -255,7 +235,8 @@ bool TMacroPlayer::RunPrgCode(TPrgCode* code) {
       FHost.SetInputMethod(static_cast<signed char>(arg(2)));
       const bool rect = code->GetValue(0) == pcVideoRect;
       FHost.SetPartOfKind(arg(rect ? 7 : 5) == poPart);
-      const int measured = rect ? FLive.VideoRect(arg(3), arg(4), arg(5), arg(6)) : FLive.VideoXY(arg(3), arg(4));
+      const int measured =
+          rect ? FLive.VideoRect(arg(3), arg(4), arg(5), arg(6)) : FLive.VideoXY(arg(3), arg(4));
       // No frame came: nothing was built, and the steps behind would miss it.
       if (!measured) {
         FailStep(code, FLive.LastError().empty() ? "no frame from the camera" : FLive.LastError());
@@ -279,7 +260,8 @@ bool TMacroPlayer::RunPrgCode(TPrgCode* code) {
   if (FSettings.IsDemo && done && !FSettings.IsUserBreak) {
     const unsigned end = GetTickCount();
     // The operator may stop the run during the pause.
-    while (!FSettings.IsUserBreak && GetTickCount() - end < static_cast<unsigned>(FSettings.DemoDelay)) ProcessMessages();
+    while (!FSettings.IsUserBreak && GetTickCount() - end < static_cast<unsigned>(FSettings.DemoDelay))
+      ProcessMessages();
   }
   return done;
 }

@@ -3,8 +3,8 @@
 // held back while the controller is being loaded from its form).
 #include <functional>
 
-#include "geometry/base/solid.h"
 #include "core/maths/transform.h"
+#include "geometry/base/solid.h"
 #include "imaging/threshold.h"
 
 class TComponent;

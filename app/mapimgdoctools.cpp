@@ -36,13 +36,19 @@ int TMapImgDocTools::PushPoints2DXX(TMapArr<TPoint2D>& old, TMapArr<TPoint2D>& a
 
 // ---- still tools ----------------------------------------------------------------------------
 
-bool TMapImgDocTools::ImgSizeSet(float x1, float y1, float x2, float y2) { return FStill->ImgSizeSet(x1, y1, x2, y2); }
+bool TMapImgDocTools::ImgSizeSet(float x1, float y1, float x2, float y2) {
+  return FStill->ImgSizeSet(x1, y1, x2, y2);
+}
 bool TMapImgDocTools::ImgRun() { return FStill->ImgRun(); }
 bool TMapImgDocTools::ImgPartInput() { return FStill->ImgPartInput(); }
 int TMapImgDocTools::PushRGBObject(TRGBObject& object) { return FStill->PushRGBObject(object); }
-int TMapImgDocTools::ICircle(float x1, float y1, float x2, float y2) { return FStill->ICircle(x1, y1, x2, y2); }
+int TMapImgDocTools::ICircle(float x1, float y1, float x2, float y2) {
+  return FStill->ICircle(x1, y1, x2, y2);
+}
 int TMapImgDocTools::IArc(float x1, float y1, float x2, float y2) { return FStill->IArc(x1, y1, x2, y2); }
-int TMapImgDocTools::IBSpline(float x1, float y1, float x2, float y2) { return FStill->IBSpline(x1, y1, x2, y2); }
+int TMapImgDocTools::IBSpline(float x1, float y1, float x2, float y2) {
+  return FStill->IBSpline(x1, y1, x2, y2);
+}
 int TMapImgDocTools::IBSplinePart(float x1, float y1, float x2, float y2) {
   return FStill->IBSplinePart(x1, y1, x2, y2);
 }
@@ -58,17 +64,25 @@ int TMapImgDocTools::IRectangle(float x1, float y1, float x2, float y2) {
 int TMapImgDocTools::IRectangle1(float x1, float y1, float x2, float y2) {
   return FStill->IRectangle1(x1, y1, x2, y2);
 }
-int TMapImgDocTools::ICircle1(float x1, float y1, float x2, float y2) { return FStill->ICircle1(x1, y1, x2, y2); }
+int TMapImgDocTools::ICircle1(float x1, float y1, float x2, float y2) {
+  return FStill->ICircle1(x1, y1, x2, y2);
+}
 int TMapImgDocTools::IImageCircle(float x, float y) { return FStill->IImageCircle(x, y); }
 int TMapImgDocTools::IImageBSpline(float x, float y) { return FStill->IImageBSpline(x, y); }
-void TMapImgDocTools::MouseDown(int button, unsigned shift, int x, int y) { FStill->MouseDown(button, shift, x, y); }
+void TMapImgDocTools::MouseDown(int button, unsigned shift, int x, int y) {
+  FStill->MouseDown(button, shift, x, y);
+}
 void TMapImgDocTools::MouseMove(unsigned shift, int x, int y) { FStill->MouseMove(shift, x, y); }
-void TMapImgDocTools::MouseUp(int button, unsigned shift, int x, int y) { FStill->MouseUp(button, shift, x, y); }
+void TMapImgDocTools::MouseUp(int button, unsigned shift, int x, int y) {
+  FStill->MouseUp(button, shift, x, y);
+}
 void TMapImgDocTools::MouseDown1(int button, unsigned shift, int x, int y) {
   FStill->MouseDown1(button, shift, x, y);
 }
 void TMapImgDocTools::MouseMove1(unsigned shift, int x, int y) { FStill->MouseMove1(shift, x, y); }
-void TMapImgDocTools::MouseUp1(int button, unsigned shift, int x, int y) { FStill->MouseUp1(button, shift, x, y); }
+void TMapImgDocTools::MouseUp1(int button, unsigned shift, int x, int y) {
+  FStill->MouseUp1(button, shift, x, y);
+}
 
 // ---- live tools -----------------------------------------------------------------------------
 

@@ -49,7 +49,8 @@ const char* const kWholeModeImageInputText =
     "Image input joins measured parts into one feature. Turn on part mode and measure the parts "
     "first; in whole-object mode each object became a feature when it was measured.";
 
-TStillTools::TStillTools(TDocToolContext& context, TImageFinder& finder) : FContext(context), FFinder(finder) {}
+TStillTools::TStillTools(TDocToolContext& context, TImageFinder& finder)
+    : FContext(context), FFinder(finder) {}
 
 TImgView* TStillTools::View() const { return FContext.MeasuringView(); }
 
@@ -74,7 +75,8 @@ void TStillTools::DrawRGBObjects() {
     const TRGBObject& o = objects.At(i);
     const int n = o.GetCount();
     const int step = FFinder.SampleStep(n, 3);
-    for (int k = 0; k < n; k += step + 1) c->Ellipse(o.At(k).x - 2, o.At(k).y - 2, o.At(k).x + 2, o.At(k).y + 2);
+    for (int k = 0; k < n; k += step + 1)
+      c->Ellipse(o.At(k).x - 2, o.At(k).y - 2, o.At(k).x + 2, o.At(k).y + 2);
   }
   c->Pen->Color = pen;
   c->Brush->Style = brush;
@@ -100,8 +102,8 @@ bool TStillTools::RefineToWorld(const TImgPic* pic, double sx, double sy, double
       if (!t || t->Picture.GetWidth() < 3 || t->Picture.GetHeight() < 3) continue;
       if (tabs.GetCount() > 1 && !t->Contains(w.x, w.y)) continue;
       float px = 0, py = 0;
-      if (!t->T2DToScr(w.x, w.y, px, py) || !(px > 0 && py > 0 && px < t->Picture.GetWidth() - 1 &&
-                                               py < t->Picture.GetHeight() - 1))
+      if (!t->T2DToScr(w.x, w.y, px, py) ||
+          !(px > 0 && py > 0 && px < t->Picture.GetWidth() - 1 && py < t->Picture.GetHeight() - 1))
         continue;
       double cdx = 0, cdy = 0;
       if (dx != 0 || dy != 0) {
@@ -168,7 +170,6 @@ bool TStillTools::FinePoint(const TRGBObject& object, int k, TPoint2D& world) co
   return false;
 }
 
-
 // ---- finding on the measuring view ------------------------------------------------------------
 
 bool TStillTools::ProcessRect(float x1, float y1, float x2, float y2, bool part) {
@@ -187,7 +188,9 @@ bool TStillTools::ProcessRect(float x1, float y1, float x2, float y2, bool part)
   });
 }
 
-bool TStillTools::ImgProcess(float x1, float y1, float x2, float y2) { return ProcessRect(x1, y1, x2, y2, false); }
+bool TStillTools::ImgProcess(float x1, float y1, float x2, float y2) {
+  return ProcessRect(x1, y1, x2, y2, false);
+}
 
 bool TStillTools::ImgProcessPart(float x1, float y1, float x2, float y2) {
   return ProcessRect(x1, y1, x2, y2, true);
@@ -345,15 +348,16 @@ namespace {
 // features by up to half a pixel, so patterns are located in the camera's
 // own pixels. null when no table shows the rectangle, or, with several
 // tables, when one does not hold all of it.
-std::unique_ptr<TImgPic> CameraCut(TImgTabVcl* tabVcl, float x1, float y1, float x2, float y2, TImgTab*& table,
-                                   int& left, int& top) {
+std::unique_ptr<TImgPic> CameraCut(TImgTabVcl* tabVcl, float x1, float y1, float x2, float y2,
+                                   TImgTab*& table, int& left, int& top) {
   table = nullptr;
   if (!tabVcl) return nullptr;
   TImgTabs& tabs = tabVcl->GetImgTabs();
   const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   for (int i = 0; i < tabs.GetCount() && !table; ++i) {
     TImgTab* t = tabs.Table(i);
-    if (t && t->Picture.GetWidth() > 0 && t->Picture.GetHeight() > 0 && (tabs.GetCount() == 1 || t->Contains(cx, cy)))
+    if (t && t->Picture.GetWidth() > 0 && t->Picture.GetHeight() > 0 &&
+        (tabs.GetCount() == 1 || t->Contains(cx, cy)))
       table = t;
   }
   if (!table) return nullptr;
@@ -428,15 +432,16 @@ int TStillTools::PatternTool(float x1, float y1, float x2, float y2, int kind, i
   }
   sub.reset();
   View()->RestoreRect();
-  const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
+  const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2),
+              maxY = std::max(y1, y2);
   for (int i = 0; i < result.GetRows(); ++i) {
     // The centres are found between pixels: they are queued so, not cut
     // to the pixel, which would throw most of that away.
     TPoint2D world;
     if (table) {
       float wx = 0, wy = 0;
-      if (!table->TScrTo2D(static_cast<float>(result[i][0] + camLeft), static_cast<float>(result[i][1] + camTop),
-                           wx, wy))
+      if (!table->TScrTo2D(static_cast<float>(result[i][0] + camLeft),
+                           static_cast<float>(result[i][1] + camTop), wx, wy))
         continue;
       // The camera cut is the rectangle's bounding box there.
       if (wx < minX || wx > maxX || wy < minY || wy > maxY) continue;
