@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/autocalib.h"
 #include "app/inputdialogs.h"
@@ -198,6 +200,57 @@ TEST_F(MapImgDocWidgets, GridCalibrationOfACircleGridReportsOnlyAfterTheCount) {
   tab.TScrTo2D(40.0f, 40.0f, ax, ay);
   tab.TScrTo2D(80.0f, 40.0f, bx, by);
   EXPECT_NEAR(std::hypot(bx - ax, by - ay), 2.0, 0.05);
+}
+
+// A count always answers once: "OK" when it counted, the reason when it
+// refused (a line grid rotated by 4 degrees used to fail without a word).
+TEST_F(MapImgDocWidgets, GridCountOfARotatedLineGridAnswersOnce) {
+  constexpr int w = 320, h = 240;
+  TBmp24 grid(w, h, 230);
+  const double a = 4 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = c * (x - w / 2.0) + s * (y - h / 2.0), v = -s * (x - w / 2.0) + c * (y - h / 2.0);
+      const double du = std::fabs(std::remainder(u, 30.0)), dv = std::fabs(std::remainder(v, 30.0));
+      if (du < 1.5 || dv < 1.5) grid.Rows()[y][x] = TRGBPixel(20, 20, 20);
+    }
+  for (const bool circles : {false, true}) {
+    SCOPED_TRACE(circles ? "circles" : "dots");
+    TImgTabVcl tab(nullptr);
+    view_test::TAffineCamera cam;
+    cam.H = h;
+    view_test::Calibrate(tab.GetImgTabs().AddTable(), grid, cam);
+    TSolidObjVcl obj(nullptr);
+    TImgView view;
+    view.SetViewSize(w, h);
+    view.SetTabVcl(&tab);
+    view.SetObjVcl(&obj);
+    TMapImgDocVCL doc(nullptr);
+    doc.SetObjVcl(&obj);
+    doc.SetIMEAVcl(&view);
+    doc.SetImgTabVcl(&tab);
+    float before[2] = {}, after[2] = {};
+    tab.TScrTo2D(300.0f, 200.0f, before[0], before[1]);
+    script->ClearCalls();
+    script->ExpectModal([](QDialog* d) -> TModalResult {
+      d->findChild<QLineEdit*>("edtGridUnit")->setText("2");
+      return mrOk;
+    });
+    script->ExpectShowMessage();
+    const int result = circles ? doc.CorrectVideoCircle() : doc.CorrectVideo();
+    std::vector<std::string> messages;
+    for (const auto& call : script->Calls())
+      if (call.Kind == TScriptedDialogs::TCall::ckShowMessage) messages.push_back(call.Text);
+    ASSERT_EQ(messages.size(), 1u);
+    tab.TScrTo2D(300.0f, 200.0f, after[0], after[1]);
+    if (result) {
+      EXPECT_EQ(messages[0], "OK");
+    } else {
+      EXPECT_NE(messages[0], "OK");
+      EXPECT_EQ(after[0], before[0]);
+      EXPECT_EQ(after[1], before[1]);
+    }
+  }
 }
 
 }  // namespace
