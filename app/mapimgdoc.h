@@ -25,7 +25,10 @@
 class TDocContext;
 class TPrgCode;
 
-class TMapImgDocVCL : public TComponent, public TDocLinks, public TMapImgDocTools, public TMapImgDocEvents {
+// The tools' part comes first, at the object's own address: calls of its
+// operations through member pointers then need no address adjustment (which
+// the undefined-behaviour sanitizer misreads).
+class TMapImgDocVCL : public TMapImgDocTools, public TComponent, public TDocLinks, public TMapImgDocEvents {
  public:
   explicit TMapImgDocVCL(TComponent* owner);
   ~TMapImgDocVCL() override;
