@@ -1,13 +1,16 @@
 #include "app/mapimgdoc.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "app/autocalib.h"
+#include "app/doctoolcontext.h"
 #include "app/inputdialogs.h"
+#include "app/livetools.h"
 #include "app/prglistbox.h"
 #include "app/prgvcl.h"
+#include "app/stilltools.h"
 #include "core/draw/pens.h"
 #include "geometry/base/solidfactory.h"
 #include "geometry/base/solidmap.h"
@@ -66,11 +69,84 @@ int LeastNoFamily(int inputData) {
   }
 }
 
+// ---- what the tool objects see of the controller -------------------------------------------
+
+class TDocContext : public TDocToolContext, public TMacroHost {
+ public:
+  explicit TDocContext(TMapImgDocVCL& doc) : D(doc) {}
+
+  TImgView* MeasuringView() override { return D.FIMEAVcl; }
+  TImgView* OverviewView() override { return D.FImgWholeVcl; }
+  TImgTabVcl* ImageTables() override { return D.FImgTabVcl; }
+  TImgTabVcl* VideoTables() override { return D.FVideoTabVcl; }
+  TImage* PreviewImage() override { return D.FImageTmp; }
+  TVideoLink* Video() override { return D.FVideoVcl; }
+  TMachineLink* Machine() override { return D.FMachineXYZ; }
+  TSolidObjVcl* Objects() override { return D.FObjVcl; }
+  TComponent* DialogOwner() override { return &D; }
+
+  int InputData() override { return D.FInputData; }
+  void SetInputData(int type) override { D.SetInputData(type); }
+  int InputMethod() override { return D.FInputMethod; }
+  void SetInputMethod(int method) override { D.SetInputMethod(method); }
+  int PreviousInputMethod() override { return D.FPreviousMethod; }
+  tagPartOfKind PartOfKind() override { return D.FPartOfKind; }
+  void SetPartOfKind(tagPartOfKind kind) override { D.SetPartOfKind(kind); }
+
+  int PushPoint2D(const TPoint2D& p, int notify) override { return D.PushPoint2D(p, notify); }
+  TPoint2D PopPoint2D() override { return D.PopPoint2D(); }
+  void CheckInput(int force) override { D.CheckInput(force); }
+  void PartsQueued(int queued) override {
+    if (D.OnBnkPoint) D.OnBnkPoint(&D, queued, 0);
+  }
+  int IPoint(int x, int y) override { return D.IPoint(x, y); }
+  TSolid* Select(int x, int y, bool recall) override { return D.Select(x, y, recall); }
+  bool DrawAtOnce() override { return D.FDrawAtOnce; }
+
+  int RestoreImage() override { return D.RestoreImage(); }
+  int SetWorld(float x1, float y1, float x2, float y2, int w, int h) override {
+    return D.SetWorld(x1, y1, x2, y2, w, h);
+  }
+  int SetView(int x1, int y1, int x2, int y2, int w, int h) override { return D.SetView(x1, y1, x2, y2, w, h); }
+
+  bool IsRecording() override { return D.GetIsRecording(); }
+  void Record(TPrgCode* code) override { D.AddPrgCode(code); }
+  bool Replaying() override { return D.MacroRunning(); }
+
+  void ImgProcessed(int points) override {
+    if (D.OnImgProcess) D.OnImgProcess(&D, points);
+  }
+  void ThresholdChanged(int level) override {
+    if (D.OnImgThreshold) D.OnImgThreshold(&D, level);
+  }
+  void AutoThresholdChanged(tagAutoThreshold kind) override {
+    if (D.OnAutoThresholdKind) D.OnAutoThresholdKind(&D, kind);
+  }
+
+  // ---- replay
+  TPrgVcl* Program() override { return D.FPrgVcl; }
+  TPrgListBox* ProgramList() override { return D.FPrgListBox; }
+  int FeatureCount() override { return D.FeatureCount(); }
+  void StopRecording() override { D.SetIsRecording(false); }
+  int IWaitPoint(int x, int y) override { return D.IWaitPoint(x, y); }
+  void DeleteAll() override { D.DeleteAll(); }
+  int CancelInput() override { return D.CancelInput(); }
+  void DeleteSelect(int n) override { D.DeleteSelect(n); }
+  void SetPartOfKind(bool parts) override { D.SetPartOfKind(parts ? poPart : poWhole); }
+  bool Parts() override { return D.FPartOfKind == poPart; }
+  void SetLeastNo(int n) override { D.SetLeastNo(n); }
+  int ZoomAll() override { return D.ZoomAll(); }
+  void PastRead(int n, int m) override { D.PastRead(n, m); }
+
+ private:
+  TMapImgDocVCL& D;
+};
+
 // ---- life ---------------------------------------------------------------------------------
 
-TMapImgDocVCL::TMapImgDocVCL(TComponent* owner) : TComponent(owner), FTimer(std::make_unique<TTimer>()) {
-  FTimer->SetEnabled(false);
-  FTimer->SetInterval(20);
+TMapImgDocVCL::TMapImgDocVCL(TComponent* owner)
+    : TComponent(owner), TDocLinks(static_cast<TComponent&>(*this)), FContext(std::make_unique<TDocContext>(*this)) {
+  MakeTools(*FContext, *FContext);
   SetPointInputCallback([this] { ForceInput(); });
   SetLengthUnitCallback(&LengthUnitFromReadout, this);
   static const bool listening = (AddSolidsGoneListener(&TMapImgDocVCL::SolidsGone), true);
@@ -103,88 +179,23 @@ bool TMapImgDocVCL::MacroRunning() const { return FPrgVcl && FPrgVcl->GetIsRun()
 
 // ---- links --------------------------------------------------------------------------------
 
-void TMapImgDocVCL::Link(TLinkId id, TComponent* component) {
-  TComponent* old = FLinkComponent[id];
-  FLinkComponent[id] = component;
-  if (old && old != component &&
-      std::find(std::begin(FLinkComponent), std::end(FLinkComponent), old) == std::end(FLinkComponent))
-    RemoveFreeNotification(old);
-  if (component) FreeNotification(component);
-}
-
-void TMapImgDocVCL::ClearLink(TLinkId id) {
-  FLinkComponent[id] = nullptr;
-  switch (id) {
-    case lkImgTabVcl: FImgTabVcl = nullptr; break;
-    case lkImageSrc: FImageSrc = nullptr; break;
-    case lkIMEAVcl: FIMEAVcl = nullptr; break;
-    case lkImgWholeVcl: FImgWholeVcl = nullptr; break;
-    case lkPrgSpcVcl: FPrgSpcVcl = nullptr; break;
-    case lkObjTree: FObjTree = nullptr; break;
-    case lkPrgListBox: FPrgListBox = nullptr; break;
-    case lkVideoTabVcl: FVideoTabVcl = nullptr; break;
-    case lkMachineXYZ: FMachineXYZ = nullptr; break;
-    case lkImageTmp: FImageTmp = nullptr; break;
-    case lkObjVcl:
-      FObjVcl = nullptr;
-      FSelected = nullptr;  // a feature of that document
-      break;
-    case lkPrgVcl: FPrgVcl = nullptr; break;
-    case lkVideoVcl: FVideoVcl = nullptr; break;
-    case lkVideoTool: FVideoTool = nullptr; break;
-    case lkCount: break;
-  }
-}
-
 void TMapImgDocVCL::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation != opRemove || !component) return;
-  // Every link to it: one component often fills two links (the measuring
-  // view is also the picture source), and a link left behind would dangle.
-  for (int id = 0; id < lkCount; ++id)
-    if (FLinkComponent[id] == component) ClearLink(static_cast<TLinkId>(id));
+  if (operation == opRemove) LinkRemoved(component);
 }
 
-void TMapImgDocVCL::SetImgTabVcl(TImgTabVcl* c) { FImgTabVcl = c; Link(lkImgTabVcl, c); }
-void TMapImgDocVCL::SetVideoTabVcl(TImgTabVcl* c) { FVideoTabVcl = c; Link(lkVideoTabVcl, c); }
-void TMapImgDocVCL::SetMachineXYZ(TMachineLink* c) {
-  FMachineXYZ = c;
-  Link(lkMachineXYZ, c ? c->LinkComponent() : nullptr);
-}
-void TMapImgDocVCL::SetImageSrc(TImage* c) { FImageSrc = c; Link(lkImageSrc, c); }
-void TMapImgDocVCL::SetImageTmp(TImage* c) { FImageTmp = c; Link(lkImageTmp, c); }
-void TMapImgDocVCL::SetIMEAVcl(TImgView* c) { FIMEAVcl = c; Link(lkIMEAVcl, c); }
-void TMapImgDocVCL::SetImgWholeVcl(TImgView* c) { FImgWholeVcl = c; Link(lkImgWholeVcl, c); }
-void TMapImgDocVCL::SetPrgSpcVcl(TSpcPrgLink* c) {
-  FPrgSpcVcl = c;
-  Link(lkPrgSpcVcl, c ? c->LinkComponent() : nullptr);
-}
-void TMapImgDocVCL::SetObjTree(TObjTreeLink* c) {
-  FObjTree = c;
-  Link(lkObjTree, c ? c->LinkComponent() : nullptr);
-}
-void TMapImgDocVCL::SetPrgListBox(TPrgListBox* c) { FPrgListBox = c; Link(lkPrgListBox, c); }
-void TMapImgDocVCL::SetObjVcl(TSolidObjVcl* c) {
-  if (c != FObjVcl) FSelected = nullptr;
-  FObjVcl = c;
-  Link(lkObjVcl, c);
-}
-void TMapImgDocVCL::SetPrgVcl(TPrgVcl* c) { FPrgVcl = c; Link(lkPrgVcl, c); }
-void TMapImgDocVCL::SetVideoVcl(TVideoLink* c) {
-  if (FVideoVcl && FVideoVcl != c) {
-    FVideoVcl->OnMouseDown = nullptr;
-    FVideoVcl->OnMouseMove = nullptr;
-    FVideoVcl->OnMouseUp = nullptr;
+void TMapImgDocVCL::VideoLinkChanged(TVideoLink* old, TVideoLink* now) {
+  if (old && old != now) {
+    old->OnMouseDown = nullptr;
+    old->OnMouseMove = nullptr;
+    old->OnMouseUp = nullptr;
   }
-  FVideoVcl = c;
-  Link(lkVideoVcl, c ? c->LinkComponent() : nullptr);
-  if (c) {
-    c->OnMouseDown = [this](int b, unsigned s, int x, int y) { VideoMouseDown(this, b, s, x, y); };
-    c->OnMouseMove = [this](unsigned s, int x, int y) { VideoMouseMove(this, s, x, y); };
-    c->OnMouseUp = [this](int b, unsigned s, int x, int y) { VideoMouseUp(this, b, s, x, y); };
-  }
+  if (!now) return;
+  TLiveTools& live = LiveTools();
+  now->OnMouseDown = [&live](int b, unsigned s, int x, int y) { live.VideoMouseDown(b, s, x, y); };
+  now->OnMouseMove = [&live](unsigned s, int x, int y) { live.VideoMouseMove(s, x, y); };
+  now->OnMouseUp = [&live](int b, unsigned s, int x, int y) { live.VideoMouseUp(b, s, x, y); };
 }
-void TMapImgDocVCL::SetVideoTool(TImage* tool) { FVideoTool = tool; Link(lkVideoTool, tool); }
 
 bool TMapImgDocVCL::InDocument(TSolid* s) const { return s && FObjVcl && FObjVcl->FindIndex(s) != -1; }
 
@@ -244,11 +255,7 @@ void TMapImgDocVCL::SetInputMethod(int v) {
   if (!Loading() && v == FInputMethod && MacroRunning()) return;
   FPreviousMethod = FInputMethod;
   FInputMethod = v;
-  if (v == imAutoCorrect) {
-    FTabPoses.Clear();
-    // The hint is a window: only where there is a screen to put it on.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) fmtAngel(this)->ShowHint(FTabPoses.GetCount());
-  }
+  if (v == imAutoCorrect) Calibration().Begin();
   if (LoadingOrDesigning()) return;
   if (OnInputMethod) OnInputMethod(this, v);
   CheckInput(0);
@@ -379,7 +386,7 @@ void TMapImgDocVCL::AddTreeObj(TSolid* feature) {
     if (FImgWholeVcl) FImgWholeVcl->AppendDraw();
   }
   if (FObjTree) FObjTree->AddTreeObj(feature, -1);
-  if (VideoInput) VideoAppendDraw(feature);
+  if (LiveTools().VideoInput()) LiveTools().VideoAppendDraw(feature);
 }
 
 // ---- selection and recall -----------------------------------------------------------------
@@ -605,7 +612,12 @@ int TMapImgDocVCL::RestoreImage() {
   } else if (FIMEAVcl) {
     all = FIMEAVcl->GetAllRange();
   }
-  if (FIMEAVcl) FIMEAVcl->RestoreImgView(all, FIMEAVcl->Width(), FIMEAVcl->Height());
+  if (FIMEAVcl) {
+    FIMEAVcl->RestoreImgView(all, FIMEAVcl->Width(), FIMEAVcl->Height());
+    // A new picture: all of the view is painted again, not only where the
+    // picture lies, so nothing of the old one stays on the screen.
+    FIMEAVcl->Refresh();
+  }
   WorldDisplay();
   return 1;
 }

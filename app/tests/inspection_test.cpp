@@ -179,4 +179,66 @@ TEST_F(InspectionTest, TwoHolesRecordedOnTheVideoReplayFromTheMacroFileToTheSame
   EXPECT_EQ(obj->GetItemNo(), 0);
 }
 
+TEST_F(InspectionTest, CameraUnpluggedMidRunStopsTheReplayWithoutAFeatureFromAnOldFrame) {
+  // Two holes measured live, by band and by click, recorded at their
+  // stage positions; the camera goes away after the first hole of the replay.
+  struct TCase {
+    const char* name;
+    int method;
+  } cases[] = {{"band", imImageCircle}, {"click", imImageClickCircle}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prg->Flush();
+    doc->DeleteAll();
+    sim.NoFrame = false;
+    sim.Disks = {{12.0, 8.0, 25}, {30.0, 15.0, 35}};
+    doc->SetIsRecording(true);
+    doc->PrgStartIndex = 0;
+    doc->SetInputData(siLEASTCIRCLE);
+    doc->SetInputMethod(c.method);
+    const float stops[2][2] = {{12.5f, 7.5f}, {29.0f, 15.5f}};
+    for (int i = 0; i < 2; ++i) {
+      sim.MoveTo(stops[i][0], stops[i][1]);
+      if (c.method == imImageCircle) {
+        BandOver(sim.Disks[i], 20);
+      } else {
+        double px = 0, py = 0;
+        sim.DiskPixel(sim.Disks[i], stops[i][0], stops[i][1], px, py);
+        sim.OnMouseDown(mbLeft, 0, int(px) + 4, int(py) - 3);
+      }
+    }
+    doc->SetIsRecording(false);
+    ASSERT_EQ(obj->GetItemNo(), 2);
+    ASSERT_EQ(prg->GetItemNo(), 5);
+
+    doc->DeleteAll();
+    sim.MoveTo(0, 0);
+    doc->StartRun(false);
+    // The operator moves the stage to each position the program waits for;
+    // once the first hole is measured the camera is unplugged and the
+    // holes are gone from under it.
+    script->ExpectShowMessage();
+    int waited = 0, last = -1;
+    for (int ticks = 0; prg->GetIsRun() && ticks < 2000; ++ticks) {
+      const int index = prg->GetRunIndex();
+      waited = index == last ? waited + 1 : 0;
+      last = index;
+      TPrgCode* code = index >= 0 && index < prg->GetItemNo() ? prg->GetPrgCode(index) : nullptr;
+      if (code && code->GetValue(0) == pcMachinePos && waited == 5)
+        sim.MoveTo(float(code->At(3)), float(code->At(4)), float(code->At(5)));
+      if (obj->GetItemNo() == 1 && !sim.NoFrame) {
+        sim.NoFrame = true;
+        sim.Disks.clear();
+      }
+      doc->TimerRun();
+      now += 20;
+    }
+    EXPECT_FALSE(prg->GetIsRun()) << "the run stopped";
+    EXPECT_EQ(obj->GetItemNo(), 1) << "only the hole whose frame came";
+    EXPECT_EQ(doc->LastRunError(), "5 " + prg->GetPrgCode(4)->GetName() + ": Error Grab Image !");
+    EXPECT_EQ(script->LastCall().Text, doc->LastRunError()) << "one box, naming the step";
+    EXPECT_EQ(GetInputPointCount(), 0);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/livetools.h"
 #include "app/mapimgdoc.h"
 #include "app/prgvcl.h"
 #include "geometry/base/session.h"
@@ -192,7 +193,7 @@ TEST_F(LiveToolsTest, VideoClickQueuesAWorldPointAndDrawsItsFeatureIntoTheMask) 
     for (int x = 190; x <= 210; ++x) drawn += sim.Mask->Canvas()->Pixel(x, y) != clWhite;
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(sim.Mask->Canvas()->Pixel(20, 20), clWhite);
-  EXPECT_FALSE(doc->VideoInput);
+  EXPECT_FALSE(doc->LiveTools().VideoInput());
   // Without the video table a click measures nothing.
   doc->SetVideoTabVcl(nullptr);
   EXPECT_EQ(doc->VideoXY(200, 150), 0);
@@ -306,6 +307,66 @@ TEST_F(LiveToolsTest, VideoClickCurveFollowsTheTargetsEdge) {
     rmax = std::max(rmax, r);
   }
   EXPECT_LT(rmax - rmin, 3 * sim.Cam.Res);
+}
+
+TEST_F(LiveToolsTest, NoFrameFromTheCameraBuildsNothingAndSaysWhy) {
+  // Each tool measures once on a frame, then the camera gives none and the
+  // target is taken away: nothing may be built from the earlier frame.
+  struct TCase {
+    const char* name;
+    int type, method;
+    bool band;
+  } cases[] = {
+      {"click circle", siLEASTCIRCLE, imImageClickCircle, false},
+      {"click curve", siBSPLINERECT, imImageClickCurve, false},
+      {"band circle", siLEASTCIRCLE, imImageCircle, true},
+      {"band parts", siBSPLINE, imImageCombine, true},
+  };
+  sim.MoveTo(1, 1);
+  double px = 0, py = 0;
+  sim.TargetPixel(1, 1, px, py);
+  const auto disks = sim.Disks;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    obj->Flush();
+    ResetInputPointState();
+    sim.NoFrame = false;
+    sim.Disks = disks;
+    doc->SetInputData(c.type);
+    doc->SetInputMethod(c.method);
+    auto measure = [&] {
+      if (c.band) {
+        sim.OnMouseDown(mbLeft, 0, int(px) - 60, int(py) - 60);
+        sim.OnMouseMove(0, int(px) + 60, int(py) + 60);
+        sim.OnMouseUp(mbLeft, 0, int(px) + 60, int(py) + 60);
+      } else {
+        sim.OnMouseDown(mbLeft, 0, int(px) + 5, int(py) + 5);
+      }
+    };
+    measure();
+    const int features = obj->GetItemNo(), queued = GetInputPointCount();
+    EXPECT_GT(features + queued, 0) << "the first measurement found the target";
+
+    sim.NoFrame = true;
+    sim.Disks.clear();
+    script->ExpectShowMessage();
+    const int grabs = sim.Grabs;
+    measure();
+    EXPECT_GT(sim.Grabs, grabs) << "a frame was asked for";
+    EXPECT_EQ(obj->GetItemNo(), features) << "no feature from a frame that did not come";
+    EXPECT_EQ(GetInputPointCount(), queued) << "no points either";
+    EXPECT_EQ(script->LastCall().Text, "Error Grab Image !");
+    EXPECT_EQ(doc->LiveTools().LastError(), "Error Grab Image !");
+    EXPECT_TRUE(sim.Preview) << "the video runs again";
+    EXPECT_FALSE(doc->VideoBandOpen());
+    // The direct calls report it too.
+    script->ExpectShowMessage();
+    if (c.band)
+      EXPECT_EQ(doc->VideoRect(int(px) - 60, int(py) - 60, int(px) + 60, int(py) + 60), 0);
+    else
+      EXPECT_EQ(doc->VideoXY(int(px), int(py)), 0);
+    EXPECT_EQ(obj->GetItemNo(), features);
+  }
 }
 
 }  // namespace

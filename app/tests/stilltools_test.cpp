@@ -375,6 +375,24 @@ TEST_F(StillToolsTest, CurvePartsJoinIntoOneCurveOnTheEdge) {
   EXPECT_EQ(Feature(0)->GetType(), siBSPLINE);
 }
 
+// Joining parts in whole-object mode: nothing to join, and the operator is
+// told so; the circle measured before stays the only feature.
+TEST_F(StillToolsTest, ImageInputInWholeObjectModeSaysWhyItDoesNothing) {
+  const double cx = 160.4, cy = 120.7, r = 50.0;
+  Show(Render(320, 240, [&](double x, double y) { return std::hypot(x - cx, y - cy) <= r; }, 8, 1.0));
+  doc->SetPartOfKind(poWhole);
+  ASSERT_EQ(Tool(&TMapImgDocVCL::ICircle, 90, 50, 230, 190), 1);
+  ASSERT_EQ(obj->GetItemNo(), 1);
+  const int queued = GetInputPointCount();
+  script->ClearCalls();
+  script->ExpectShowMessage();
+  EXPECT_TRUE(doc->ImgPartInput());
+  ASSERT_EQ(script->Calls().size(), 1u);
+  EXPECT_NE(script->LastCall().Text.find("part mode"), std::string::npos) << script->LastCall().Text;
+  EXPECT_EQ(obj->GetItemNo(), 1);
+  EXPECT_EQ(GetInputPointCount(), queued);
+}
+
 // A curve from a click: the clicked side's object, inside a disc or on the
 // ground round it, gives the disc's edge, and the run builds the curve.
 TEST_F(StillToolsTest, ClickedCurveFollowsTheEdgeOfTheClickedSide) {

@@ -336,7 +336,11 @@ TEST_F(MainWindowCommands, EveryCommandDrivesItsComponent) {
          EXPECT_EQ(w.Doc()->GetPartOfKind(), poPart);
          EXPECT_TRUE(w.Button("spdSqrRun")->isEnabled());
        }},
-      {"actImgRun", none, none},
+      // In whole-object mode there are no parts to join: the operator is told so.
+      {"actImgRun", [](TDataToolDlg&, TScriptedDialogs& s, const std::string&) { s.ExpectShowMessage(); },
+       [](TDataToolDlg&, TScriptedDialogs& s, const std::string&) {
+         EXPECT_NE(s.LastCall().Text.find("part mode"), std::string::npos);
+       }},
       {"actImgRunTest", none, none},
       {"actImgInverse", none, [](TDataToolDlg& w, TScriptedDialogs&, const std::string&) {
          EXPECT_FALSE(w.Doc()->GetImgInverse());
