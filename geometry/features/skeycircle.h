@@ -17,7 +17,7 @@ class TSCircle : public TSolid {
 
   int GetType() override;
   // Pops the centre, then asks the radius (a declined prompt keeps it).
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -65,4 +65,4 @@ class TSCircle : public TSolid {
 // removed from it when remove is set; null when there is none.
 TSCircle* FindSolidMemoryCircle(int n, bool remove);
 
-void RegisterSKeyCircleSolids();
+void RegisterSKeyCircleSolids(TSolidCreators& types);

@@ -10,9 +10,9 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/base/primitives.h"
+#include "geometry/features/primitives.h"
 #include "geometry/base/quietresult.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -67,7 +67,7 @@ TSRectangle::~TSRectangle() = default;
 
 int TSRectangle::GetType() { return siRECTANGLE; }
 
-int TSRectangle::Calculate() {
+int TSRectangle::Measure(TSolidInputs& in) {
   Inputs.Clear();
   int r = 2;
   // All five pops are made before the result is judged.
@@ -76,7 +76,7 @@ int TSRectangle::Calculate() {
     // The queued points are in the rectangle's unit.
     p.LengthUnit = LengthUnit;
     p.DecimalDegrees = DecimalDegrees;
-    r = p.Calculate();
+    r = p.Measure(in);
     if (r == 1) Inputs.Add(p);
   }
   if (r == 1) r = CalcRectangle();
@@ -312,16 +312,11 @@ int TSRectangle::IndexOfChild(const void* p) {
 
 int TSRectangle::GetChildCount() { return 2; }
 
-void RegisterSRectangleSolids() {
-  RegisterSolidType(siRECTANGLE, [](int) -> TSolid* { return new TSRectangle(); });
-  static bool placed = false;
-  if (placed) return;
-  placed = true;
-  // The number at the centre.
-  RegisterSolidNumberPlacer(4, [](TWorldCanvas* canvas, TSolid* s, int number) {
-    auto* rect = dynamic_cast<TSRectangle*>(s);
-    if (!rect) return false;
-    DrawSolidNumber(canvas, &rect->Centre, number);
-    return true;
-  });
+bool TSRectangle::DrawNumber(TWorldCanvas* canvas, int number) {
+  DrawSolidNumber(canvas, &Centre, number);
+  return true;
+}
+
+void RegisterSRectangleSolids(TSolidCreators& types) {
+  types.Set(siRECTANGLE, [](int) -> TSolid* { return new TSRectangle(); });
 }

@@ -23,7 +23,7 @@ class TSRectangle : public TSolid {
   int GetType() override;
   // Five queued points, then CalcRectangle; any failure (also too few
   // points) shows the error box and empties nothing.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   // The centre's six values (X, Y, Z, the angle between the diagonals and
   // its supplements), then width, height and area.
@@ -35,6 +35,8 @@ class TSRectangle : public TSolid {
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
   void DrawGL() override;
+  // At the centre.
+  bool DrawNumber(TWorldCanvas* canvas, int number) override;
   TSolid* Clone() override;
   // Header, the number of input points, their point records.
   int Save(std::ostream& os) override;
@@ -68,5 +70,5 @@ class TSRectangle : public TSolid {
   float Height;             // length of S2
 };
 
-// Registers type 12 with the factory.
-void RegisterSRectangleSolids();
+// Sets the creator of type 12 in the factory's table.
+void RegisterSRectangleSolids(TSolidCreators& types);
