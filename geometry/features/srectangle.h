@@ -59,8 +59,10 @@ class TSRectangle : public TSolid {
   int GetChildCount() override;
 
   // Sides, width, height and centre from the first five input points: 1;
-  // 2 when the first two points coincide, a side degenerates or the
-  // diagonals do not meet (nothing is shown).
+  // 2 when the first two points coincide, a side degenerates, the
+  // diagonals do not meet or a value is not a finite number (nothing is
+  // shown). A failure takes all of them away and marks the rectangle
+  // failed; a success takes them all at once and clears the mark.
   int CalcRectangle();
 
   TSLinLin Centre;          // point: the centre; lines: the diagonals
@@ -68,6 +70,14 @@ class TSRectangle : public TSolid {
   TMapArr<TSPoint> Inputs;  // the probed points P0 .. P4
   float Width;              // length of S1
   float Height;             // length of S2
+  // The last calculation failed: no sides, sizes or centre, no values, and
+  // only the input points are drawn. The record (the input points) is the
+  // same either way.
+  bool Failed = false;
+
+ private:
+  int BuildRectangle();
+  void MarkFailed();
 };
 
 // Sets the creator of type 12 in the factory's table.
