@@ -18,7 +18,6 @@
 #include <unordered_set>
 
 #include "core/maths/matrix.h"
-#include "geometry/base/solidinputs.h"
 #include "geometry/input/pointqueue.h"
 #include "platform/strings/strings.h"
 #include "platform/ui/dialogs.h"
@@ -45,7 +44,8 @@ std::string TSolid::GetName() {
   return LoadStr(hi == 1 ? 9620 + lo : 9550 + lo);
 }
 
-int TSolid::Calculate() { return Measure(SessionInputs()); }
+// Calculate, which measures from the session's inputs, is defined with them
+// (solidinputs.cpp).
 
 int TSolid::Measure(TSolidInputs&) { return 1; }
 

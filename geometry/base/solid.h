@@ -228,21 +228,26 @@ int AddToSolidMemory(TSolid* solid);
 int AddPointToSolidMemory(float x, float y, float z, TSolid* solid);
 int ClearSolidMemory();
 
-// The (n+1)-th element of SolidMemory whose dynamic type is T or derives
-// from it; removed from the memory when remove is set. Each feature family
+// The (n+1)-th element of memory (SolidMemory when not given) whose dynamic
+// type is T or derives from it; removed from the memory when remove is set. Each feature family
 // offers its own finder beside its class (FindSolidMemoryPoint in spoint.h,
 // FindSolidMemoryLine in sline.h, ...).
 template <class T>
-T* FindSolidMemory(int n, bool remove) {
+T* FindSolidMemory(TSolidGroup& memory, int n, bool remove) {
   int seen = 0;
-  for (int k = 0; k < SolidMemory.GetCount(); ++k) {
-    T* hit = dynamic_cast<T*>(SolidMemory.GetItems()[k]);
+  for (int k = 0; k < memory.GetCount(); ++k) {
+    T* hit = dynamic_cast<T*>(memory.GetItems()[k]);
     if (!hit) continue;
     if (seen++ < n) continue;
-    if (remove) SolidMemory.Detach(SolidMemory.GetBase() + k);
+    if (remove) memory.Detach(memory.GetBase() + k);
     return hit;
   }
   return nullptr;
+}
+
+template <class T>
+T* FindSolidMemory(int n, bool remove) {
+  return FindSolidMemory<T>(SolidMemory, n, remove);
 }
 
 // True when p is solid itself or the TSolid part of one of its constituents.

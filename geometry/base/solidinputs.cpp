@@ -1,5 +1,6 @@
 #include "geometry/base/solidinputs.h"
 
+#include "geometry/base/solid.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 
@@ -8,6 +9,7 @@ class TSessionInputs : public TSolidInputs {
  public:
   int PointCount() override { return GetInputPointCount(); }
   int TakePoint(float* x, float* y, float* z) override { return PopInputPoint(x, y, z); }
+  TSolidGroup& Picked() override { return SolidMemory; }
   TMatrix WorkpieceTransform() override { return GetCurrentMatrix(); }
   bool SetWorkpieceTransform(const TMatrix& m) override { return SetCurrentMatrix(m); }
   void ResetAxisZero(int axis) override { ZeroAxisReset(axis); }
@@ -19,3 +21,5 @@ TSolidInputs& SessionInputs() {
   static TSessionInputs inputs;
   return inputs;
 }
+
+int TSolid::Calculate() { return Measure(SessionInputs()); }

@@ -40,8 +40,8 @@ void BuildAxis(TSAxis& axis, const TSPoint& o, float a) {
 // A point and a line: both from the feature memory when it holds them,
 // else the point and then the line's two points from the queue.
 int TakePointAndLine(TSolidInputs& in, TSMidPLin& f, bool& recalled) {
-  TSLine* line = FindSolidMemoryLine(0, false);
-  TSPoint* point = FindSolidMemoryPoint(0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSPoint* point = FindSolidMemoryPoint(in.Picked(), 0, false);
   return TakeInputs(in, f.Point, f.Line, point, line, f.LengthUnit, recalled);
 }
 
@@ -107,7 +107,7 @@ TSAxisMidPP::~TSAxisMidPP() = default;
 int TSAxisMidPP::GetType() { return siAXISMIDPP; }
 
 int TSAxisMidPP::Measure(TSolidInputs& in) {
-  TSLine* line = FindSolidMemoryLine(0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   const bool recalled = line != nullptr;
   if (recalled) {
     First = line->Start;
@@ -181,7 +181,7 @@ TSAxisRotate::~TSAxisRotate() = default;
 int TSAxisRotate::GetType() { return siAXISROTATE; }
 
 int TSAxisRotate::TakeLine(TSolidInputs& in, bool& recalled) {
-  TSLine* line = FindSolidMemoryLine(0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   recalled = line != nullptr;
   if (!recalled) return TSLine::Measure(in);
   // The geometry only; unit, display and tolerance stay the feature's own.

@@ -11,6 +11,7 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
+#include "geometry/base/solidinputs.h"
 #include "geometry/features/primitives.h"
 #include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
@@ -106,8 +107,8 @@ TSLinLinMid::~TSLinLinMid() = default;
 int TSLinLinMid::GetType() { return siLINLINMID; }
 
 int TSLinLinMid::Measure(TSolidInputs& in) {
-  TSLine* a = FindSolidMemoryLine(0, false);
-  TSLine* b = FindSolidMemoryLine(1, false);
+  TSLine* a = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSLine* b = FindSolidMemoryLine(in.Picked(), 1, false);
   FRecalled = a && b;
   if (FRecalled) {
     // Only the line part of whatever the operator picked.
@@ -295,8 +296,8 @@ int TSCirCirL::GetType() { return siCIRCIRL; }
 
 int TSCirCirL::Measure(TSolidInputs& in) {
   Circles.Clear();
-  TSLeastCircle* a = FindSolidMemoryLeastCircle(0, false);
-  TSLeastCircle* b = FindSolidMemoryLeastCircle(1, false);
+  TSLeastCircle* a = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLeastCircle* b = FindSolidMemoryLeastCircle(in.Picked(), 1, false);
   if (a && b) {
     Circles.Add(*a);
     Circles.Add(*b);

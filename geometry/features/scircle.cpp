@@ -379,6 +379,10 @@ TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove) {
   return FindSolidMemory<TSLeastCircle>(n, remove);
 }
 
+TSLeastCircle* FindSolidMemoryLeastCircle(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSLeastCircle>(memory, n, remove);
+}
+
 bool TSLeastCircle::DrawNumber(TWorldCanvas* canvas, int number) {
   if (Points.GetCount() > 1) canvas->TextOut(Points.At(1), std::to_string(number).c_str());
   return true;

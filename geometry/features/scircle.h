@@ -125,6 +125,8 @@ class TSSphere : public TSLeastCircle {
 // The (n+1)-th fitted circle in the feature memory (derived classes
 // included), removed from it when remove is set; null when there is none.
 TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove);
+// The same in the features picked for one measurement.
+TSLeastCircle* FindSolidMemoryLeastCircle(TSolidGroup& memory, int n, bool remove);
 
 // Sets the creators of the fitted classes in the factory's table.
 void RegisterSCircleSolids(TSolidCreators& types);

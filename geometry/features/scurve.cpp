@@ -500,6 +500,10 @@ TSLeastLine* FindSolidMemoryLeastLine(int n, bool remove) {
   return FindSolidMemory<TSLeastLine>(n, remove);
 }
 
+TSLeastLine* FindSolidMemoryLeastLine(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSLeastLine>(memory, n, remove);
+}
+
 // ---- TSBSplineRect ------------------------------------------------------------------
 
 int TSBSplineRect::GetType() { return siBSPLINERECT; }

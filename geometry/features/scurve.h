@@ -145,5 +145,7 @@ class TSBSplineRect : public TSBSpline {
 // The (n+1)-th straight line in the feature memory (derived classes
 // included), removed from it when remove is set; null when there is none.
 TSLeastLine* FindSolidMemoryLeastLine(int n, bool remove);
+// The same in the features picked for one measurement.
+TSLeastLine* FindSolidMemoryLeastLine(TSolidGroup& memory, int n, bool remove);
 
 void RegisterSCurveSolids(TSolidCreators& types);

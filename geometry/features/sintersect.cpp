@@ -11,6 +11,7 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
+#include "geometry/base/solidinputs.h"
 #include "geometry/features/primitives.h"
 #include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
@@ -120,8 +121,8 @@ TSLinLin::~TSLinLin() = default;
 int TSLinLin::GetType() { return siLINLIN; }
 
 int TSLinLin::Measure(TSolidInputs& in) {
-  TSLine* a = FindSolidMemoryLine(0, false);
-  TSLine* b = FindSolidMemoryLine(1, false);
+  TSLine* a = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSLine* b = FindSolidMemoryLine(in.Picked(), 1, false);
   const int r = TakeInputs(in, First, Second, a, b, LengthUnit, FRecalled);
   return r == 1 ? CalcIntersection() : r;
 }
@@ -273,8 +274,8 @@ TSLinCir::~TSLinCir() = default;
 int TSLinCir::GetType() { return siLINCIR; }
 
 int TSLinCir::Measure(TSolidInputs& in) {
-  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
-  TSLine* line = FindSolidMemoryLine(0, false);
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   const int r = TakeInputs(in, Line, Circle, line, circle, LengthUnit, FRecalled);
   return r == 1 ? CalcIntersection() : r;
 }
@@ -401,8 +402,8 @@ TSCirCir::~TSCirCir() = default;
 int TSCirCir::GetType() { return siCIRCIR; }
 
 int TSCirCir::Measure(TSolidInputs& in) {
-  TSLeastCircle* a = FindSolidMemoryLeastCircle(0, false);
-  TSLeastCircle* b = FindSolidMemoryLeastCircle(1, false);
+  TSLeastCircle* a = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLeastCircle* b = FindSolidMemoryLeastCircle(in.Picked(), 1, false);
   const int r = TakeInputs(in, First, Second, a, b, LengthUnit, FRecalled);
   return r == 1 ? CalcIntersection() : r;
 }

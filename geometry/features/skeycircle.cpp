@@ -209,6 +209,10 @@ TSCircle* FindSolidMemoryCircle(int n, bool remove) {
   return FindSolidMemory<TSCircle>(n, remove);
 }
 
+TSCircle* FindSolidMemoryCircle(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSCircle>(memory, n, remove);
+}
+
 void RegisterSKeyCircleSolids(TSolidCreators& types) {
   types.Set(siCIRCLE, [](int) -> TSolid* { return new TSCircle(); });
 }

@@ -320,6 +320,10 @@ void TSLine::AssignGeometry(const TSLine& from) {
 
 TSLine* FindSolidMemoryLine(int n, bool remove) { return FindSolidMemory<TSLine>(n, remove); }
 
+TSLine* FindSolidMemoryLine(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSLine>(memory, n, remove);
+}
+
 bool TSLine::DrawNumber(TWorldCanvas* canvas, int number) {
   const TPoint3D a = Start, b = End;
   canvas->TextOut(TPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),

@@ -92,6 +92,8 @@ int ShowLineResult(const TQuietResult& r);
 // The (n+1)-th line in the feature memory (derived classes included),
 // removed from it when remove is set; null when there is none.
 TSLine* FindSolidMemoryLine(int n, bool remove);
+// The same in the features picked for one measurement.
+TSLine* FindSolidMemoryLine(TSolidGroup& memory, int n, bool remove);
 
 // Sets the creator of the line class in the factory's table.
 void RegisterSLineSolids(TSolidCreators& types);

@@ -11,6 +11,7 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
+#include "geometry/base/solidinputs.h"
 #include "geometry/features/primitives.h"
 #include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
@@ -159,8 +160,8 @@ TSMidPLin::~TSMidPLin() = default;
 int TSMidPLin::GetType() { return siMIDPLIN; }
 
 int TSMidPLin::Measure(TSolidInputs& in) {
-  TSLine* line = FindSolidMemoryLine(0, false);
-  TSPoint* point = FindSolidMemoryPoint(0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSPoint* point = FindSolidMemoryPoint(in.Picked(), 0, false);
   bool recalled = false;
   const int r = TakeInputs(in, Point, Line, point, line, LengthUnit, recalled);
   if (r != 1) return r;

@@ -10,6 +10,7 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
+#include "geometry/base/solidinputs.h"
 #include "geometry/features/primitives.h"
 #include "geometry/features/smidpoint.h"
 #include "geometry/base/solidcreators.h"
@@ -91,8 +92,8 @@ TSIILine::~TSIILine() = default;
 int TSIILine::GetType() { return siIILINE; }
 
 int TSIILine::TakeLines(TSolidInputs& in) {
-  TSLeastLine* a = FindSolidMemoryLeastLine(0, false);
-  TSLeastLine* b = FindSolidMemoryLeastLine(1, false);
+  TSLeastLine* a = FindSolidMemoryLeastLine(in.Picked(), 0, false);
+  TSLeastLine* b = FindSolidMemoryLeastLine(in.Picked(), 1, false);
   if (a && b) {
     First = *a;
     Second = *b;

@@ -174,6 +174,10 @@ TSolid* TSPoint1::Clone() { return new TSPoint1(*this); }
 
 TSPoint* FindSolidMemoryPoint(int n, bool remove) { return FindSolidMemory<TSPoint>(n, remove); }
 
+TSPoint* FindSolidMemoryPoint(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSPoint>(memory, n, remove);
+}
+
 bool TSPoint::DrawNumber(TWorldCanvas* canvas, int number) {
   canvas->TextOut(static_cast<const TPoint3D&>(*this), std::to_string(number).c_str());
   return true;

@@ -92,6 +92,8 @@ inline constexpr int PointRecordBytes = 16;
 // The (n+1)-th point in the feature memory (derived classes included),
 // removed from it when remove is set; null when there is none.
 TSPoint* FindSolidMemoryPoint(int n, bool remove);
+// The same in the features picked for one measurement.
+TSPoint* FindSolidMemoryPoint(TSolidGroup& memory, int n, bool remove);
 
 // Sets the creator of the point class in the factory's table.
 void RegisterSPointSolids(TSolidCreators& types);

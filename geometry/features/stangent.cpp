@@ -48,8 +48,8 @@ TSPointCir::~TSPointCir() = default;
 int TSPointCir::GetType() { return siPOINTCIR; }
 
 int TSPointCir::Measure(TSolidInputs& in) {
-  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
-  TSPoint* point = FindSolidMemoryPoint(0, false);
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSPoint* point = FindSolidMemoryPoint(in.Picked(), 0, false);
   FRecalled = circle != nullptr;
   int r = 1;
   if (circle && point) {
@@ -268,8 +268,8 @@ int TSLinCir1::GetType() { return siLINCIR1; }
 int TSLinCir1::Measure(TSolidInputs& in) {
   // The circle stays in the feature memory: a construction that then fails
   // must not lose what the operator picked.
-  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
-  TSLine* line = FindSolidMemoryLine(0, false);
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   FRecalled = circle && line;
   int r = 1;
   if (FRecalled) {
