@@ -94,8 +94,10 @@ class TSolid {
   // Measures from the session's inputs: Measure(SessionInputs()).
   virtual int Calculate();
   // Computes the feature from the points it takes from in and the features
-  // it recalls from the feature memory; the parts it measures take theirs
-  // from the same in. The base takes nothing and succeeds.
+  // it recalls from in's picked ones; the parts it measures take theirs
+  // from the same in. (Where the features say "the queue" and "the feature
+  // memory", these are in's points and picked features.) The base takes
+  // nothing and succeeds.
   virtual int Measure(TSolidInputs& in);
   // Points the feature takes from the queue (0: none).
   virtual int GetInputCount();

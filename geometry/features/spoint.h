@@ -31,7 +31,7 @@ class TSPoint : public TPoint3D, public TSolid {
   }
 
   int GetType() override;
-  // Pops the oldest queued point: 1, or 2 (silently) when the queue is empty.
+  // Takes the oldest point of in: 1, or 2 (silently) when there is none.
   int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
