@@ -79,8 +79,6 @@ long double TSMidPP::GetValue(int i) {
 
 int TSMidPP::GetValueCount() { return 4; }
 
-void TSMidPP::Draw(TWorldCanvas* canvas) { TSPoint::Draw(canvas); }
-
 void TSMidPP::DrawMap(TSolidMap* map) {
   if (!map) return;
   if (GetSolidDrawConstituents()) {
@@ -89,8 +87,6 @@ void TSMidPP::DrawMap(TSolidMap* map) {
   }
   TSPoint::DrawMap(map);
 }
-
-void TSMidPP::DrawGL() { TSPoint::DrawGL(); }
 
 TSolid* TSMidPP::Clone() { return new TSMidPP(*this); }
 

@@ -29,9 +29,9 @@ class TSMidPP : public TSPoint {
   std::string GetValueFormat(int i) override;
   long double GetValue(int i) override;
   int GetValueCount() override;
-  void Draw(TWorldCanvas* canvas) override;
+  // Drawn as its point; the pick map also takes both inputs while
+  // constituents are drawn.
   void DrawMap(TSolidMap* map) override;
-  void DrawGL() override;
   TSolid* Clone() override;
   // Midpoint record, first point record, second point record.
   int Save(std::ostream& os) override;
