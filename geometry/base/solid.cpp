@@ -44,8 +44,7 @@ std::string TSolid::GetName() {
   return LoadStr(hi == 1 ? 9620 + lo : 9550 + lo);
 }
 
-// Calculate, which measures from the session's inputs, is defined with them
-// (solidinputs.cpp).
+int TSolid::Calculate() { return Measure(SessionInputs()); }
 
 int TSolid::Measure(TSolidInputs&) { return 1; }
 

@@ -154,6 +154,10 @@ class TSolid {
   std::string ToleranceVerdict(long double q) const;
 };
 
+// The measuring session's inputs: its point queue, feature memory and
+// position buffer (geometry/base/solidinputs.h).
+TSolidInputs& SessionInputs();
+
 // ---- length units -------------------------------------------------------
 
 long double UnitFactor(tagLengthUnit from, tagLengthUnit to);

@@ -9,7 +9,7 @@ class TSessionInputs : public TSolidInputs {
  public:
   int PointCount() override { return GetInputPointCount(); }
   int TakePoint(float* x, float* y, float* z) override { return PopInputPoint(x, y, z); }
-  TSolidGroup& Picked() override { return SolidMemory; }
+  TSolidGroup& Picked() override { return SolidState().Memory; }
   TMatrix WorkpieceTransform() override { return GetCurrentMatrix(); }
   bool SetWorkpieceTransform(const TMatrix& m) override { return SetCurrentMatrix(m); }
   void ResetAxisZero(int axis) override { ZeroAxisReset(axis); }
@@ -21,5 +21,3 @@ TSolidInputs& SessionInputs() {
   static TSessionInputs inputs;
   return inputs;
 }
-
-int TSolid::Calculate() { return Measure(SessionInputs()); }

@@ -30,5 +30,5 @@ class TSolidInputs {
   virtual void ResetAxisZero(int axis) = 0;
 };
 
-// The measuring session's point queue and position buffer.
-TSolidInputs& SessionInputs();
+// SessionInputs(), the measuring session's inputs, is declared with the
+// feature base (solid.h), whose Calculate measures from them.
