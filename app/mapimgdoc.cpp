@@ -12,7 +12,7 @@
 #include "app/prgvcl.h"
 #include "app/stilltools.h"
 #include "core/draw/pens.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/features/solidfactory.h"
 #include "geometry/base/solidmap.h"
 #include "geometry/document/docfiles.h"
 #include "geometry/document/program.h"

@@ -8,7 +8,7 @@
 #include "app/mapimgdoc.h"
 #include "app/prgvcl.h"
 #include "geometry/base/session.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/features/solidfactory.h"
 #include "geometry/document/program.h"
 #include "geometry/features/spoint.h"
 #include "geometry/input/pointqueue.h"

@@ -13,7 +13,7 @@
 #include "app/prgvcl.h"
 #include "core/draw/pens.h"
 #include "geometry/base/session.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/features/solidfactory.h"
 #include "geometry/document/program.h"
 #include "geometry/features/axiscursor.h"
 #include "geometry/features/spoint.h"

@@ -52,12 +52,12 @@ void SetUnitAll(TMapArr<T>& list, tagLengthUnit unit, short decimalDegrees) {
 std::string AngleLine(const std::string& name, float radians, short decimalDegrees);
 
 // The inputs of a two-input construction: from the feature memory when it
-// holds both (the inputs are then recalled), otherwise measured from the
-// point queue in the feature's unit, a before b. 1, or the result of the
-// measurement that failed.
+// holds both (the inputs are then recalled), otherwise measured from in in
+// the feature's unit, a before b. 1, or the result of the measurement that
+// failed.
 template <class A, class B>
-int TakeInputs(A& a, B& b, const A* storedA, const B* storedB, tagLengthUnit unit,
-               bool& recalled) {
+int TakeInputs(TSolidInputs& in, A& a, B& b, const A* storedA, const B* storedB,
+               tagLengthUnit unit, bool& recalled) {
   recalled = storedA && storedB;
   if (recalled) {
     a = *storedA;
@@ -65,9 +65,9 @@ int TakeInputs(A& a, B& b, const A* storedA, const B* storedB, tagLengthUnit uni
     return 1;
   }
   a.LengthUnit = b.LengthUnit = unit;
-  const int r = a.Calculate();
+  const int r = a.Measure(in);
   if (r != 1) return r;
-  return b.Calculate();
+  return b.Measure(in);
 }
 
 // The record of a two-input construction after the feature's own part

@@ -19,10 +19,10 @@
 // while no worker thread uses the session: it destroys the old state in
 // place. A new piece of measuring state is a new member here, so it cannot
 // be left out of the reset.
-#include "geometry/features/curvenum.h"
+#include "geometry/base/solid.h"
+#include "geometry/base/splinesettings.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
-#include "geometry/base/solid.h"
 
 struct TMeasuringSession {
   TSolidState Solid;            // feature memory, default unit, minimum inputs,

@@ -45,7 +45,9 @@ std::string TSolid::GetName() {
   return LoadStr(hi == 1 ? 9620 + lo : 9550 + lo);
 }
 
-int TSolid::Calculate() { return 1; }
+int TSolid::Calculate() { return Measure(SessionInputs()); }
+
+int TSolid::Measure(TSolidInputs&) { return 1; }
 
 int TSolid::GetInputCount() { return 0; }
 
@@ -81,6 +83,8 @@ void TSolid::Draw(TWorldCanvas*) {}
 void TSolid::DrawMap(TSolidMap*) {}
 
 void TSolid::DrawGL() {}
+
+bool TSolid::DrawNumber(TWorldCanvas*, int) { return false; }
 
 TSolid* TSolid::Clone() { return new TSolid(*this); }
 

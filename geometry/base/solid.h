@@ -17,6 +17,8 @@
 class TMatrix;
 class TWorldCanvas;
 class TSolidMap;
+class TSolidCreators;
+class TSolidInputs;
 
 // Length units; units per inch by code: 1, 25.4, 1000, 25400.
 enum tagLengthUnit : int8_t { unINCH = 0, unMM = 1, unMIL = 2, unUM = 3, unMax = 4 };
@@ -64,6 +66,11 @@ enum tagSolidID : int {
 // True for the codes of coordinate systems (they never enter a document).
 inline bool IsAxisSolidID(int code) { return code >= siAXISTRIXY && code <= siAXISROTATEANGLE; }
 
+// The interface falls into three groups, each with a default that fits a
+// feature without that side, so a feature overrides what it has:
+// measurement (what it is, how it is computed from its inputs, its values),
+// presentation (drawing, picking, selection) and persistence (its record,
+// DXF, units and transforms, copies).
 class TSolid {
  public:
   tagLengthUnit LengthUnit;  // unit of every length the feature holds
@@ -78,12 +85,24 @@ class TSolid {
   TSolid& operator=(const TSolid&) = default;
   virtual ~TSolid();
 
+  // ---- measurement ----------------------------------------------------------
+
   virtual int GetType();
   // The display name from the string table; not overridden.
   virtual std::string GetName();
   // 1 success, 2 failure (see the failure convention in solid.cpp).
+  // Measures from the session's inputs: Measure(SessionInputs()).
   virtual int Calculate();
+  // Computes the feature from the points it takes from in and the features
+  // it recalls from in's picked ones; the parts it measures take theirs
+  // from the same in. (Where the features say "the queue" and "the feature
+  // memory", these are in's points and picked features.) The base takes
+  // nothing and succeeds.
+  virtual int Measure(TSolidInputs& in);
+  // Points the feature takes from the queue (0: none).
   virtual int GetInputCount();
+  // True when the feature memory holds what the feature is built from.
+  virtual bool CanBuildFromMemory();
   // Every value line, each followed by one blank.
   virtual std::string GetValuesText();
   // The value line of value i; empty when i is not a value of the feature.
@@ -92,28 +111,40 @@ class TSolid {
   virtual std::string GetValueFormat(int i);
   virtual long double GetValue(int i);
   virtual int GetValueCount();
+  virtual int EditTolerance(TSolid* from);
+
+  // ---- presentation ---------------------------------------------------------
+
   virtual void Draw(TWorldCanvas* canvas);
   virtual void DrawMap(TSolidMap* map);
   virtual void DrawGL();
+  // Writes number at the feature's place in a view: true when the feature
+  // has such a place (the base has none; DrawSolidNumber then asks the
+  // placers registered for classes outside the library).
+  virtual bool DrawNumber(TWorldCanvas* canvas, int number);
+  // The box of the feature (the base: an empty, inverted one).
+  virtual TPoint3D GetMaxCorner();
+  virtual TPoint3D GetMinCorner();
+  virtual short SetState(short state);
+  // Picking: Register offers the feature to constructions (the feature
+  // memory), RegisterChild(i) its i-th constituent; the base has none.
+  virtual int RegisterChild(int i);
+  virtual int Register();
+  virtual int IndexOfChild(const void* p);
+  virtual int GetChildCount();
+
+  // ---- persistence ----------------------------------------------------------
+
   virtual TSolid* Clone();
   // Record of the feature. Save: 1 when everything was written, 0 when the
   // stream failed. Load: 1 when a complete, sane record was read, 0 otherwise
   // (a refused record may leave the feature half read: load into a fresh one).
   virtual int Save(std::ostream& os);
   virtual int Load(std::istream& is);
+  virtual int WriteDxf(std::ostream& os);
   virtual void Transform(const TMatrix& m);
   // Scales the lengths from the own unit into unit, stores both; returns unit.
   virtual int SetUnit(tagLengthUnit unit, short decimalDegrees);
-  virtual int WriteDxf(std::ostream& os);
-  virtual TPoint3D GetMaxCorner();
-  virtual TPoint3D GetMinCorner();
-  virtual int EditTolerance(TSolid* from);
-  virtual short SetState(short state);
-  virtual int RegisterChild(int i);
-  virtual int Register();
-  virtual int IndexOfChild(const void* p);
-  virtual int GetChildCount();
-  virtual bool CanBuildFromMemory();
 
   // The base value line of value i (name, blank, the value in its format);
   // empty when i is not in 0 .. GetValueCount() - 1.
@@ -122,6 +153,10 @@ class TSolid {
   // (empty otherwise); the caller appends it to the last value line only.
   std::string ToleranceVerdict(long double q) const;
 };
+
+// The measuring session's inputs: its point queue, feature memory and
+// position buffer (geometry/base/solidinputs.h).
+TSolidInputs& SessionInputs();
 
 // ---- length units -------------------------------------------------------
 
@@ -199,21 +234,26 @@ int AddToSolidMemory(TSolid* solid);
 int AddPointToSolidMemory(float x, float y, float z, TSolid* solid);
 int ClearSolidMemory();
 
-// The (n+1)-th element of SolidMemory whose dynamic type is T or derives
-// from it; removed from the memory when remove is set. Each feature family
+// The (n+1)-th element of memory (SolidMemory when not given) whose dynamic
+// type is T or derives from it; removed from the memory when remove is set. Each feature family
 // offers its own finder beside its class (FindSolidMemoryPoint in spoint.h,
 // FindSolidMemoryLine in sline.h, ...).
 template <class T>
-T* FindSolidMemory(int n, bool remove) {
+T* FindSolidMemory(TSolidGroup& memory, int n, bool remove) {
   int seen = 0;
-  for (int k = 0; k < SolidMemory.GetCount(); ++k) {
-    T* hit = dynamic_cast<T*>(SolidMemory.GetItems()[k]);
+  for (int k = 0; k < memory.GetCount(); ++k) {
+    T* hit = dynamic_cast<T*>(memory.GetItems()[k]);
     if (!hit) continue;
     if (seen++ < n) continue;
-    if (remove) SolidMemory.Detach(SolidMemory.GetBase() + k);
+    if (remove) memory.Detach(memory.GetBase() + k);
     return hit;
   }
   return nullptr;
+}
+
+template <class T>
+T* FindSolidMemory(int n, bool remove) {
+  return FindSolidMemory<T>(SolidMemory, n, remove);
 }
 
 // True when p is solid itself or the TSolid part of one of its constituents.

@@ -7,7 +7,6 @@
 #include "core/draw/projection.h"
 #include "core/draw/imgtab.h"
 #include "core/draw/worldcanvas.h"
-#include "geometry/base/solidfactory.h"
 
 namespace {
 // The maps alive now, so that deleted features can be taken out of all of
@@ -161,8 +160,7 @@ void RegisterSolidNumberPlacer(int order, TSolidNumberPlacer placer) {
 
 void DrawSolidNumber(TWorldCanvas* canvas, TSolid* s, int number) {
   if (!s || !canvas) return;
-  // The feature files register their placers with their classes.
-  EnsureSolidTypesRegistered();
+  if (s->DrawNumber(canvas, number)) return;
   for (const auto& placer : NumberPlacers())
     if (placer.Place(canvas, s, number)) return;
 }

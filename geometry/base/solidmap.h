@@ -53,14 +53,13 @@ extern int& ShowNumbersSwitch;  // in the measuring session
 void SetSolidDrawText(int on);
 int GetSolidDrawText();
 // Writes number beside the feature with the canvas's TextOut, where the
-// first registered placer that takes the feature puts it: a point feature's
-// point, a fitted circle's second measured point, a line's midpoint, ...;
-// nothing for classes no placer takes.
+// feature's DrawNumber puts it (a point feature's point, a fitted circle's
+// second measured point, a line's midpoint, ...) or, for a class without
+// a place of its own, the first registered placer that takes it; nothing
+// when none does.
 void DrawSolidNumber(TWorldCanvas* canvas, TSolid* s, int number);
 
-// Each feature file registers the placer of its classes with them: it
-// returns true when s is of its class. Placers are tried in increasing
-// order; the order decides for features that are more than one class (the
-// point placer is 1, the fitted circle's 2, the line's 3).
+// Places the numbers of classes from outside the library: a placer returns
+// true when s is of its class. Placers are tried in increasing order.
 using TSolidNumberPlacer = std::function<bool(TWorldCanvas* canvas, TSolid* s, int number)>;
 void RegisterSolidNumberPlacer(int order, TSolidNumberPlacer placer);

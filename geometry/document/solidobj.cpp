@@ -7,7 +7,7 @@
 
 #include "core/maths/transform.h"
 #include "geometry/features/axiscursor.h"
-#include "geometry/document/dxf.h"
+#include "geometry/base/dxf.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/features/saxisbase.h"
 #include "geometry/base/solidmap.h"
@@ -26,6 +26,12 @@ TMatrix IdentityMatrix() {
   m.Identity();
   return m;
 }
+
+// The document is a class of the factory too. The factory's list holds the
+// feature files below it, so the document adds its own code, when this
+// file is linked: every program that reads a document links it.
+[[maybe_unused]] const TSolidCreator DocumentCreatorBefore =
+    RegisterSolidType(siSOLIDOBJ, [](int) -> TSolid* { return new TSolidObj(); });
 }  // namespace
 
 // ---- the document -------------------------------------------------------------

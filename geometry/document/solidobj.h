@@ -5,7 +5,7 @@
 // (type 0x200), so it saves, loads, draws, converts units and writes DXF
 // through the same operations as its features.
 //
-// Features are read through the factory (geometry/solidfactory.h).
+// Features are read through the factory (geometry/features/solidfactory.h).
 #include <memory>
 #include <string>
 
@@ -13,7 +13,7 @@
 #include "core/maths/matrix.h"
 #include "core/base/ptrarray.h"
 #include "geometry/base/solid.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/features/solidfactory.h"
 
 class TSAxisCursor;
 

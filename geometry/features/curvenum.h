@@ -15,13 +15,11 @@
 
 #include "core/base/arrays.h"
 #include "core/maths/point.h"
+#include "geometry/base/splinesettings.h"
 
 class TSPoint;
 
 // ---- the method table -------------------------------------------------------
-
-enum : int { skLagrange = 0, skCubic = 1, skLeast = 2, skGauss = 3, skBSpline = 4, skBernstein = 5 };
-inline constexpr int SplineKindCount = 6;
 
 // (n, input triples, m, output triples) -> 0 on failure.
 using TCurveRoutine = int (*)(int n, const float* in, int m, float* out);
@@ -48,15 +46,6 @@ float SetSplineUnitArea(float area);
 const char* GetSplineKindName();
 // Back to the start-up values (tests).
 void ResetSplineSettings();
-
-// The settings, one part of the measuring session (geometry/session.h),
-// which makes them anew on reset.
-struct TSplineSettings {
-  int Kind = skBSpline;
-  int Smooth = 10;
-  float UnitArea = 1.0f;
-};
-TSplineSettings& SplineSettings();
 
 // Sets the method and smoothing for the life of the object and puts the
 // previous values back at the end.

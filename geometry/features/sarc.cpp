@@ -8,8 +8,8 @@
 
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
-#include "geometry/document/dxf.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/dxf.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -69,8 +69,8 @@ std::vector<TPoint3D> TSArc::Polyline() const {
 
 int TSArc::GetType() { return siARC; }
 
-int TSArc::Calculate() {
-  const int r = TSLeastCircle::Calculate();
+int TSArc::Measure(TSolidInputs& in) {
+  const int r = TSLeastCircle::Measure(in);
   if (r == 1) CalcAngles();
   return r;
 }
@@ -194,8 +194,8 @@ TPoint3D TSArc::GetMinCorner() {
   return m;
 }
 
-void RegisterSArcSolids() {
-  RegisterSolidType(siARC, [](int n) -> TSolid* {
+void RegisterSArcSolids(TSolidCreators& types) {
+  types.Set(siARC, [](int n) -> TSolid* {
     return new TSArc(n <= 0 ? 3 : std::min(n, MaxRecordPoints));
   });
 }

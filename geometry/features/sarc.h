@@ -22,7 +22,7 @@ class TSArc : public TSLeastCircle {
 
   int GetType() override;
   // The circle's calculation, then the angles.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   // The circle's first six values, then the arc length and the sweep in
   // degrees; the sweep's line carries the verdict (sweep in radians).
@@ -57,4 +57,4 @@ class TSArc : public TSLeastCircle {
   TAngle Sweep;             // from the first point to the last, 0 .. 2 pi
 };
 
-void RegisterSArcSolids();
+void RegisterSArcSolids(TSolidCreators& types);

@@ -3,10 +3,9 @@
 #include "core/maths/matrix.h"
 #include "core/maths/transform.h"
 #include "geometry/base/construction.h"
-#include "geometry/input/pointqueue.h"
-#include "geometry/input/posbuf.h"
-#include "geometry/base/primitives.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/features/primitives.h"
+#include "geometry/base/solidcreators.h"
 #include "platform/strings/strings.h"
 
 using namespace construction;
@@ -35,15 +34,15 @@ bool HasDirection(const TPoint3D& a, const TPoint3D& b) {
 void BuildAxis(TSAxis& axis, const TSPoint& o, float a) {
   axis.Origin = o;
   axis.Angle.SetValue(a);
-  axis.Matrix = GetCurrentMatrix() * MatrixTranslate(-o.x, -o.y, -o.z) * MatrixRotateZ(-a);
+  axis.Matrix = SessionInputs().WorkpieceTransform() * MatrixTranslate(-o.x, -o.y, -o.z) * MatrixRotateZ(-a);
 }
 
 // A point and a line: both from the feature memory when it holds them,
 // else the point and then the line's two points from the queue.
-int TakePointAndLine(TSMidPLin& f, bool& recalled) {
-  TSLine* line = FindSolidMemoryLine(0, false);
-  TSPoint* point = FindSolidMemoryPoint(0, false);
-  return TakeInputs(f.Point, f.Line, point, line, f.LengthUnit, recalled);
+int TakePointAndLine(TSolidInputs& in, TSMidPLin& f, bool& recalled) {
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSPoint* point = FindSolidMemoryPoint(in.Picked(), 0, false);
+  return TakeInputs(in, f.Point, f.Line, point, line, f.LengthUnit, recalled);
 }
 
 }  // namespace
@@ -54,9 +53,9 @@ TSAxisTriXY::~TSAxisTriXY() = default;
 
 int TSAxisTriXY::GetType() { return siAXISTRIXY; }
 
-int TSAxisTriXY::Calculate() {
+int TSAxisTriXY::Measure(TSolidInputs& in) {
   bool recalled = false;
-  const int r = TakePointAndLine(*this, recalled);
+  const int r = TakePointAndLine(in, *this, recalled);
   if (r != 1) return r;
   if (!HasDirection(Line.Start, Line.End)) return FailConstruction(9610, recalled);
   return MakeAxis();
@@ -84,9 +83,9 @@ TSAxisTriOrg::~TSAxisTriOrg() = default;
 
 int TSAxisTriOrg::GetType() { return siAXISTRIORG; }
 
-int TSAxisTriOrg::Calculate() {
+int TSAxisTriOrg::Measure(TSolidInputs& in) {
   bool recalled = false;
-  const int r = TakePointAndLine(*this, recalled);
+  const int r = TakePointAndLine(in, *this, recalled);
   if (r != 1) return r;
   if (!HasDirection(Line.Start, Line.End)) return FailConstruction(9610, recalled);
   return MakeAxis();
@@ -107,14 +106,14 @@ TSAxisMidPP::~TSAxisMidPP() = default;
 
 int TSAxisMidPP::GetType() { return siAXISMIDPP; }
 
-int TSAxisMidPP::Calculate() {
-  TSLine* line = FindSolidMemoryLine(0, false);
+int TSAxisMidPP::Measure(TSolidInputs& in) {
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   const bool recalled = line != nullptr;
   if (recalled) {
     First = line->Start;
     Second = line->End;
   } else {
-    const int r = TSMidPP::Calculate();
+    const int r = TSMidPP::Measure(in);
     if (r != 1) return r;
   }
   CalcMidpoint();
@@ -139,8 +138,8 @@ TSAxisLinLin::~TSAxisLinLin() = default;
 
 int TSAxisLinLin::GetType() { return siAXISLINLIN; }
 
-int TSAxisLinLin::Calculate() {
-  const int r = TSLinLin::Calculate();
+int TSAxisLinLin::Measure(TSolidInputs& in) {
+  const int r = TSLinLin::Measure(in);
   if (r != 1) return r;
   return MakeAxis();
 }
@@ -160,8 +159,8 @@ TSAxisTranslate::~TSAxisTranslate() = default;
 
 int TSAxisTranslate::GetType() { return siAXISTRANSLATE; }
 
-int TSAxisTranslate::Calculate() {
-  const int r = TSPoint::Calculate();
+int TSAxisTranslate::Measure(TSolidInputs& in) {
+  const int r = TSPoint::Measure(in);
   if (r != 1) return r;
   return MakeAxis();
 }
@@ -181,18 +180,18 @@ TSAxisRotate::~TSAxisRotate() = default;
 
 int TSAxisRotate::GetType() { return siAXISROTATE; }
 
-int TSAxisRotate::TakeLine(bool& recalled) {
-  TSLine* line = FindSolidMemoryLine(0, false);
+int TSAxisRotate::TakeLine(TSolidInputs& in, bool& recalled) {
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   recalled = line != nullptr;
-  if (!recalled) return TSLine::Calculate();
+  if (!recalled) return TSLine::Measure(in);
   // The geometry only; unit, display and tolerance stay the feature's own.
   AssignGeometry(*line);
   return 1;
 }
 
-int TSAxisRotate::Calculate() {
+int TSAxisRotate::Measure(TSolidInputs& in) {
   bool recalled = false;
-  const int r = TakeLine(recalled);
+  const int r = TakeLine(in, recalled);
   if (r != 1) return r;
   if (!HasDirection(Start, End)) return FailConstruction(9610, recalled);
   return MakeAxis();
@@ -221,14 +220,14 @@ TSAxisOringe::~TSAxisOringe() = default;
 
 int TSAxisOringe::GetType() { return siAXISORINGE; }
 
-int TSAxisOringe::Calculate() { return MakeAxis(); }
+int TSAxisOringe::Measure(TSolidInputs&) { return MakeAxis(); }
 
 int TSAxisOringe::MakeAxis() {
   Matrix = TMatrix(4, 4);
   Matrix.Identity();
   Origin = TSPoint(0.0f, 0.0f, 0.0f);
   Angle.SetValue(0.0f);
-  for (int axis = 0; axis < 3; ++axis) ZeroAxisReset(axis);
+  for (int axis = 0; axis < 3; ++axis) SessionInputs().ResetAxisZero(axis);
   return 1;
 }
 
@@ -240,10 +239,10 @@ TSAxisRotateAngle::~TSAxisRotateAngle() = default;
 
 int TSAxisRotateAngle::GetType() { return siAXISROTATEANGLE; }
 
-int TSAxisRotateAngle::Calculate() {
+int TSAxisRotateAngle::Measure(TSolidInputs& in) {
   // The line is only the operator's action; its direction is not used.
   bool recalled = false;
-  const int r = TakeLine(recalled);
+  const int r = TakeLine(in, recalled);
   if (r != 1) return r;
   return MakeAxis();
 }
@@ -255,13 +254,13 @@ int TSAxisRotateAngle::MakeAxis() {
 
 TSolid* TSAxisRotateAngle::Clone() { return new TSAxisRotateAngle(*this); }
 
-void RegisterSAxisSolids() {
-  RegisterSolidType(siAXISTRIXY, [](int) -> TSolid* { return new TSAxisTriXY(); });
-  RegisterSolidType(siAXISTRIORG, [](int) -> TSolid* { return new TSAxisTriOrg(); });
-  RegisterSolidType(siAXISMIDPP, [](int) -> TSolid* { return new TSAxisMidPP(); });
-  RegisterSolidType(siAXISLINLIN, [](int) -> TSolid* { return new TSAxisLinLin(); });
-  RegisterSolidType(siAXISTRANSLATE, [](int) -> TSolid* { return new TSAxisTranslate(); });
-  RegisterSolidType(siAXISROTATE, [](int) -> TSolid* { return new TSAxisRotate(); });
-  RegisterSolidType(siAXISORINGE, [](int) -> TSolid* { return new TSAxisOringe(); });
-  RegisterSolidType(siAXISROTATEANGLE, [](int) -> TSolid* { return new TSAxisRotateAngle(); });
+void RegisterSAxisSolids(TSolidCreators& types) {
+  types.Set(siAXISTRIXY, [](int) -> TSolid* { return new TSAxisTriXY(); });
+  types.Set(siAXISTRIORG, [](int) -> TSolid* { return new TSAxisTriOrg(); });
+  types.Set(siAXISMIDPP, [](int) -> TSolid* { return new TSAxisMidPP(); });
+  types.Set(siAXISLINLIN, [](int) -> TSolid* { return new TSAxisLinLin(); });
+  types.Set(siAXISTRANSLATE, [](int) -> TSolid* { return new TSAxisTranslate(); });
+  types.Set(siAXISROTATE, [](int) -> TSolid* { return new TSAxisRotate(); });
+  types.Set(siAXISORINGE, [](int) -> TSolid* { return new TSAxisOringe(); });
+  types.Set(siAXISROTATEANGLE, [](int) -> TSolid* { return new TSAxisRotateAngle(); });
 }

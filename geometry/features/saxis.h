@@ -30,7 +30,7 @@ class TSAxisTriXY : public TSMidPLin, public TSAxis {
   TSAxisTriXY() = default;
   ~TSAxisTriXY() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   int MakeAxis();
 };
@@ -41,7 +41,7 @@ class TSAxisTriOrg : public TSMidPLin, public TSAxis {
   TSAxisTriOrg() = default;
   ~TSAxisTriOrg() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   int MakeAxis();
 };
@@ -53,7 +53,7 @@ class TSAxisMidPP : public TSMidPP, public TSAxis {
   TSAxisMidPP() = default;
   ~TSAxisMidPP() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   bool CanBuildFromMemory() override;
   int MakeAxis();
@@ -65,7 +65,7 @@ class TSAxisLinLin : public TSLinLin, public TSAxis {
   TSAxisLinLin() = default;
   ~TSAxisLinLin() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   int MakeAxis();
 };
@@ -76,7 +76,7 @@ class TSAxisTranslate : public TSPoint, public TSAxis {
   TSAxisTranslate() = default;
   ~TSAxisTranslate() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   int MakeAxis();
 };
@@ -88,7 +88,7 @@ class TSAxisRotate : public TSLine, public TSAxis {
   TSAxisRotate() = default;
   ~TSAxisRotate() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   bool CanBuildFromMemory() override;
   virtual int MakeAxis();
@@ -96,7 +96,7 @@ class TSAxisRotate : public TSLine, public TSAxis {
  protected:
   // The first line of the feature memory, else two queued points.
   // recalled tells which.
-  int TakeLine(bool& recalled);
+  int TakeLine(TSolidInputs& in, bool& recalled);
 };
 
 // Back to machine coordinates: the identity, and the zero offsets of the
@@ -106,7 +106,7 @@ class TSAxisOringe : public TSolid, public TSAxis {
   TSAxisOringe() = default;
   ~TSAxisOringe() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   int MakeAxis();
 };
@@ -118,10 +118,10 @@ class TSAxisRotateAngle : public TSAxisRotate {
   TSAxisRotateAngle() = default;
   ~TSAxisRotateAngle() override;
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   TSolid* Clone() override;
   int MakeAxis() override;
 };
 
-// Registers types 0x101 .. 0x108 with the factory.
-void RegisterSAxisSolids();
+// Sets the creators of types 0x101 .. 0x108 in the factory's table.
+void RegisterSAxisSolids(TSolidCreators& types);

@@ -1,6 +1,6 @@
 #include "geometry/features/saxisbase.h"
 
-#include "geometry/input/posbuf.h"
+#include "geometry/base/solidinputs.h"
 
 TSAxis::TSAxis() : Matrix(4, 4), Origin(0.0f, 0.0f, 0.0f), Angle(0.0f, auRAD) {
   Matrix.Identity();
@@ -8,4 +8,4 @@ TSAxis::TSAxis() : Matrix(4, 4), Origin(0.0f, 0.0f, 0.0f), Angle(0.0f, auRAD) {
 
 TSAxis::~TSAxis() = default;
 
-int TSAxis::Apply() { return SetCurrentMatrix(Matrix) ? 1 : 0; }
+int TSAxis::Apply() { return SessionInputs().SetWorkpieceTransform(Matrix) ? 1 : 0; }

@@ -11,9 +11,9 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/input/pointqueue.h"
-#include "geometry/base/primitives.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/features/primitives.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -106,9 +106,9 @@ TSLinLinMid::~TSLinLinMid() = default;
 
 int TSLinLinMid::GetType() { return siLINLINMID; }
 
-int TSLinLinMid::Calculate() {
-  TSLine* a = FindSolidMemoryLine(0, false);
-  TSLine* b = FindSolidMemoryLine(1, false);
+int TSLinLinMid::Measure(TSolidInputs& in) {
+  TSLine* a = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSLine* b = FindSolidMemoryLine(in.Picked(), 1, false);
   FRecalled = a && b;
   if (FRecalled) {
     // Only the line part of whatever the operator picked.
@@ -123,7 +123,7 @@ int TSLinLinMid::Calculate() {
       l->DecimalDegrees = DecimalDegrees;
     }
     for (TSPoint* p : {&First.Start, &First.End, &Second.Start, &Second.End}) {
-      const int r = p->Calculate();
+      const int r = p->Measure(in);
       if (r != 1) return r;
     }
   }
@@ -294,10 +294,10 @@ TSCirCirL::~TSCirCirL() = default;
 
 int TSCirCirL::GetType() { return siCIRCIRL; }
 
-int TSCirCirL::Calculate() {
+int TSCirCirL::Measure(TSolidInputs& in) {
   Circles.Clear();
-  TSLeastCircle* a = FindSolidMemoryLeastCircle(0, false);
-  TSLeastCircle* b = FindSolidMemoryLeastCircle(1, false);
+  TSLeastCircle* a = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLeastCircle* b = FindSolidMemoryLeastCircle(in.Picked(), 1, false);
   if (a && b) {
     Circles.Add(*a);
     Circles.Add(*b);
@@ -307,7 +307,7 @@ int TSCirCirL::Calculate() {
       // The queued points are in the feature's unit.
       c.LengthUnit = LengthUnit;
       c.DecimalDegrees = DecimalDegrees;
-      if (c.Calculate() == 1) Circles.Add(c);
+      if (c.Measure(in) == 1) Circles.Add(c);
     }
   }
   if (Circles.GetCount() < 2) return 2;
@@ -482,7 +482,7 @@ bool TSCirCirL::CanBuildFromMemory() { return FindSolidMemoryLeastCircle(1, fals
 
 // ---- registration -------------------------------------------------------------
 
-void RegisterSBisectorSolids() {
-  RegisterSolidType(siCIRCIRL, [](int) -> TSolid* { return new TSCirCirL(); });
-  RegisterSolidType(siLINLINMID, [](int) -> TSolid* { return new TSLinLinMid(); });
+void RegisterSBisectorSolids(TSolidCreators& types) {
+  types.Set(siCIRCIRL, [](int) -> TSolid* { return new TSCirCirL(); });
+  types.Set(siLINLINMID, [](int) -> TSolid* { return new TSLinLinMid(); });
 }

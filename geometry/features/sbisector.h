@@ -23,7 +23,7 @@ class TSLinLinMid : public TSLine {
   // The first two lines of the feature memory, or else two lines measured
   // from four queued points. 2 when points run out (silently), or with
   // "兩點相同" when an input or the result has no length.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
@@ -65,7 +65,7 @@ class TSCirCirL : public TSLine {
   int GetType() override;
   // The first two fitted circles of the feature memory, or else two circles
   // measured from the queue (the second also when the first failed).
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   // The line's values, then the long and the short distance; the pass or
   // fail word on the last one judges the centre distance.
@@ -104,5 +104,5 @@ class TSCirCirL : public TSLine {
   float ShortDistance;  // d - r1 - r2, negative for overlapping circles
 };
 
-// Registers types 13 and 23 with the factory.
-void RegisterSBisectorSolids();
+// Sets the creators of types 13 and 23 in the factory's table.
+void RegisterSBisectorSolids(TSolidCreators& types);

@@ -12,7 +12,7 @@
 #include "core/draw/pens.h"
 #include "core/maths/transform.h"
 #include "core/draw/worldcanvas.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -111,12 +111,12 @@ TQuietResult TSLeastCircle::FitQuiet() {
   return TQuietResult{UpdateForm(), 0};
 }
 
-int TSLeastCircle::TakePoints() { return TakeQueuedPoints(Points, Count, *this); }
+int TSLeastCircle::TakePoints(TSolidInputs& in) { return TakeQueuedPoints(Points, Count, *this, in); }
 
 int TSLeastCircle::GetType() { return siLEASTCIRCLE; }
 
-int TSLeastCircle::Calculate() {
-  const int r = TakePoints();
+int TSLeastCircle::Measure(TSolidInputs& in) {
+  const int r = TakePoints(in);
   return r == 1 ? Fit() : r;
 }
 
@@ -327,8 +327,8 @@ TQuietResult TSSphere::FitQuiet() {
 
 int TSSphere::GetType() { return siSPHERE; }
 
-int TSSphere::Calculate() {
-  const int r = TakePoints();
+int TSSphere::Measure(TSolidInputs& in) {
+  const int r = TakePoints(in);
   return r == 1 ? Fit() : r;
 }
 
@@ -379,21 +379,18 @@ TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove) {
   return FindSolidMemory<TSLeastCircle>(n, remove);
 }
 
-void RegisterSCircleSolids() {
-  RegisterSolidType(siLEASTCIRCLE,
+TSLeastCircle* FindSolidMemoryLeastCircle(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSLeastCircle>(memory, n, remove);
+}
+
+bool TSLeastCircle::DrawNumber(TWorldCanvas* canvas, int number) {
+  if (Points.GetCount() > 1) canvas->TextOut(Points.At(1), std::to_string(number).c_str());
+  return true;
+}
+
+void RegisterSCircleSolids(TSolidCreators& types) {
+  types.Set(siLEASTCIRCLE,
                     [](int n) -> TSolid* { return new TSLeastCircle(FittedCount(n, 3)); });
-  RegisterSolidType(siCIRCLEP3, [](int) -> TSolid* { return new TSCircleP3(); });
-  RegisterSolidType(siSPHERE, [](int n) -> TSolid* { return new TSSphere(FittedCount(n, 4)); });
-  static bool placed = false;
-  if (placed) return;
-  placed = true;
-  // The second measured point; a circle with fewer points has no place, and
-  // no later placer is asked.
-  RegisterSolidNumberPlacer(2, [](TWorldCanvas* canvas, TSolid* s, int number) {
-    auto* circle = dynamic_cast<TSLeastCircle*>(s);
-    if (!circle) return false;
-    if (circle->Points.GetCount() > 1)
-      canvas->TextOut(circle->Points.At(1), std::to_string(number).c_str());
-    return true;
-  });
+  types.Set(siCIRCLEP3, [](int) -> TSolid* { return new TSCircleP3(); });
+  types.Set(siSPHERE, [](int n) -> TSolid* { return new TSSphere(FittedCount(n, 4)); });
 }

@@ -42,7 +42,7 @@ class TSLeastCircle : public TSCircle, public TSLeast {
 
   int GetType() override;
   // Takes Count points from the queue, then fits.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueName(int i) override;
   std::string GetValueFormat(int i) override;
@@ -51,6 +51,9 @@ class TSLeastCircle : public TSCircle, public TSLeast {
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
   void DrawGL() override;
+  // At the second measured point; a circle with fewer points has no
+  // place, and no placer is asked.
+  bool DrawNumber(TWorldCanvas* canvas, int number) override;
   TSolid* Clone() override;
   // The circle's record, the point count, the point records. 0 when the
   // stream failed or there are more points than the count field holds.
@@ -81,7 +84,7 @@ class TSLeastCircle : public TSCircle, public TSLeast {
  protected:
   // Count points from the queue into Points: 1, or what the first failed
   // pop gave.
-  int TakePoints();
+  int TakePoints(TSolidInputs& in);
   // Reads a whole record and, when it is sane, makes it the circle's data.
   bool LoadRecord(std::istream& is);
   // The points, or the first Count of them, that the record operations walk.
@@ -109,7 +112,7 @@ class TSSphere : public TSLeastCircle {
   TQuietResult FitQuiet();
 
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   void DrawGL() override;
   TSolid* Clone() override;
@@ -122,7 +125,8 @@ class TSSphere : public TSLeastCircle {
 // The (n+1)-th fitted circle in the feature memory (derived classes
 // included), removed from it when remove is set; null when there is none.
 TSLeastCircle* FindSolidMemoryLeastCircle(int n, bool remove);
+// The same in the features picked for one measurement.
+TSLeastCircle* FindSolidMemoryLeastCircle(TSolidGroup& memory, int n, bool remove);
 
-// Registers the fitted classes and the number placement of fitted circles
-// (at the second measured point).
-void RegisterSCircleSolids();
+// Sets the creators of the fitted classes in the factory's table.
+void RegisterSCircleSolids(TSolidCreators& types);

@@ -12,8 +12,8 @@
 #include "core/maths/transform.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/features/curvenum.h"
-#include "geometry/document/dxf.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/dxf.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -119,12 +119,12 @@ TQuietResult TSBSpline::FitQuiet() {
   return TQuietResult::Done();
 }
 
-int TSBSpline::TakePoints() { return TakeQueuedPoints(Points, Count, *this); }
+int TSBSpline::TakePoints(TSolidInputs& in) { return TakeQueuedPoints(Points, Count, *this, in); }
 
 int TSBSpline::GetType() { return siBSPLINE; }
 
-int TSBSpline::Calculate() {
-  const int r = TakePoints();
+int TSBSpline::Measure(TSolidInputs& in) {
+  const int r = TakePoints(in);
   return r == 1 ? Fit() : r;
 }
 
@@ -500,13 +500,17 @@ TSLeastLine* FindSolidMemoryLeastLine(int n, bool remove) {
   return FindSolidMemory<TSLeastLine>(n, remove);
 }
 
+TSLeastLine* FindSolidMemoryLeastLine(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSLeastLine>(memory, n, remove);
+}
+
 // ---- TSBSplineRect ------------------------------------------------------------------
 
 int TSBSplineRect::GetType() { return siBSPLINERECT; }
 
-int TSBSplineRect::Calculate() {
+int TSBSplineRect::Measure(TSolidInputs& in) {
   UnitArea = GetSplineUnitArea();
-  const int r = TakePoints();
+  const int r = TakePoints(in);
   if (r != 1) return r;
   const int n = Points.GetCount();
   if (n >= 1) {
@@ -599,12 +603,12 @@ double TSBSplineRect::CalcArea() {
 
 // ---- the factory ----------------------------------------------------------------------
 
-void RegisterSCurveSolids() {
-  RegisterSolidType(siBSPLINE,
+void RegisterSCurveSolids(TSolidCreators& types) {
+  types.Set(siBSPLINE,
                     [](int n) -> TSolid* { return new TSBSpline(FactoryCount(n), 0, 4, 10, 200); });
-  RegisterSolidType(siLEASTLINE,
+  types.Set(siLEASTLINE,
                     [](int n) -> TSolid* { return new TSLeastLine(FactoryCount(n), 200); });
-  RegisterSolidType(siBSPLINERECT, [](int n) -> TSolid* {
+  types.Set(siBSPLINERECT, [](int n) -> TSolid* {
     return new TSBSplineRect(FactoryCount(n), 0, 4, 10, 200);
   });
 }

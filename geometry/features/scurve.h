@@ -35,7 +35,7 @@ class TSBSpline : public TSLine, public TSLeast {
 
   int GetType() override;
   // Takes Count queued points, then fits.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -83,7 +83,7 @@ class TSBSpline : public TSLine, public TSLeast {
 
  protected:
   // Count queued points into the measured points: 1, or the first failed pop.
-  int TakePoints();
+  int TakePoints(TSolidInputs& in);
   // Reads header, points, method and smoothing into locals; false when
   // anything is wrong.
   bool ReadCurveRecord(std::istream& is, TSolid& header, TMapArr<TSPoint>& points,
@@ -124,7 +124,7 @@ class TSBSplineRect : public TSBSpline {
   // Takes the unit area from the settings and the points from the queue,
   // closes the outline (the first point repeated at the end unless it is
   // there already), then fits.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   // The curve's values, then the unit area and the area in units.
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -145,5 +145,7 @@ class TSBSplineRect : public TSBSpline {
 // The (n+1)-th straight line in the feature memory (derived classes
 // included), removed from it when remove is set; null when there is none.
 TSLeastLine* FindSolidMemoryLeastLine(int n, bool remove);
+// The same in the features picked for one measurement.
+TSLeastLine* FindSolidMemoryLeastLine(TSolidGroup& memory, int n, bool remove);
 
-void RegisterSCurveSolids();
+void RegisterSCurveSolids(TSolidCreators& types);

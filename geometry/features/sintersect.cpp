@@ -11,9 +11,9 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/input/pointqueue.h"
-#include "geometry/base/primitives.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/features/primitives.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -120,10 +120,10 @@ TSLinLin::~TSLinLin() = default;
 
 int TSLinLin::GetType() { return siLINLIN; }
 
-int TSLinLin::Calculate() {
-  TSLine* a = FindSolidMemoryLine(0, false);
-  TSLine* b = FindSolidMemoryLine(1, false);
-  const int r = TakeInputs(First, Second, a, b, LengthUnit, FRecalled);
+int TSLinLin::Measure(TSolidInputs& in) {
+  TSLine* a = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSLine* b = FindSolidMemoryLine(in.Picked(), 1, false);
+  const int r = TakeInputs(in, First, Second, a, b, LengthUnit, FRecalled);
   return r == 1 ? CalcIntersection() : r;
 }
 
@@ -273,10 +273,10 @@ TSLinCir::~TSLinCir() = default;
 
 int TSLinCir::GetType() { return siLINCIR; }
 
-int TSLinCir::Calculate() {
-  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
-  TSLine* line = FindSolidMemoryLine(0, false);
-  const int r = TakeInputs(Line, Circle, line, circle, LengthUnit, FRecalled);
+int TSLinCir::Measure(TSolidInputs& in) {
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
+  const int r = TakeInputs(in, Line, Circle, line, circle, LengthUnit, FRecalled);
   return r == 1 ? CalcIntersection() : r;
 }
 
@@ -401,10 +401,10 @@ TSCirCir::~TSCirCir() = default;
 
 int TSCirCir::GetType() { return siCIRCIR; }
 
-int TSCirCir::Calculate() {
-  TSLeastCircle* a = FindSolidMemoryLeastCircle(0, false);
-  TSLeastCircle* b = FindSolidMemoryLeastCircle(1, false);
-  const int r = TakeInputs(First, Second, a, b, LengthUnit, FRecalled);
+int TSCirCir::Measure(TSolidInputs& in) {
+  TSLeastCircle* a = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLeastCircle* b = FindSolidMemoryLeastCircle(in.Picked(), 1, false);
+  const int r = TakeInputs(in, First, Second, a, b, LengthUnit, FRecalled);
   return r == 1 ? CalcIntersection() : r;
 }
 
@@ -512,8 +512,8 @@ bool TSCirCir::CanBuildFromMemory() { return FindSolidMemoryLeastCircle(1, false
 
 // ---- registration -----------------------------------------------------------
 
-void RegisterSIntersectSolids() {
-  RegisterSolidType(siCIRCIR, [](int) -> TSolid* { return new TSCirCir(); });
-  RegisterSolidType(siLINLIN, [](int) -> TSolid* { return new TSLinLin(); });
-  RegisterSolidType(siLINCIR, [](int) -> TSolid* { return new TSLinCir(); });
+void RegisterSIntersectSolids(TSolidCreators& types) {
+  types.Set(siCIRCIR, [](int) -> TSolid* { return new TSCirCir(); });
+  types.Set(siLINLIN, [](int) -> TSolid* { return new TSLinLin(); });
+  types.Set(siLINCIR, [](int) -> TSolid* { return new TSLinCir(); });
 }

@@ -26,7 +26,7 @@ class TSLinLin : public TSPoint {
   ~TSLinLin() override;
 
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -81,7 +81,7 @@ class TSLinCir : public TSPoint {
   ~TSLinCir() override;
 
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
@@ -129,7 +129,7 @@ class TSCirCir : public TSPoint {
   ~TSCirCir() override;
 
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
@@ -168,5 +168,5 @@ class TSCirCir : public TSPoint {
   bool FRecalled = false;
 };
 
-// Registers types 6, 8 and 9 with the factory.
-void RegisterSIntersectSolids();
+// Sets the creators of types 6, 8 and 9 in the factory's table.
+void RegisterSIntersectSolids(TSolidCreators& types);

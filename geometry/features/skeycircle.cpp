@@ -10,8 +10,8 @@
 #include "core/draw/pens.h"
 #include "core/maths/transform.h"
 #include "core/draw/worldcanvas.h"
-#include "geometry/document/dxf.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/dxf.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -66,9 +66,9 @@ std::vector<TPoint3D> TSCircle::Vertices() const {
 
 int TSCircle::GetType() { return siCIRCLE; }
 
-int TSCircle::Calculate() {
+int TSCircle::Measure(TSolidInputs& in) {
   Centre.LengthUnit = LengthUnit;  // the queued point is in the circle's unit
-  const int r = Centre.Calculate();
+  const int r = Centre.Measure(in);
   if (r == 1) PromptNumber(&Radius, "Radius");
   UpdateForm();
   return r;
@@ -209,6 +209,10 @@ TSCircle* FindSolidMemoryCircle(int n, bool remove) {
   return FindSolidMemory<TSCircle>(n, remove);
 }
 
-void RegisterSKeyCircleSolids() {
-  RegisterSolidType(siCIRCLE, [](int) -> TSolid* { return new TSCircle(); });
+TSCircle* FindSolidMemoryCircle(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSCircle>(memory, n, remove);
+}
+
+void RegisterSKeyCircleSolids(TSolidCreators& types) {
+  types.Set(siCIRCLE, [](int) -> TSolid* { return new TSCircle(); });
 }

@@ -17,7 +17,7 @@ class TSCircle : public TSolid {
 
   int GetType() override;
   // Pops the centre, then asks the radius (a declined prompt keeps it).
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -64,5 +64,7 @@ class TSCircle : public TSolid {
 // The (n+1)-th circle in the feature memory (derived classes included),
 // removed from it when remove is set; null when there is none.
 TSCircle* FindSolidMemoryCircle(int n, bool remove);
+// The same in the features picked for one measurement.
+TSCircle* FindSolidMemoryCircle(TSolidGroup& memory, int n, bool remove);
 
-void RegisterSKeyCircleSolids();
+void RegisterSKeyCircleSolids(TSolidCreators& types);

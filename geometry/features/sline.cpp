@@ -10,8 +10,8 @@
 #include "core/maths/matrix.h"
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
-#include "geometry/document/dxf.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/dxf.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -89,12 +89,12 @@ TQuietResult TSLine::UpdateFormQuiet() {
 
 int TSLine::GetType() { return siLINE; }
 
-int TSLine::Calculate() {
+int TSLine::Measure(TSolidInputs& in) {
   // The queued points are in the line's unit.
   Start.LengthUnit = End.LengthUnit = LengthUnit;
-  int r = Start.Calculate();
+  int r = Start.Measure(in);
   if (r != 1) return r;
-  r = End.Calculate();
+  r = End.Measure(in);
   if (r != 1) return r;
   Points.Add(Start);
   Points.Add(End);
@@ -320,18 +320,17 @@ void TSLine::AssignGeometry(const TSLine& from) {
 
 TSLine* FindSolidMemoryLine(int n, bool remove) { return FindSolidMemory<TSLine>(n, remove); }
 
-void RegisterSLineSolids() {
-  RegisterSolidType(siLINE, [](int) -> TSolid* { return new TSLine(); });
-  static bool placed = false;
-  if (placed) return;
-  placed = true;
-  // After the point and the fitted circle placers.
-  RegisterSolidNumberPlacer(3, [](TWorldCanvas* canvas, TSolid* s, int number) {
-    auto* line = dynamic_cast<TSLine*>(s);
-    if (!line) return false;
-    const TPoint3D a = line->Start, b = line->End;
-    canvas->TextOut(TPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
-                    std::to_string(number).c_str());
-    return true;
-  });
+TSLine* FindSolidMemoryLine(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSLine>(memory, n, remove);
+}
+
+bool TSLine::DrawNumber(TWorldCanvas* canvas, int number) {
+  const TPoint3D a = Start, b = End;
+  canvas->TextOut(TPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
+                  std::to_string(number).c_str());
+  return true;
+}
+
+void RegisterSLineSolids(TSolidCreators& types) {
+  types.Set(siLINE, [](int) -> TSolid* { return new TSLine(); });
 }

@@ -21,7 +21,7 @@ class TSLine : public TSolid {
   TSLine& operator=(const TSLine&) = default;
 
   int GetType() override;
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -31,6 +31,8 @@ class TSLine : public TSolid {
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
   void DrawGL() override;
+  // At the midpoint.
+  bool DrawNumber(TWorldCanvas* canvas, int number) override;
   TSolid* Clone() override;
   // Header, a 16-bit count, that many point records. A line whose list
   // lacks its end points writes start and end as its list. 0 when the
@@ -90,7 +92,8 @@ int ShowLineResult(const TQuietResult& r);
 // The (n+1)-th line in the feature memory (derived classes included),
 // removed from it when remove is set; null when there is none.
 TSLine* FindSolidMemoryLine(int n, bool remove);
+// The same in the features picked for one measurement.
+TSLine* FindSolidMemoryLine(TSolidGroup& memory, int n, bool remove);
 
-// Registers the line class and the number placement of lines (at the
-// midpoint).
-void RegisterSLineSolids();
+// Sets the creator of the line class in the factory's table.
+void RegisterSLineSolids(TSolidCreators& types);

@@ -11,9 +11,9 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/input/pointqueue.h"
-#include "geometry/base/primitives.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/features/primitives.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -41,12 +41,12 @@ TSMidPP::~TSMidPP() = default;
 
 int TSMidPP::GetType() { return siMIDPP; }
 
-int TSMidPP::Calculate() {
+int TSMidPP::Measure(TSolidInputs& in) {
   // Queued points are in the feature's unit.
   First.LengthUnit = Second.LengthUnit = LengthUnit;
-  int r = First.Calculate();
+  int r = First.Measure(in);
   if (r != 1) return r;
-  r = Second.Calculate();
+  r = Second.Measure(in);
   if (r != 1) return r;
   return CalcMidpoint();
 }
@@ -79,8 +79,6 @@ long double TSMidPP::GetValue(int i) {
 
 int TSMidPP::GetValueCount() { return 4; }
 
-void TSMidPP::Draw(TWorldCanvas* canvas) { TSPoint::Draw(canvas); }
-
 void TSMidPP::DrawMap(TSolidMap* map) {
   if (!map) return;
   if (GetSolidDrawConstituents()) {
@@ -89,8 +87,6 @@ void TSMidPP::DrawMap(TSolidMap* map) {
   }
   TSPoint::DrawMap(map);
 }
-
-void TSMidPP::DrawGL() { TSPoint::DrawGL(); }
 
 TSolid* TSMidPP::Clone() { return new TSMidPP(*this); }
 
@@ -159,11 +155,11 @@ TSMidPLin::~TSMidPLin() = default;
 
 int TSMidPLin::GetType() { return siMIDPLIN; }
 
-int TSMidPLin::Calculate() {
-  TSLine* line = FindSolidMemoryLine(0, false);
-  TSPoint* point = FindSolidMemoryPoint(0, false);
+int TSMidPLin::Measure(TSolidInputs& in) {
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
+  TSPoint* point = FindSolidMemoryPoint(in.Picked(), 0, false);
   bool recalled = false;
-  const int r = TakeInputs(Point, Line, point, line, LengthUnit, recalled);
+  const int r = TakeInputs(in, Point, Line, point, line, LengthUnit, recalled);
   if (r != 1) return r;
   if (CalcFootPoint() == 1) return 1;
   return FailConstruction(9610, recalled);
@@ -370,7 +366,7 @@ bool TSMidPLin::CanBuildFromMemory() {
 
 // ---- registration -----------------------------------------------------------
 
-void RegisterSMidpointSolids() {
-  RegisterSolidType(siMIDPP, [](int) -> TSolid* { return new TSMidPP(); });
-  RegisterSolidType(siMIDPLIN, [](int) -> TSolid* { return new TSMidPLin(); });
+void RegisterSMidpointSolids(TSolidCreators& types) {
+  types.Set(siMIDPP, [](int) -> TSolid* { return new TSMidPP(); });
+  types.Set(siMIDPLIN, [](int) -> TSolid* { return new TSMidPLin(); });
 }

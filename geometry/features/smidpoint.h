@@ -22,16 +22,16 @@ class TSMidPP : public TSPoint {
 
   int GetType() override;
   // Both points from the point queue (recalled points queue themselves).
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
   std::string GetValueFormat(int i) override;
   long double GetValue(int i) override;
   int GetValueCount() override;
-  void Draw(TWorldCanvas* canvas) override;
+  // Drawn as its point; the pick map also takes both inputs while
+  // constituents are drawn.
   void DrawMap(TSolidMap* map) override;
-  void DrawGL() override;
   TSolid* Clone() override;
   // Midpoint record, first point record, second point record.
   int Save(std::ostream& os) override;
@@ -67,7 +67,7 @@ class TSMidPLin : public TSPoint {
   int GetType() override;
   // The first line and point of the feature memory, or else a point and a
   // line from the queue. A line of zero length is refused ("兩點相同").
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -114,5 +114,5 @@ class TSMidPLin : public TSPoint {
   void DeriveFromFoot();
 };
 
-// Registers types 2 and 3 with the factory.
-void RegisterSMidpointSolids();
+// Sets the creators of types 2 and 3 in the factory's table.
+void RegisterSMidpointSolids(TSolidCreators& types);

@@ -10,9 +10,10 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/base/primitives.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/features/primitives.h"
 #include "geometry/features/smidpoint.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -90,9 +91,9 @@ TSIILine::~TSIILine() = default;
 
 int TSIILine::GetType() { return siIILINE; }
 
-int TSIILine::TakeLines() {
-  TSLeastLine* a = FindSolidMemoryLeastLine(0, false);
-  TSLeastLine* b = FindSolidMemoryLeastLine(1, false);
+int TSIILine::TakeLines(TSolidInputs& in) {
+  TSLeastLine* a = FindSolidMemoryLeastLine(in.Picked(), 0, false);
+  TSLeastLine* b = FindSolidMemoryLeastLine(in.Picked(), 1, false);
   if (a && b) {
     First = *a;
     Second = *b;
@@ -103,13 +104,13 @@ int TSIILine::TakeLines() {
   // The queued points are in the feature's unit.
   First.LengthUnit = Second.LengthUnit = LengthUnit;
   First.DecimalDegrees = Second.DecimalDegrees = DecimalDegrees;
-  int r = First.Calculate();
-  if (r == 1) r = Second.Calculate();
+  int r = First.Measure(in);
+  if (r == 1) r = Second.Measure(in);
   return r;
 }
 
-int TSIILine::Calculate() {
-  const int r = TakeLines();
+int TSIILine::Measure(TSolidInputs& in) {
+  const int r = TakeLines(in);
   return r == 1 ? CalcParallel() : r;
 }
 
@@ -292,8 +293,8 @@ TSIILineAng::~TSIILineAng() = default;
 
 int TSIILineAng::GetType() { return siIILINEANG; }
 
-int TSIILineAng::Calculate() {
-  const int r = TakeLines();
+int TSIILineAng::Measure(TSolidInputs& in) {
+  const int r = TakeLines(in);
   Tilt.SetValue(GetInputAngle());
   return r == 1 ? CalcInclination() : r;
 }
@@ -433,18 +434,13 @@ int TSIILineAng::IndexOfChild(const void* p) {
 // One more than the numbered elements, as the count has always been.
 int TSIILineAng::GetChildCount() { return First.GetChildCount() + Second.GetChildCount() + 6; }
 
-void RegisterSParallelSolids() {
-  RegisterSolidType(siIILINE, [](int) -> TSolid* { return new TSIILine(); });
-  RegisterSolidType(siIILINEANG, [](int) -> TSolid* { return new TSIILineAng(); });
-  static bool placed = false;
-  if (placed) return;
-  placed = true;
-  // The number beside the start of the first line and the end of the second.
-  RegisterSolidNumberPlacer(5, [](TWorldCanvas* canvas, TSolid* s, int number) {
-    auto* pair = dynamic_cast<TSIILine*>(s);
-    if (!pair) return false;
-    DrawSolidNumber(canvas, &pair->First.Start, number);
-    DrawSolidNumber(canvas, &pair->Second.End, number);
-    return true;
-  });
+bool TSIILine::DrawNumber(TWorldCanvas* canvas, int number) {
+  DrawSolidNumber(canvas, &First.Start, number);
+  DrawSolidNumber(canvas, &Second.End, number);
+  return true;
+}
+
+void RegisterSParallelSolids(TSolidCreators& types) {
+  types.Set(siIILINE, [](int) -> TSolid* { return new TSIILine(); });
+  types.Set(siIILINEANG, [](int) -> TSolid* { return new TSIILineAng(); });
 }

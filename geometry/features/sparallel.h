@@ -26,7 +26,7 @@ class TSIILine : public TSolid {
   int GetType() override;
   // The first two straight lines of the feature memory, or else two lines
   // measured from the queue; then CalcParallel.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   // Name directly followed by the value: lengths with 5 decimals, angles
   // as angle texts.
@@ -38,6 +38,8 @@ class TSIILine : public TSolid {
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
   void DrawGL() override;
+  // Beside the start of the first line and the end of the second.
+  bool DrawNumber(TWorldCanvas* canvas, int number) override;
   TSolid* Clone() override;
   // Header, first line record, second line record.
   int Save(std::ostream& os) override;
@@ -72,7 +74,7 @@ class TSIILine : public TSolid {
  protected:
   // The two lines from the feature memory or the queue: 1, or the result of
   // the line that could not be measured.
-  int TakeLines();
+  int TakeLines(TSolidInputs& in);
   // Reads the header and both line records into the arguments; false when
   // anything is wrong.
   bool ReadLines(std::istream& is, TSolid& header, TSLeastLine& first, TSLeastLine& second);
@@ -92,7 +94,7 @@ class TSIILineAng : public TSIILine {
   int GetType() override;
   // The lines as TSIILine takes them, the tilt from the keyed-in angle
   // (whatever the outcome), then CalcInclination.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   std::string GetValueName(int i) override;
   long double GetValue(int i) override;
   int GetValueCount() override;
@@ -127,5 +129,5 @@ class TSIILineAng : public TSIILine {
   std::string PlainValueText(int i) override;
 };
 
-// Registers types 22 and 25 with the factory.
-void RegisterSParallelSolids();
+// Sets the creators of types 22 and 25 in the factory's table.
+void RegisterSParallelSolids(TSolidCreators& types);

@@ -11,9 +11,9 @@
 #include "core/draw/pens.h"
 #include "core/maths/transform.h"
 #include "core/draw/worldcanvas.h"
-#include "geometry/document/dxf.h"
-#include "geometry/input/pointqueue.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/dxf.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 
 const mTPen& FeaturePen(const TSolid& s) {
@@ -24,7 +24,7 @@ const mTPen& FeaturePen(const TSolid& s) {
 
 int TSPoint::GetType() { return siPOINT; }
 
-int TSPoint::Calculate() { return PopInputPoint(&x, &y, &z); }
+int TSPoint::Measure(TSolidInputs& in) { return in.TakePoint(&x, &y, &z); }
 
 int TSPoint::GetInputCount() { return 1; }
 
@@ -174,27 +174,26 @@ TSolid* TSPoint1::Clone() { return new TSPoint1(*this); }
 
 TSPoint* FindSolidMemoryPoint(int n, bool remove) { return FindSolidMemory<TSPoint>(n, remove); }
 
-void RegisterSPointSolids() {
-  RegisterSolidType(siPOINT, [](int) -> TSolid* { return new TSPoint1(); });
-  static bool placed = false;
-  if (placed) return;
-  placed = true;
-  // First of all placers: a feature that is a point is numbered as one.
-  RegisterSolidNumberPlacer(1, [](TWorldCanvas* canvas, TSolid* s, int number) {
-    auto* point = dynamic_cast<TSPoint*>(s);
-    if (!point) return false;
-    canvas->TextOut(static_cast<const TPoint3D&>(*point), std::to_string(number).c_str());
-    return true;
-  });
+TSPoint* FindSolidMemoryPoint(TSolidGroup& memory, int n, bool remove) {
+  return FindSolidMemory<TSPoint>(memory, n, remove);
 }
 
-int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner) {
+bool TSPoint::DrawNumber(TWorldCanvas* canvas, int number) {
+  canvas->TextOut(static_cast<const TPoint3D&>(*this), std::to_string(number).c_str());
+  return true;
+}
+
+void RegisterSPointSolids(TSolidCreators& types) {
+  types.Set(siPOINT, [](int) -> TSolid* { return new TSPoint1(); });
+}
+
+int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner, TSolidInputs& in) {
   for (int i = 0; i < count; ++i) {
     TSPoint p;
     // The queued points are in the owner's unit.
     p.LengthUnit = owner.LengthUnit;
     p.DecimalDegrees = owner.DecimalDegrees;
-    const int r = p.Calculate();
+    const int r = p.Measure(in);
     if (r != 1) return r;
     list.Add(p);
   }

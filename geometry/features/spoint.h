@@ -31,8 +31,8 @@ class TSPoint : public TPoint3D, public TSolid {
   }
 
   int GetType() override;
-  // Pops the oldest queued point: 1, or 2 (silently) when the queue is empty.
-  int Calculate() override;
+  // Takes the oldest point of in: 1, or 2 (silently) when there is none.
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   std::string GetValueText(int i) override;
   std::string GetValueName(int i) override;
@@ -42,6 +42,8 @@ class TSPoint : public TPoint3D, public TSolid {
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
   void DrawGL() override;
+  // At the point.
+  bool DrawNumber(TWorldCanvas* canvas, int number) override;
   TSolid* Clone() override;
   // Header, then x, y, z as 32-bit floats (16 bytes).
   int Save(std::ostream& os) override;
@@ -82,7 +84,7 @@ const mTPen& FeaturePen(const TSolid& s);
 
 // Takes count points from the queue into list, each in the unit of owner;
 // stops at the first point the queue cannot give. 1, or that point's result.
-int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner);
+int TakeQueuedPoints(TMapArr<TSPoint>& list, int count, const TSolid& owner, TSolidInputs& in);
 
 // Size of a point record.
 inline constexpr int PointRecordBytes = 16;
@@ -90,7 +92,8 @@ inline constexpr int PointRecordBytes = 16;
 // The (n+1)-th point in the feature memory (derived classes included),
 // removed from it when remove is set; null when there is none.
 TSPoint* FindSolidMemoryPoint(int n, bool remove);
+// The same in the features picked for one measurement.
+TSPoint* FindSolidMemoryPoint(TSolidGroup& memory, int n, bool remove);
 
-// Registers the point classes with the factory, and the number placement
-// of points (at the point).
-void RegisterSPointSolids();
+// Sets the creator of the point class in the factory's table.
+void RegisterSPointSolids(TSolidCreators& types);

@@ -10,9 +10,9 @@
 #include "core/draw/pens.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/base/primitives.h"
+#include "geometry/features/primitives.h"
 #include "geometry/base/quietresult.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -26,6 +26,17 @@ constexpr int MaxRecordPoints = 32767;  // what the 16-bit count holds
 constexpr int CentreValues = 6;
 
 bool Degenerate(const TSLine& l) { return !(l.Length >= 1e-10f); }
+
+bool Finite(const TPoint3D& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A side is usable when its length and both ends are finite numbers: points
+// far beyond the float range square to infinity, and a rectangle built on
+// them would report it as its size.
+bool Usable(const TSLine& l) {
+  return !Degenerate(l) && std::isfinite(l.Length) && Finite(l.Start) && Finite(l.End);
+}
 
 // The perpendicular from p onto line, for a line whose perpendicular through
 // p cannot be built from its form: the form (b, -a, c) with a = b and c
@@ -67,7 +78,7 @@ TSRectangle::~TSRectangle() = default;
 
 int TSRectangle::GetType() { return siRECTANGLE; }
 
-int TSRectangle::Calculate() {
+int TSRectangle::Measure(TSolidInputs& in) {
   Inputs.Clear();
   int r = 2;
   // All five pops are made before the result is judged.
@@ -76,24 +87,45 @@ int TSRectangle::Calculate() {
     // The queued points are in the rectangle's unit.
     p.LengthUnit = LengthUnit;
     p.DecimalDegrees = DecimalDegrees;
-    r = p.Calculate();
+    r = p.Measure(in);
     if (r == 1) Inputs.Add(p);
   }
-  if (r == 1) r = CalcRectangle();
+  if (r == 1)
+    r = CalcRectangle();
+  else
+    MarkFailed();
   if (r != 1) ShowQuietResult(TQuietResult::Failed(qtPointFit));
   return r;
 }
 
 int TSRectangle::GetInputCount() { return RectanglePoints; }
 
+void TSRectangle::MarkFailed() {
+  Sides.Clear();
+  Width = Height = 0;
+  Centre = TSLinLin();
+  Centre.LengthUnit = LengthUnit;
+  Centre.DecimalDegrees = DecimalDegrees;
+  Failed = true;
+}
+
 int TSRectangle::CalcRectangle() {
+  // Built aside and taken only when whole, so a failure never leaves
+  // values of one attempt beside those of another.
+  const int r = BuildRectangle();
+  if (r != 1) MarkFailed();
+  return r;
+}
+
+int TSRectangle::BuildRectangle() {
   // Every part built here carries the rectangle's unit.
   TDefaultUnitScope unit(LengthUnit);
-  Sides.Clear();
   if (Inputs.GetCount() < RectanglePoints) return 2;
   const TSPoint* p = Inputs.GetItems();
+  for (int k = 0; k < RectanglePoints; ++k)
+    if (!Finite(p[k])) return 2;
   const TSLine l0(p[0], p[1]);
-  if (Degenerate(l0)) return 2;
+  if (!Usable(l0)) return 2;
   // Each line runs from its foot on the previous one to the probed point.
   const TSLine l1 = Perpendicular(l0, p[2]);
   const TSLine l2 = Perpendicular(l1, p[3]);
@@ -107,20 +139,28 @@ int TSRectangle::CalcRectangle() {
   const TSPoint& c4 = l4.Start;
   const TSPoint* corners[4] = {&c1, &c2, &c3, &c4};
   // S1 = c4 to c1, S2 = c1 to c2, S3 = c2 to c3, S4 = c3 to c4.
+  TMapArr<TSLine> sides(4, 0, 4);
   for (int k = 0; k < 4; ++k) {
     const TSLine side(*corners[(k + 3) % 4], *corners[k]);
-    if (Degenerate(side)) return 2;
-    Sides.Add(side);
+    if (!Usable(side)) return 2;
+    sides.Add(side);
   }
-  Width = Sides.GetItems()[0].Length;
-  Height = Sides.GetItems()[1].Length;
   const TSLine d1(c1, c3);
   const TSLine d2(c2, c4);
   // Diagonals too short for the intersection are a degenerate rectangle,
   // not the intersection's error.
-  if (IntersectLines(d1, d2).GetCount() == 0) return 2;
-  Centre = TSLinLin(d1, d2);
-  Centre.DecimalDegrees = DecimalDegrees;
+  if (!Usable(d1) || !Usable(d2) || IntersectLines(d1, d2).GetCount() == 0) return 2;
+  TSLinLin centre(d1, d2);
+  if (!Finite(centre) || !std::isfinite(centre.Angle.GetValue())) return 2;
+  const float width = sides.GetItems()[0].Length;
+  const float height = sides.GetItems()[1].Length;
+  if (!std::isfinite(width * height)) return 2;
+  centre.DecimalDegrees = DecimalDegrees;
+  Sides = sides;
+  Width = width;
+  Height = height;
+  Centre = centre;
+  Failed = false;
   return 1;
 }
 
@@ -163,10 +203,16 @@ long double TSRectangle::GetValue(int i) {
   }
 }
 
-int TSRectangle::GetValueCount() { return 9; }
+int TSRectangle::GetValueCount() { return Failed ? 0 : 9; }
 
 void TSRectangle::Draw(TWorldCanvas* canvas) {
   if (!canvas) return;
+  if (Failed) {
+    // Only what was probed: a failed rectangle has no centre to show.
+    TSolidPenSwap green(spNormal, SolidPens[spGreen]);
+    for (int k = 0; k < Inputs.GetCount(); ++k) Inputs.GetItems()[k].Draw(canvas);
+    return;
+  }
   Centre.State = State;
   if (GetSolidDrawConstituents()) {
     {
@@ -184,6 +230,10 @@ void TSRectangle::Draw(TWorldCanvas* canvas) {
 
 void TSRectangle::DrawMap(TSolidMap* map) {
   if (!map) return;
+  if (Failed) {
+    for (int k = 0; k < Inputs.GetCount(); ++k) Inputs.GetItems()[k].DrawMap(map);
+    return;
+  }
   if (GetSolidDrawConstituents()) {
     for (int k = 0; k < Sides.GetCount(); ++k) Sides.GetItems()[k].DrawMap(map);
     for (int k = 0; k < Inputs.GetCount(); ++k) Inputs.GetItems()[k].DrawMap(map);
@@ -194,6 +244,13 @@ void TSRectangle::DrawMap(TSolidMap* map) {
 }
 
 void TSRectangle::DrawGL() {
+  if (Failed) {
+    for (int k = 0; k < Inputs.GetCount(); ++k) {
+      GLPenColor(FeaturePen(Inputs.GetItems()[k]));
+      Inputs.GetItems()[k].DrawGL();
+    }
+    return;
+  }
   Centre.State = State;
   if (GetSolidDrawConstituents()) {
     {
@@ -241,8 +298,8 @@ int TSRectangle::Load(std::istream& is) {
   LengthUnit = header.LengthUnit;
   DecimalDegrees = header.DecimalDegrees;
   Inputs = read;
-  // Stored points that no longer make a rectangle are kept as they are,
-  // without a message.
+  // Stored points that no longer make a rectangle are kept, the rectangle
+  // marked failed, without a message.
   CalcRectangle();
   return 1;
 }
@@ -263,16 +320,29 @@ int TSRectangle::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSolid::SetUnit(unit, decimalDegrees);
 }
 
-int TSRectangle::WriteDxf(std::ostream& os) { return Centre.TSPoint::WriteDxf(os); }
+int TSRectangle::WriteDxf(std::ostream& os) {
+  // No centre, no entity.
+  return Failed ? 0 : Centre.TSPoint::WriteDxf(os);
+}
 
-TPoint3D TSRectangle::GetMaxCorner() { return Centre.GetMaxCorner(); }
+TPoint3D TSRectangle::GetMaxCorner() {
+  if (!Failed) return Centre.GetMaxCorner();
+  TPoint3D m = TSolid::GetMaxCorner();
+  for (int k = 0; k < Inputs.GetCount(); ++k) m = MaxPoint(m, Inputs.GetItems()[k]);
+  return m;
+}
 
-TPoint3D TSRectangle::GetMinCorner() { return Centre.GetMinCorner(); }
+TPoint3D TSRectangle::GetMinCorner() {
+  if (!Failed) return Centre.GetMinCorner();
+  TPoint3D m = TSolid::GetMinCorner();
+  for (int k = 0; k < Inputs.GetCount(); ++k) m = MinPoint(m, Inputs.GetItems()[k]);
+  return m;
+}
 
 int TSRectangle::RegisterChild(int i) {
   if (i < 0) return 0;
-  // The rectangle offers itself as its centre point.
-  if (i == 0) return Centre.TSPoint::Register();
+  // The rectangle offers itself as its centre point; a failed one has none.
+  if (i == 0) return Failed ? 0 : Centre.TSPoint::Register();
   const int n = Inputs.GetCount();
   if (i <= n) return Inputs.GetItems()[i - 1].RegisterChild(0);
   if (i == n + 1) return Centre.RegisterChild(0);
@@ -312,16 +382,11 @@ int TSRectangle::IndexOfChild(const void* p) {
 
 int TSRectangle::GetChildCount() { return 2; }
 
-void RegisterSRectangleSolids() {
-  RegisterSolidType(siRECTANGLE, [](int) -> TSolid* { return new TSRectangle(); });
-  static bool placed = false;
-  if (placed) return;
-  placed = true;
-  // The number at the centre.
-  RegisterSolidNumberPlacer(4, [](TWorldCanvas* canvas, TSolid* s, int number) {
-    auto* rect = dynamic_cast<TSRectangle*>(s);
-    if (!rect) return false;
-    DrawSolidNumber(canvas, &rect->Centre, number);
-    return true;
-  });
+bool TSRectangle::DrawNumber(TWorldCanvas* canvas, int number) {
+  if (!Failed) DrawSolidNumber(canvas, &Centre, number);
+  return true;
+}
+
+void RegisterSRectangleSolids(TSolidCreators& types) {
+  types.Set(siRECTANGLE, [](int) -> TSolid* { return new TSRectangle(); });
 }

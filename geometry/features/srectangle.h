@@ -23,7 +23,7 @@ class TSRectangle : public TSolid {
   int GetType() override;
   // Five queued points, then CalcRectangle; any failure (also too few
   // points) shows the error box and empties nothing.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   // The centre's six values (X, Y, Z, the angle between the diagonals and
   // its supplements), then width, height and area.
@@ -35,6 +35,8 @@ class TSRectangle : public TSolid {
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
   void DrawGL() override;
+  // At the centre.
+  bool DrawNumber(TWorldCanvas* canvas, int number) override;
   TSolid* Clone() override;
   // Header, the number of input points, their point records.
   int Save(std::ostream& os) override;
@@ -57,8 +59,10 @@ class TSRectangle : public TSolid {
   int GetChildCount() override;
 
   // Sides, width, height and centre from the first five input points: 1;
-  // 2 when the first two points coincide, a side degenerates or the
-  // diagonals do not meet (nothing is shown).
+  // 2 when the first two points coincide, a side degenerates, the
+  // diagonals do not meet or a value is not a finite number (nothing is
+  // shown). A failure takes all of them away and marks the rectangle
+  // failed; a success takes them all at once and clears the mark.
   int CalcRectangle();
 
   TSLinLin Centre;          // point: the centre; lines: the diagonals
@@ -66,7 +70,15 @@ class TSRectangle : public TSolid {
   TMapArr<TSPoint> Inputs;  // the probed points P0 .. P4
   float Width;              // length of S1
   float Height;             // length of S2
+  // The last calculation failed: no sides, sizes or centre, no values, and
+  // only the input points are drawn. The record (the input points) is the
+  // same either way.
+  bool Failed = false;
+
+ private:
+  int BuildRectangle();
+  void MarkFailed();
 };
 
-// Registers type 12 with the factory.
-void RegisterSRectangleSolids();
+// Sets the creator of type 12 in the factory's table.
+void RegisterSRectangleSolids(TSolidCreators& types);

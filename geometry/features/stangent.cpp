@@ -10,9 +10,9 @@
 #include "core/maths/transform.h"
 #include "core/draw/worldcanvas.h"
 #include "geometry/base/construction.h"
-#include "geometry/input/pointqueue.h"
-#include "geometry/base/primitives.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidinputs.h"
+#include "geometry/features/primitives.h"
+#include "geometry/base/solidcreators.h"
 #include "geometry/base/solidmap.h"
 #include "platform/strings/strings.h"
 
@@ -47,9 +47,9 @@ TSPointCir::~TSPointCir() = default;
 
 int TSPointCir::GetType() { return siPOINTCIR; }
 
-int TSPointCir::Calculate() {
-  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
-  TSPoint* point = FindSolidMemoryPoint(0, false);
+int TSPointCir::Measure(TSolidInputs& in) {
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSPoint* point = FindSolidMemoryPoint(in.Picked(), 0, false);
   FRecalled = circle != nullptr;
   int r = 1;
   if (circle && point) {
@@ -57,16 +57,16 @@ int TSPointCir::Calculate() {
     Point = *point;
   } else if (circle) {
     // A recalled circle pairs only with a single queued point.
-    if (GetInputPointCount() != 1) return 2;
+    if (in.PointCount() != 1) return 2;
     Circle = *circle;
     ResetPart(Point, TSPoint(), *this);
-    r = Point.Calculate();
+    r = Point.Measure(in);
   } else {
     ResetPart(Point, TSPoint(), *this);
-    r = Point.Calculate();
+    r = Point.Measure(in);
     if (r == 1) {
       ResetPart(Circle, TSLeastCircle(3), *this);
-      r = Circle.Calculate();
+      r = Circle.Measure(in);
     }
   }
   if (r != 1) return r;
@@ -254,7 +254,7 @@ int TSPointCir::GetChildCount() {
 
 bool TSPointCir::CanBuildFromMemory() {
   if (!FindSolidMemoryLeastCircle(0, false)) return false;
-  return FindSolidMemoryPoint(0, false) != nullptr || GetInputPointCount() == 1;
+  return FindSolidMemoryPoint(0, false) != nullptr || SessionInputs().PointCount() == 1;
 }
 
 // ---- TSLinCir1 ------------------------------------------------------------------
@@ -265,11 +265,11 @@ TSLinCir1::~TSLinCir1() = default;
 
 int TSLinCir1::GetType() { return siLINCIR1; }
 
-int TSLinCir1::Calculate() {
+int TSLinCir1::Measure(TSolidInputs& in) {
   // The circle stays in the feature memory: a construction that then fails
   // must not lose what the operator picked.
-  TSLeastCircle* circle = FindSolidMemoryLeastCircle(0, false);
-  TSLine* line = FindSolidMemoryLine(0, false);
+  TSLeastCircle* circle = FindSolidMemoryLeastCircle(in.Picked(), 0, false);
+  TSLine* line = FindSolidMemoryLine(in.Picked(), 0, false);
   FRecalled = circle && line;
   int r = 1;
   if (FRecalled) {
@@ -277,10 +277,10 @@ int TSLinCir1::Calculate() {
     Line = *line;
   } else {
     ResetPart(Line, TSLine(), *this);
-    r = Line.Calculate();
+    r = Line.Measure(in);
     if (r == 1) {
       ResetPart(Circle, TSLeastCircle(3), *this);
-      r = Circle.Calculate();
+      r = Circle.Measure(in);
     }
   }
   if (r != 1) return r;
@@ -454,7 +454,7 @@ bool TSLinCir1::CanBuildFromMemory() {
 
 // ---- registration -------------------------------------------------------------
 
-void RegisterSTangentSolids() {
-  RegisterSolidType(siPOINTCIR, [](int) -> TSolid* { return new TSPointCir(); });
-  RegisterSolidType(siLINCIR1, [](int) -> TSolid* { return new TSLinCir1(); });
+void RegisterSTangentSolids(TSolidCreators& types) {
+  types.Set(siPOINTCIR, [](int) -> TSolid* { return new TSPointCir(); });
+  types.Set(siLINCIR1, [](int) -> TSolid* { return new TSLinCir1(); });
 }

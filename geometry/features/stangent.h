@@ -25,7 +25,7 @@ class TSPointCir : public TSLine {
   // queued point, or else a point and a circle measured from the queue.
   // 2 silently when inputs are missing, with "點圓無切線 !!!" for a point
   // on or inside the circle.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   void Draw(TWorldCanvas* canvas) override;
   void DrawMap(TSolidMap* map) override;
@@ -81,7 +81,7 @@ class TSLinCir1 : public TSMidPLin {
   int GetType() override;
   // A fitted circle and a line of the feature memory, or else a line and a
   // circle measured from the queue.
-  int Calculate() override;
+  int Measure(TSolidInputs& in) override;
   int GetInputCount() override;
   // The six values of the point-to-line distance for the centre, then the
   // long (V + r) and the short (V - r) distance; none carries a pass or
@@ -126,5 +126,5 @@ class TSLinCir1 : public TSMidPLin {
   bool FRecalled = false;
 };
 
-// Registers types 20 and 21 with the factory.
-void RegisterSTangentSolids();
+// Sets the creators of types 20 and 21 in the factory's table.
+void RegisterSTangentSolids(TSolidCreators& types);

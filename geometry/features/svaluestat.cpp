@@ -8,7 +8,7 @@
 #include "geometry/features/sarc.h"
 #include "geometry/features/scircle.h"
 #include "geometry/features/sline.h"
-#include "geometry/base/solidfactory.h"
+#include "geometry/base/solidcreators.h"
 #include "platform/strings/strings.h"
 #include "platform/text/big5.h"
 
@@ -225,6 +225,6 @@ int TSSum::SetUnit(tagLengthUnit unit, short decimalDegrees) {
   return TSolid::SetUnit(unit, decimalDegrees);
 }
 
-void RegisterSValueStatSolids() {
-  RegisterSolidType(siSUM, [](int) -> TSolid* { return new TSSum(); });
+void RegisterSValueStatSolids(TSolidCreators& types) {
+  types.Set(siSUM, [](int) -> TSolid* { return new TSSum(); });
 }

@@ -56,5 +56,5 @@ class TSSum : public TSolid {
   TypeArray<float> Samples;  // in order of arrival
 };
 
-// Registers type 11 with the factory.
-void RegisterSValueStatSolids();
+// Sets the creator of type 11 in the factory's table.
+void RegisterSValueStatSolids(TSolidCreators& types);

@@ -6,13 +6,6 @@
 #include "platform/events/events.h"
 #include "platform/ui/dialogs.h"
 
-TPoints3DBuf::TPoints3DBuf() : FPoints(new TMapArr<TPoint3D>(200, 0, 200, false)) {}
-
-TPoints3DBuf::~TPoints3DBuf() {
-  delete FPoints;
-  FPoints = nullptr;
-}
-
 void TPoints3DBuf::Lock() { FBusy.lock(); }
 void TPoints3DBuf::Unlock() { FBusy.unlock(); }
 

@@ -12,11 +12,17 @@
 #include "core/maths/point.h"
 
 // A FIFO of 3D points, oldest first. Every operation holds the queue's own
-// lock while it reads or changes the array, and only then.
+// lock while it reads or changes the array, and only then. Made and
+// destroyed inline: the session that holds the queue (geometry/base/
+// session.cpp) makes it from this header alone and so calls nothing back
+// in pointqueue.cpp, which reaches the queue through the session.
 class TPoints3DBuf {
  public:
-  TPoints3DBuf();
-  ~TPoints3DBuf();
+  TPoints3DBuf() : FPoints(new TMapArr<TPoint3D>(200, 0, 200, false)) {}
+  ~TPoints3DBuf() {
+    delete FPoints;
+    FPoints = nullptr;
+  }
   TPoints3DBuf(const TPoints3DBuf&) = delete;
   TPoints3DBuf& operator=(const TPoints3DBuf&) = delete;
 

@@ -4,19 +4,6 @@
 
 namespace {
 
-TMatrix HomogeneousOrigin() {
-  TMatrix v(1, 4);
-  v[0][0] = v[0][1] = v[0][2] = 0.0;
-  v[0][3] = 1.0;
-  return v;
-}
-
-TMatrix Identity4() {
-  TMatrix m(4, 4);
-  m.Identity();
-  return m;
-}
-
 bool ValidAxis(int axis) { return axis >= 0 && axis < 3; }
 
 // The readings arrive on the readout thread while the main thread zeroes,
@@ -42,14 +29,6 @@ TMatrix ColumnSteps(const TMatrix& t) {
 }
 
 }  // namespace
-
-TPositionState::TPositionState() : Raw{FLT_MAX, FLT_MAX, FLT_MAX} {}
-
-TPosBuf::TPosBuf()
-    : FMachine(HomogeneousOrigin()),
-      FWorkpiece(HomogeneousOrigin()),
-      FCurrent(Identity4()),
-      FInverse(Identity4()) {}
 
 void TPosBuf::Lock() { FBusy.lock(); }
 void TPosBuf::Unlock() { FBusy.unlock(); }
@@ -233,8 +212,8 @@ void ResetPositionBuffer() {
   }
   TPosBuf& p = PosBuf();
   std::lock_guard<std::mutex> hold(p.FBusy);
-  p.FMachine = HomogeneousOrigin();
-  p.FWorkpiece = HomogeneousOrigin();
-  p.FCurrent = Identity4();
-  p.FInverse = Identity4();
+  p.FMachine = TPosBuf::HomogeneousOrigin();
+  p.FWorkpiece = TPosBuf::HomogeneousOrigin();
+  p.FCurrent = TPosBuf::Identity4();
+  p.FInverse = TPosBuf::Identity4();
 }

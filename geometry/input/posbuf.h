@@ -6,14 +6,22 @@
 // go back through the inverse transform.
 //
 // Axes are 0 = X, 1 = Y, 2 = Z; callers pass only these.
+#include <cfloat>
 #include <mutex>
 
 #include "core/maths/matrix.h"
 #include "core/maths/point.h"
 
+// The constructors here are inline: the session that holds this state
+// (geometry/base/session.cpp) makes it from this header alone and so calls
+// nothing back in posbuf.cpp, which reaches the state through the session.
 class TPosBuf {
  public:
-  TPosBuf();
+  TPosBuf()
+      : FMachine(HomogeneousOrigin()),
+        FWorkpiece(HomogeneousOrigin()),
+        FCurrent(Identity4()),
+        FInverse(Identity4()) {}
   TPosBuf(const TPosBuf&) = delete;
   TPosBuf& operator=(const TPosBuf&) = delete;
 
@@ -35,6 +43,17 @@ class TPosBuf {
 
  private:
   friend void ResetPositionBuffer();
+  static TMatrix HomogeneousOrigin() {
+    TMatrix v(1, 4);
+    v[0][0] = v[0][1] = v[0][2] = 0.0;
+    v[0][3] = 1.0;
+    return v;
+  }
+  static TMatrix Identity4() {
+    TMatrix m(4, 4);
+    m.Identity();
+    return m;
+  }
   TMatrix FMachine;    // 1 x 4 row vector (x, y, z, 1)
   TMatrix FWorkpiece;  // 1 x 4, = machine x current
   TMatrix FCurrent;    // 4 x 4, machine -> workpiece
@@ -56,7 +75,7 @@ struct TPositionState {
   TMatrix ReadingSteps, CorrectedSteps;  // column differences, cols - 1 wide
   bool Active = false;
   std::recursive_mutex Guard;
-  TPositionState();
+  TPositionState() : Raw{FLT_MAX, FLT_MAX, FLT_MAX} {}
 };
 TPositionState& PositionState();
 

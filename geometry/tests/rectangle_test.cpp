@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -85,15 +86,13 @@ TEST_F(Rectangle, FailuresShowTheBoxAndEmptyNothing) {
     const char* what;
     std::vector<TPoint3D> probed;
     bool errorsOn;
-    int sides;  // accepted before the failure
   } cases[] = {
-      {"three points only", {{0, 0, 0}, {10, 0, 0}, {12, 3, 0}}, true, 0},
-      {"first two points coincide", {{1, 1, 0}, {1, 1, 0}, {12, 3, 0}, {5, 6, 0}, {-1, 2, 0}}, true,
-       0},
-      // The third point's foot on the second side is the first corner.
-      {"two corners coincide", {{0, 0, 0}, {10, 0, 0}, {12, 3, 0}, {5, 0, 0}, {-1, 2, 0}}, true, 1},
-      {"error boxes switched off", {{1, 1, 0}, {1, 1, 0}, {12, 3, 0}, {5, 6, 0}, {-1, 2, 0}}, false,
-       0},
+      {"three points only", {{0, 0, 0}, {10, 0, 0}, {12, 3, 0}}, true},
+      {"first two points coincide", {{1, 1, 0}, {1, 1, 0}, {12, 3, 0}, {5, 6, 0}, {-1, 2, 0}}, true},
+      // The third point's foot on the second side is the first corner:
+      // the side built before it is not kept either.
+      {"two corners coincide", {{0, 0, 0}, {10, 0, 0}, {12, 3, 0}, {5, 0, 0}, {-1, 2, 0}}, true},
+      {"error boxes switched off", {{1, 1, 0}, {1, 1, 0}, {12, 3, 0}, {5, 6, 0}, {-1, 2, 0}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,7 +111,8 @@ TEST_F(Rectangle, FailuresShowTheBoxAndEmptyNothing) {
       EXPECT_EQ(script->LastCall().Caption, "錯誤");
       EXPECT_EQ(script->LastCall().Text, FailText);
     }
-    EXPECT_EQ(f.Sides.GetCount(), c.sides);
+    EXPECT_TRUE(f.Failed);
+    EXPECT_EQ(f.Sides.GetCount(), 0);
     EXPECT_EQ(GetSolidMemoryCount(), 1);
     EXPECT_EQ(GetInputPointCount(), c.probed.size() < 5 ? 0 : 1);
   }
@@ -263,6 +263,130 @@ TEST_F(Rectangle, DamagedRecordsAreRefusedAndTheRectangleKept) {
   EXPECT_EQ(g.Load(is), 1);
   EXPECT_EQ(g.Inputs.GetCount(), 5);
   EXPECT_EQ(GetSolidMemoryCount(), 1);
+}
+
+// A failed calculation leaves nothing of itself: no sizes, no centre, no
+// values, the same after saving and reading the record back, and a later
+// good calculation takes everything anew.
+TEST_F(Rectangle, FailedCalculationClearsEveryValueAndStaysFailedWhenReread) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto with = [](int k, TPoint3D p) {
+    std::vector<TPoint3D> v = Example;
+    v[k] = p;
+    return v;
+  };
+  struct TCase {
+    const char* what;
+    tagLengthUnit unit;
+    std::vector<TPoint3D> probed;
+  } cases[] = {
+      // Squares of the coordinates overflow the float range.
+      {"one point at 4.7e24 um", unUM, with(2, {4.7e24f, 3, 0})},
+      {"first point far out", unMM, with(0, {-3e20f, 1e20f, 0})},
+      {"an infinite coordinate", unMM, with(3, {5, inf, 0})},
+      {"a negative infinite z", unMM, with(1, {10, 0, -inf})},
+      {"a NaN coordinate", unMM, with(4, {nan, 2, 0})},
+      {"all five points the same", unMM, std::vector<TPoint3D>(5, TPoint3D(1, 1, 0))},
+      {"all on one line", unMM, {{0, 0, 0}, {10, 0, 0}, {12, 0, 0}, {5, 0, 0}, {-1, 0, 0}}},
+      {"two corners coincide", unMM, {{0, 0, 0}, {10, 0, 0}, {12, 3, 0}, {5, 0, 0}, {-1, 2, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetFeatureState();
+    TDefaultUnitScope unit(c.unit);
+    // A good calculation first, so that stale values would show.
+    TSRectangle f;
+    QueueAll(Example);
+    ASSERT_EQ(f.Calculate(), 1);
+    ASSERT_FALSE(f.Failed);
+    const int values = f.GetValueCount();
+
+    QueueAll(c.probed);
+    TScriptedDialogsScope script;
+    script->ExpectMessageBox(IDOK);
+    EXPECT_EQ(f.Calculate(), 2);
+    EXPECT_EQ(script->Calls().size(), 1u);
+    auto expectCleared = [](TSRectangle& r, const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_TRUE(r.Failed);
+      EXPECT_EQ(r.GetValueCount(), 0);
+      EXPECT_EQ(r.GetValuesText(), "");
+      EXPECT_EQ(r.GetValueText(6), "");
+      EXPECT_EQ(r.Width, 0.0f);
+      EXPECT_EQ(r.Height, 0.0f);
+      EXPECT_EQ(r.Sides.GetCount(), 0);
+      ExpectNear3(r.Centre, {0, 0, 0}, 0);
+      std::ostringstream dxf;
+      EXPECT_EQ(r.WriteDxf(dxf), 0);
+      EXPECT_EQ(dxf.str(), "");
+      // Nothing to offer to constructions either.
+      EXPECT_EQ(r.RegisterChild(0), 0);
+      EXPECT_EQ(GetSolidMemoryCount(), 0);
+    };
+    expectCleared(f, "calculated");
+    EXPECT_EQ(f.Inputs.GetCount(), 5);
+
+    // The record holds the probed points, bit for bit, and reads back as
+    // the same failed rectangle; so does a copy.
+    const std::string record = Saved(f);
+    TRecordBytes want;
+    want.I16(c.unit).I16(1).I16(5);
+    for (const TPoint3D& p : c.probed) want.Point(p.x, p.y, p.z, c.unit);
+    EXPECT_EQ(Hex(record), Hex(want.Bytes));
+    TSRectangle back;
+    std::istringstream is(record);
+    ASSERT_EQ(back.Load(is), 1);
+    expectCleared(back, "read back");
+    EXPECT_EQ(Hex(Saved(back)), Hex(record));
+    std::unique_ptr<TSolid> copy(back.Clone());
+    EXPECT_EQ(copy->GetValueCount(), 0);
+
+    // A unit change scales nothing into being.
+    back.SetUnit(unINCH, 1);
+    expectCleared(back, "in another unit");
+
+    // The next good points make a whole rectangle again.
+    QueueAll(Example);
+    ASSERT_EQ(f.Calculate(), 1);
+    EXPECT_FALSE(f.Failed);
+    EXPECT_EQ(f.GetValueCount(), values);
+    EXPECT_NEAR(f.Width, 13, 1e-4);
+    EXPECT_EQ(f.Sides.GetCount(), 4);
+  }
+}
+
+// A document that reads a failed rectangle keeps it with its points and
+// no values, and writes the same body again.
+TEST_F(Rectangle, DocumentKeepsAFailedRectangleWithoutValues) {
+  TSolidObj doc;
+  QueueAll(Example);
+  ASSERT_NE(doc.MeasureSolid(siRECTANGLE, false), nullptr);
+  const std::string good = DocumentBody(doc);
+  // The same document with the rectangle's third point far out.
+  TSolidObj probe;
+  {
+    std::istringstream is(good);
+    ASSERT_EQ(probe.Load(is), 1);
+  }
+  auto* r = dynamic_cast<TSRectangle*>(probe.GetItem(0));
+  ASSERT_NE(r, nullptr);
+  r->Inputs.GetItems()[2].x = 4.7e24f;
+  EXPECT_EQ(r->CalcRectangle(), 2);
+  const std::string body = DocumentBody(probe);
+  TSolidObj back;
+  std::istringstream is(body);
+  ASSERT_EQ(back.Load(is), 1);
+  ASSERT_EQ(back.GetCount(), 1);
+  EXPECT_EQ(back.GetItem(0)->GetValueCount(), 0);
+  EXPECT_EQ(back.GetItem(0)->GetValuesText(), "");
+  EXPECT_EQ(Hex(DocumentBody(back)), Hex(body));
+  // Measuring from such points makes no feature at all.
+  TScriptedDialogsScope script;
+  script->ExpectMessageBox(IDOK);
+  QueueAll({Example[0], Example[1], {4.7e24f, 3, 0}, Example[3], Example[4]});
+  EXPECT_EQ(doc.MeasureSolid(siRECTANGLE, false), nullptr);
+  EXPECT_EQ(doc.GetCount(), 1);
 }
 
 // ---- moving, units ----------------------------------------------------------------

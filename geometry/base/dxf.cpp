@@ -1,4 +1,4 @@
-#include "geometry/document/dxf.h"
+#include "geometry/base/dxf.h"
 
 #include <charconv>
 #include <cmath>

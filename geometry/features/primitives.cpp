@@ -1,4 +1,4 @@
-#include "geometry/base/primitives.h"
+#include "geometry/features/primitives.h"
 
 #include <cmath>
 
