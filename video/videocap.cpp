@@ -116,16 +116,6 @@ bool TVideoCap::Negotiate() {
     if (!chosen && std::find(offered.begin(), offered.end(), f) != offered.end()) chosen = f;
   if (!chosen) return Fail("the camera offers no usable picture format");
 
-  // The rate is in milliseconds per frame; a driver without frame timing
-  // keeps its own.
-  v4l2_streamparm parm{};
-  parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  if (FRate > 0 && FSystem.Ioctl(FFd, VIDIOC_G_PARM, &parm) == 0 &&
-      (parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME)) {
-    parm.parm.capture.timeperframe = {std::uint32_t(FRate), 1000};
-    FSystem.Ioctl(FFd, VIDIOC_S_PARM, &parm);
-  }
-
   v4l2_format fmt{};
   fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   fmt.fmt.pix.width = std::uint32_t(FWidth > 0 ? FWidth : 640);
@@ -142,7 +132,73 @@ bool TVideoCap::Negotiate() {
   FCameraFormat = p.pixelformat;
   FWidth = int(p.width);
   FHeight = int(p.height);
+  // After the format: drivers reset the frame time to the format's default
+  // when the format is set.
+  ApplyRate();
   return true;
+}
+
+bool TVideoCap::RequestRate() {
+  v4l2_streamparm parm{};
+  parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (FSystem.Ioctl(FFd, VIDIOC_G_PARM, &parm) != 0 ||
+      !(parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+    return true;  // a driver without frame timing keeps its own
+  parm.parm.capture.timeperframe = {std::uint32_t(FRate), 1000};
+  if (FSystem.Ioctl(FFd, VIDIOC_S_PARM, &parm) != 0) return false;
+  // The driver answers with the frame time it granted; without a usable
+  // answer, ask again.
+  v4l2_fract t = parm.parm.capture.timeperframe;
+  if (t.numerator == 0 || t.denominator == 0) {
+    v4l2_streamparm now{};
+    now.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (FSystem.Ioctl(FFd, VIDIOC_G_PARM, &now) == 0) t = now.parm.capture.timeperframe;
+  }
+  if (t.numerator != 0 && t.denominator != 0)
+    FGrantedRateMs = double(t.numerator) * 1000.0 / double(t.denominator);
+  else
+    DiagWrite("Camera " + DevicePath() + ": the driver did not tell the frame time it set");
+  return true;
+}
+
+void TVideoCap::ApplyRate() {
+  FGrantedRateMs = 0;
+  if (FFd < 0 || FRate <= 0) return;
+  if (RequestRate()) return;
+  if (errno != EBUSY || !FStreaming) {
+    DiagWrite("Camera " + DevicePath() + ": the frame time was refused (" + std::strerror(errno) + ")");
+    return;
+  }
+  // Most drivers take a new frame time only while not streaming: stop the
+  // stream (and the capture thread), set it, queue the buffers again and
+  // start once more.
+  FThread.Stop();
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  FSystem.Ioctl(FFd, VIDIOC_STREAMOFF, &type);
+  FStreaming = false;
+  if (!RequestRate())
+    DiagWrite("Camera " + DevicePath() + ": the frame time was refused (" + std::strerror(errno) + ")");
+  bool ok = true;
+  for (std::uint32_t i = 0; ok && i < FBuffers.size(); ++i) {
+    v4l2_buffer b{};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    b.index = i;
+    ok = FSystem.Ioctl(FFd, VIDIOC_QBUF, &b) == 0;
+  }
+  if (ok && FSystem.Ioctl(FFd, VIDIOC_STREAMON, &type) == 0) {
+    FStreaming = true;
+  } else {
+    FDeviceLost = true;
+    DiagWrite("Camera " + DevicePath() + ": streaming did not start again after the frame time changed");
+  }
+  FThread.Start([this](std::stop_token st) { CaptureOnce(st); });
+}
+
+int TVideoCap::SetRate(int rate) {
+  const int old = TBmpVideo::SetRate(rate);
+  if (FOpened && rate != old) ApplyRate();
+  return old;
 }
 
 bool TVideoCap::MapBuffers() {
@@ -192,6 +248,7 @@ void TVideoCap::ReleaseDevice() {
   FSystem.Close(FFd);
   FFd = -1;
   FCameraFormat = 0;
+  FGrantedRateMs = 0;
 }
 
 bool TVideoCap::Open() {

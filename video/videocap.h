@@ -31,6 +31,13 @@ class TVideoCap : public TBmpVideo {
   void SetColorFormat(tagColorFormat format) override;
   bool Scan() override;
   bool Stop() override;
+  // Milliseconds per frame; while open the camera is told at once (the
+  // stream restarts when the driver takes it only while stopped).
+  int SetRate(int rate) override;
+  // The frame time the driver granted for the last rate, in milliseconds;
+  // 0 while closed, for a rate of 0 or less, or when the driver keeps its
+  // own timing or did not say.
+  double GrantedRateMs() const { return FGrantedRateMs; }
 
   int GetIndex() const { return FIndex; }
   std::string DevicePath() const;
@@ -56,6 +63,8 @@ class TVideoCap : public TBmpVideo {
   bool Fail(const std::string& reason);
   bool Negotiate();
   bool MapBuffers();
+  bool RequestRate();
+  void ApplyRate();
   void ReleaseDevice();
   void CaptureOnce(std::stop_token st);
   bool Convert(const std::uint8_t* src, std::size_t bytes);
@@ -66,6 +75,7 @@ class TVideoCap : public TBmpVideo {
   std::string FLastError;
   int FFd = -1;
   std::uint32_t FCameraFormat = 0;
+  double FGrantedRateMs = 0;
   v4l2_format FFormat{};  // as the driver set it
   std::vector<TBuffer> FBuffers;
   bool FStreaming = false;

@@ -116,6 +116,8 @@ void TVideoVCL::SetConnectedType(bool on) {
     v.SetChannel(FChannel);
     v.SetInputSource(FInputSource);
     v.SetColorFormat(FColorFormat);
+    // Known before Open, so a camera starts at the rate (set again below).
+    v.SetRate(FRate);
     if (!v.Open()) {
       // A device that does not connect is not kept: the component stays
       // disconnected (the device has told the operator why).

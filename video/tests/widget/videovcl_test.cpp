@@ -127,6 +127,25 @@ TEST_F(VideoVCLTest, FrameFlowsThroughTheOverlayIntoThePanelAndTheGrabbedPicture
   EXPECT_GT(grabbedRed, 20);
 }
 
+TEST_F(VideoVCLTest, TheComponentsRateReachesTheCameraBeforeAndWhileConnected) {
+  fake.Intervals = {{1, 30}, {1, 10}, {1, 5}};
+  video.SetRate(100);
+  video.SetConnected(true);
+  ASSERT_TRUE(video.GetConnected());
+  auto* cap = dynamic_cast<TVideoCap*>(video.GetVideo());
+  ASSERT_NE(cap, nullptr);
+  // Asked once, at the format: no stream restart while connecting.
+  EXPECT_EQ(fake.ParmSets(), 1);
+  EXPECT_EQ(fake.TimePerFrame().numerator, 100u);
+  EXPECT_DOUBLE_EQ(cap->GrantedRateMs(), 100.0);
+  video.SetRate(190);
+  EXPECT_EQ(fake.TimePerFrame().numerator, 190u);
+  EXPECT_DOUBLE_EQ(cap->GrantedRateMs(), 200.0);
+  EXPECT_TRUE(fake.Streaming());  // started again after the change
+  ASSERT_TRUE(WaitForLivePicture());
+  EXPECT_EQ(video.GetRate(), 190);
+}
+
 TEST_F(VideoVCLTest, ACameraThatDoesNotConnectLeavesTheComponentDisconnected) {
   fake.BusyOnOpen = true;
   TImage image;
