@@ -70,6 +70,36 @@ std::string CardText(const v4l2_capability& cap) {
 }
 }  // namespace
 
+std::vector<TCameraEntry> ListCameras(TV4L2System& system) {
+  std::vector<TCameraEntry> out;
+  for (int i = 0; i <= 9; ++i) {
+    const std::string path = "/dev/video" + std::to_string(i);
+    const int fd = system.Open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    v4l2_capability cap{};
+    if (system.Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
+      const std::uint32_t caps =
+          (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+      // Metadata and output nodes of a camera are not cameras.
+      if ((caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING))
+        out.push_back({i, path, CardText(cap)});
+    }
+    system.Close(fd);
+  }
+  return out;
+}
+
+std::string CameraListText(const std::vector<TCameraEntry>& cameras) {
+  if (cameras.empty()) return "No camera answers at /dev/video0 to /dev/video9.";
+  std::string text = cameras.size() == 1 ? "Camera here: " : "Cameras here: ";
+  for (std::size_t i = 0; i < cameras.size(); ++i)
+    text += (i ? ", " : "") + cameras[i].Path + " " + cameras[i].Description;
+  return text + ".";
+}
+
+const char* const CameraChoiceText =
+    "Choose the camera under 介面卡 (影像介面卡設定): card \"Camera (V4L2)\", its 驅動程式, then 連線.";
+
 TVideoCap::TVideoCap(TVideoScreen* window, const std::string& description, int index,
                      TV4L2System& system)
     : TBmpVideo(window, description), FSystem(system), FIndex(index) {
@@ -255,9 +285,17 @@ bool TVideoCap::Open() {
   Close();
   FLastError.clear();
   FDeviceLost = false;
-  if (FIndex < 0 || FIndex > 9) return Fail("no such device");
+  // An absent camera is told with the cameras that are there.
+  const auto absent = [this] {
+    return Fail("no such device\n" + CameraListText(ListCameras(FSystem)) + "\n" + CameraChoiceText);
+  };
+  if (FIndex < 0 || FIndex > 9) return absent();
   FFd = FSystem.Open(DevicePath().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (FFd < 0) return Fail(OpenReason(errno));
+  if (FFd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENODEV || err == ENXIO) return absent();
+    return Fail(OpenReason(err));
+  }
   bool ok = Negotiate() && MapBuffers();
   if (ok) {
     FConvert = v4lconvert_create_with_dev_ops(FFd, &FSystem, &kConvertOps);

@@ -20,6 +20,19 @@
 
 struct v4lconvert_data;
 
+// A camera that answers at /dev/video0-9: a capture device with streaming.
+struct TCameraEntry {
+  int Index = 0;
+  std::string Path;         // "/dev/video2"
+  std::string Description;  // "card(1.2.3)"
+};
+// The cameras that answer now, by index (each opened, asked and closed).
+std::vector<TCameraEntry> ListCameras(TV4L2System& system = V4L2System());
+// One line naming them, or saying that none answers.
+std::string CameraListText(const std::vector<TCameraEntry>& cameras);
+// Where the operator picks a camera.
+extern const char* const CameraChoiceText;
+
 class TVideoCap : public TBmpVideo {
  public:
   TVideoCap(TVideoScreen* window, const std::string& description, int index,
