@@ -81,6 +81,7 @@ class TVideoCap : public TBmpVideo {
   void ReleaseDevice();
   void CaptureOnce(std::stop_token st);
   bool Convert(const std::uint8_t* src, std::size_t bytes);
+  bool ConvertWithLibrary(const std::uint8_t* src, std::size_t bytes);
 
   TV4L2System& FSystem;
   int FIndex = 0;
