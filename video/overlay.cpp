@@ -13,6 +13,7 @@
 #include "platform/vcl/errors.h"
 #include "platform/vcl/fileio.h"
 #include "platform/vcl/graphics.h"
+#include "video/yuv422.h"
 
 namespace {
 constexpr std::array<int, 11> kFocusBarScale{0, 1, 3, 6, 10, 15, 21, 28, 36, 45, 55};
@@ -792,8 +793,14 @@ void DrawOverlayPattern(HDC dc, const TOverlayFrame& frame) { LiveOverlay().Draw
 
 namespace {
 // Draws the layer and the pattern over a picture that 'paint' fills.
-QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, const TOverlayFrame& frame) {
-  QImage picture(w, h, QImage::Format_RGB32);
+QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, const TOverlayFrame& frame,
+               QImage* reuse = nullptr) {
+  QImage picture;
+  if (reuse && reuse->width() == w && reuse->height() == h && reuse->format() == QImage::Format_RGB32 &&
+      reuse->isDetached())
+    std::swap(picture, *reuse);
+  else
+    picture = QImage(w, h, QImage::Format_RGB32);
   if (picture.isNull()) return {};
   TCanvas canvas(&picture);
   HDC dc = canvas.Handle();
@@ -804,7 +811,7 @@ QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, con
 }
 }  // namespace
 
-QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits) {
+QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits, QImage* reuse) {
   if (!header || !bits) return {};
   const BITMAPINFOHEADER& bh = header->bmiHeader;
   const int w = bh.biWidth, h = std::abs(bh.biHeight);
@@ -818,13 +825,10 @@ QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits) {
       return;
     }
     // The common camera case, copied row by row.
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* src = frame.Bits + stride * std::size_t(bh.biHeight < 0 ? y : h - 1 - y);
-      auto* dst = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-      for (int x = 0; x < w; ++x, src += 3)
-        dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
-    }
-  }, frame);
+    for (int y = 0; y < h; ++y)
+      Bgr24ToXrgb32(frame.Bits + stride * std::size_t(bh.biHeight < 0 ? y : h - 1 - y),
+                    reinterpret_cast<std::uint32_t*>(picture.scanLine(y)), w);
+  }, frame, reuse);
 }
 
 QImage ComposeFrozenFrame(HBITMAP bitmap) {

@@ -204,7 +204,10 @@ void DrawOverlayPattern(HDC dc, const TOverlayFrame& frame);
 // top-down picture of the frame's size; the frame is given by its bitmap
 // header and bits (8, 24 or 32 bits, either row order). A null picture for
 // null bits or an unsupported header.
-QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits);
+// 'reuse', when given, is drawn into and returned instead of a new picture
+// if it has the size and format and no one else holds it (no allocation
+// per frame).
+QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits, QImage* reuse = nullptr);
 // The same for a frozen picture: the layer and the pattern without frame
 // bits, at the bitmap's size. A null picture when the bitmap has no size.
 QImage ComposeFrozenFrame(HBITMAP bitmap);

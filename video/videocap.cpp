@@ -417,6 +417,6 @@ void TVideoCap::CaptureOnce(std::stop_token st) {
   if (b.index < FBuffers.size() && !(b.flags & V4L2_BUF_FLAG_ERROR) &&
       b.bytesused <= FBuffers[b.index].Length && b.bytesused > 0 &&
       Convert(static_cast<const std::uint8_t*>(FBuffers[b.index].Start), b.bytesused))
-    DeliverFrame(FConverted.data(), FWidth, FHeight);
+    DeliverFrame(FConverted, FWidth, FHeight);
   FSystem.Ioctl(FFd, VIDIOC_QBUF, &b);
 }

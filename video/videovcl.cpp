@@ -586,9 +586,32 @@ QImage TVideoVCL::PanelPicture() {
 }
 
 void TVideoVCL::paintEvent(QPaintEvent*) {
-  const QImage picture = PanelPicture();
   QPainter painter(this);
-  painter.drawImage(0, 0, picture);
+  if (FDrawn.isNull() && FConnected && FVideo && FPreview && !Designing()) {
+    // The live picture straight onto the panel: at 5 megapixels a picture
+    // of the panel's own first would cost another allocation and two
+    // passes over the frame for every frame shown.
+    QImage live;
+    bool scaled;
+    {
+      std::lock_guard lock(FPictureLock);
+      live = FLive;
+      scaled = FLiveScaled;
+    }
+    const TColor rgb = ColorToRGB(Color);
+    const QColor ground(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    if (live.isNull()) {
+      painter.fillRect(rect(), ground);
+    } else if (scaled) {
+      painter.drawImage(rect(), live);
+    } else {
+      painter.drawImage(0, 0, live);
+      const QRegion rest = QRegion(rect()) - QRegion(live.rect());
+      for (const QRect& r : rest) painter.fillRect(r, ground);
+    }
+    return;
+  }
+  painter.drawImage(0, 0, PanelPicture());
 }
 
 void TVideoVCL::resizeEvent(QResizeEvent* event) {

@@ -84,6 +84,19 @@ __attribute__((target("ssse3"))) int Ssse3Row(const std::uint8_t* s, std::uint8_
   return i;
 }
 
+// Four pixels a step: 12 bytes spread to 16, the fourth byte set. Each load
+// reads 16 bytes, so the loop stops while 4 bytes past the step remain.
+__attribute__((target("ssse3"))) int Ssse3Xrgb(const std::uint8_t* s, std::uint32_t* d, int width) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_or_si128(_mm_shuffle_epi8(in, spread), alpha));
+  }
+  return x;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -91,6 +104,15 @@ bool HasSsse3() {
 #endif
 
 }  // namespace
+
+void Bgr24ToXrgb32(const std::uint8_t* src, std::uint32_t* dst, int width) {
+  int x = 0;
+#ifdef YUV422_X86
+  if (HasSsse3()) x = Ssse3Xrgb(src, dst, width);
+#endif
+  for (const std::uint8_t* p = src + 3 * x; x < width; ++x, p += 3)
+    dst[x] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
 
 void Yuv422ToBgr24Plain(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, int width,
                         int height, TYuv422Order order) {

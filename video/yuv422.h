@@ -15,6 +15,10 @@ enum class TYuv422Order : std::uint8_t { YUYV, UYVY };
 bool Yuv422ToBgr24(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, int width,
                    int height, TYuv422Order order);
 
+// A row of 24-bit BGR as 32-bit 0xFFRRGGBB pixels (the live panel's
+// pictures).
+void Bgr24ToXrgb32(const std::uint8_t* src, std::uint32_t* dst, int width);
+
 // The plain per-pixel formula alone (the reference of the tests).
 void Yuv422ToBgr24Plain(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, int width,
                         int height, TYuv422Order order);

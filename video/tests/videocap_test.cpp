@@ -279,6 +279,43 @@ TEST_F(VideoCapTest, OpeningTwiceClosesTheFirstStream) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "VIDIOC_STREAMOFF"), 1);
 }
 
+TEST(VideoCapThreads, PicturesTheScreenStillHoldsAreNeverDrawnOver) {
+  // A screen that keeps the last pictures it was given (sharing, not
+  // copying them), each with the frame it showed when it came.
+  class THoldingScreen : public TVideoScreen {
+   public:
+    void ShowPicture(const QImage& picture, bool) override {
+      std::lock_guard l(Lock);
+      Held.push_back({picture, PatternPhase(picture, 1)});
+      if (Held.size() > 3) Held.erase(Held.begin());
+      ++Shown;
+    }
+    void ResizeScreen(int, int) override {}
+    TSize ScreenSize() const override { return {64, 48}; }
+    std::mutex Lock;
+    std::vector<std::pair<QImage, int>> Held;
+    int Shown = 0;
+  };
+  LiveOverlay().Reset();
+  TFakeV4L2 fake;
+  THoldingScreen screen;
+  TVideoCap cap(&screen, "panel", 0, fake);
+  ASSERT_TRUE(cap.Open());
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard l(screen.Lock);
+      if (screen.Shown >= 30) break;
+      for (const auto& [picture, phase] : screen.Held) {
+        ASSERT_GE(phase, 0);
+        ASSERT_EQ(PatternPhase(picture, 1), phase) << "a held picture was drawn over";
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  cap.Close();
+  EXPECT_GE(screen.Shown, 30);
+}
+
 TEST(VideoCapThreads, OpenCloseAndReopenWhileFramesArrive) {
   LiveOverlay().Reset();
   LiveOverlay().SelectOverlayPattern(opCROSS);

@@ -135,3 +135,18 @@ TEST(Yuv422, EveryWidthAndStrideMatchesThePlainFormula) {
   EXPECT_FALSE(Yuv422ToBgr24(buf.data(), 4, buf.data(), 2, 0, TYuv422Order::YUYV));
   EXPECT_FALSE(Yuv422ToBgr24(nullptr, 4, buf.data(), 2, 1, TYuv422Order::YUYV));
 }
+
+TEST(Yuv422, PanelRowsMatchThePlainPacking) {
+  std::mt19937 random(11);
+  for (int width = 1; width <= 40; ++width) {
+    SCOPED_TRACE(width);
+    std::vector<std::uint8_t> src(std::size_t(width) * 3);
+    for (auto& b : src) b = std::uint8_t(random());
+    std::vector<std::uint32_t> out(std::size_t(width) + 4, 0x12345678u);
+    Bgr24ToXrgb32(src.data(), out.data(), width);
+    for (int x = 0; x < width; ++x)
+      EXPECT_EQ(out[std::size_t(x)], 0xFF000000u | std::uint32_t(src[3 * x + 2]) << 16 |
+                                         std::uint32_t(src[3 * x + 1]) << 8 | src[3 * x]) << x;
+    for (std::size_t x = std::size_t(width); x < out.size(); ++x) EXPECT_EQ(out[x], 0x12345678u);
+  }
+}

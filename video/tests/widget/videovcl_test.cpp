@@ -143,6 +143,11 @@ TEST_F(VideoVCLTest, TheComponentsRateReachesTheCameraBeforeAndWhileConnected) {
   EXPECT_DOUBLE_EQ(cap->GrantedRateMs(), 200.0);
   EXPECT_TRUE(fake.Streaming());  // started again after the change
   ASSERT_TRUE(WaitForLivePicture());
+  // The panel as it paints itself: the live frame.
+  const QImage painted = video.grab().toImage();
+  ASSERT_EQ(painted.size(), QSize(64, 48));
+  EXPECT_TRUE(IsPatternGrey(painted.pixel(40, 30), 40, 30));
+  EXPECT_GT(qRed(painted.pixel(4, 4)), 200);
   EXPECT_EQ(video.GetRate(), 190);
 }
 
