@@ -661,6 +661,8 @@ void TVideoVCL::mousePressEvent(QMouseEvent* e) {
     setFocus();
     const int x = int(e->position().x()), y = int(e->position().y());
     if (x > 0 && y > 0) {
+      // With Ctrl held the panel's dock site (video/videodock.h) takes it
+      // out for dock dragging.
       if (e->modifiers() & Qt::ShiftModifier) SetOverlayCenter(x, y);
       FDown = {x, y};
       FMouseDown = true;
