@@ -36,6 +36,9 @@ void TVideoDockSite::ShowTitle(bool floating) {
 void TVideoDockSite::SetVideo(TVideoVCL* video) {
   if (FVideo) FVideo->removeEventFilter(this);
   FVideo = video;
+  // A panel has no size hint of its own; the dock's floating frame needs
+  // one that is not negative.
+  if (video && video->minimumWidth() == 0 && video->minimumHeight() == 0) video->setMinimumSize(1, 1);
   FDock->setWidget(video);
   if (FVideo) FVideo->installEventFilter(this);
 }
