@@ -25,6 +25,7 @@
 #include "spc/vcl/prgspcvcl.h"
 #include "spc/vcl/spcgrids.h"
 #include "video/videovcl.h"
+#include "video/videodock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -283,7 +284,10 @@ void TDataToolDlg::BuildPages() {
   Video->SetFocusKind(fkVariant);
   Video->FinishLoading();
   FCommands->AddText(Video, 1, 14456);
-  tabCapVideo->layout()->addWidget(Video);
+  // The panel docks in its page; Ctrl-drag takes it out as a floating window.
+  auto* videoSite = new TVideoDockSite(tabCapVideo);
+  tabCapVideo->layout()->addWidget(videoSite);
+  videoSite->SetVideo(Video);
   // The 3D view fills this page.
   auto* glPlace = new QWidget(Tab3D);
   glPlace->setObjectName("OpenGLPlace");

@@ -1,10 +1,12 @@
 // The camera path per frame: a buffer taken from the (fake) device, converted
-// from YUYV or MJPEG to 24-bit BGR by libv4lconvert, copied into the device's
-// frame, composed with the overlay (cross and focus bar) and handed to the
-// panel. Measured as the time between frames with a device that has a frame
+// from YUYV (our own loop) or MJPEG (libv4lconvert) to 24-bit BGR, handed
+// over as the device's frame, composed with the overlay (cross and focus
+// bar) and handed to a screen that holds the latest picture as the panel
+// does. Measured as the time between frames with a device that has a frame
 // ready at every poll; a 30 fps camera allows 33 ms.
 #include <benchmark/benchmark.h>
 
+#include <mutex>
 #include <thread>
 
 #include "video/tests/fakev4l2.h"
@@ -13,9 +15,16 @@
 namespace {
 class TNoScreen : public TVideoScreen {
  public:
-  void ShowPicture(const QImage&, bool) override {}
+  void ShowPicture(const QImage& picture, bool) override {
+    std::lock_guard l(FLock);
+    FLast = picture;
+  }
   void ResizeScreen(int, int) override {}
   TSize ScreenSize() const override { return {0, 0}; }
+
+ private:
+  std::mutex FLock;
+  QImage FLast;
 };
 
 void CameraFrame(benchmark::State& state, std::uint32_t format) {

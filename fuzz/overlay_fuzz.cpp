@@ -1,8 +1,11 @@
 // The 57-byte overlay settings file: a refused buffer leaves the record as
-// it was, an accepted one writes back the bytes it was read from.
+// it was, an accepted one writes back the bytes it was read from; accepted
+// files are loaded into the live overlay, which must hold them within its
+// bounds and draw every pattern over a frame from them.
 #include <cstring>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/overlay_fuzz.h"
 #include "video/overlay.h"
 
 namespace {
@@ -25,7 +28,11 @@ TOverlayFileRecord Held() {
 
 std::vector<std::string> FuzzSeeds() {
   TOverlayFileRecord plain;
-  return {Bytes(Held()), Bytes(plain)};
+  TOverlayFileRecord edge = Held();
+  edge.PenWidth = edge.SensityLen = OverlayMaxSide;
+  edge.CentX = -OverlayMaxSide;
+  edge.Angle = -359.5;
+  return {Bytes(Held()), Bytes(plain), Bytes(edge)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,5 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TOverlayFileRecord again;
   FUZZ_CHECK(ReadOverlayFileRecord(reinterpret_cast<const std::uint8_t*>(first.data()), first.size(), again));
   FUZZ_CHECK_EQ(Bytes(again), first);
+
+  // Applied and drawn.
+  static const std::string path = FuzzTempPath("-overlay.dat");
+  FuzzWriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+  TLiveOverlay& ov = LiveOverlay();
+  ov.Reset();
+  FUZZ_CHECK(ov.LoadOverlayFile(path));
+  const TOverlaySettings s = ov.Snapshot();
+  FUZZ_CHECK(s.PenWidth == r.PenWidth && s.SensityLen == r.SensityLen);
+  FUZZ_CHECK(std::fabs(s.Angle) < 360);
+  CheckOverlayBounds(s);
+  DrawOverlayPatterns(ov);
   return 0;
 }

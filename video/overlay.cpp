@@ -13,6 +13,7 @@
 #include "platform/vcl/errors.h"
 #include "platform/vcl/fileio.h"
 #include "platform/vcl/graphics.h"
+#include "video/yuv422.h"
 
 namespace {
 constexpr std::array<int, 11> kFocusBarScale{0, 1, 3, 6, 10, 15, 21, 28, 36, 45, 55};
@@ -20,6 +21,15 @@ constexpr const char* kVideo = "Video";
 
 int ClampCircles(int n) { return std::clamp(n, 1, OverlayCircleMax); }
 int ClampGrid(int n) { return std::clamp(n, 1, FocusGridMax); }
+int ClampSize(int n) { return std::clamp(n, 0, OverlayMaxSide); }
+int ClampCentre(int n) { return std::clamp(n, -OverlayMaxSide, OverlayMaxSide); }
+int ClampGrey(int n) { return std::clamp(n, 0, 255); }
+int ClampCount(int n) { return std::clamp(n, 0, SensityPointCount); }
+int ClampBytesPerPixel(int n) { return std::clamp(n, 1, 4); }
+bool RatioInRange(double r) { return std::isfinite(r) && r >= 0 && r <= OverlayMaxRatio; }
+// The same direction of the cross, small enough for the sine and cosine of
+// its radians to be finite (a * pi overflows near 1e308).
+double ReduceAngle(double a) { return std::fmod(a, 360.0); }
 
 // The byte offset of pixel (px, py) of a w x h frame, 0 outside it.
 int ByteOffset(int px, int py, int w, int h, int bpp, bool upSideDown) {
@@ -87,6 +97,26 @@ bool ReadOverlayFileRecord(const std::uint8_t* data, std::size_t size, TOverlayF
   for (int i = 0; i < 8; ++i) bits |= std::uint64_t(data[49 + i]) << (8 * i);
   std::memcpy(&r.Angle, &bits, 8);
   if (!std::isfinite(r.Angle)) return fail("overlay settings file holds no valid angle");
+  struct {
+    std::int32_t value;
+    int lo, hi;
+    const char* name;
+  } bounds[] = {
+      {r.PenWidth, 0, OverlayMaxSide, "pen width"},
+      {r.CentX, -OverlayMaxSide, OverlayMaxSide, "centre x"},
+      {r.CentY, -OverlayMaxSide, OverlayMaxSide, "centre y"},
+      {r.SensityLen, 0, OverlayMaxSide, "sensitivity length"},
+      {r.SensityGray, 0, 255, "sensitivity grey"},
+      {r.SensityCount, 0, SensityPointCount, "sensitivity count"},
+  };
+  for (const auto& b : bounds)
+    if (b.value < b.lo || b.value > b.hi) {
+      if (error)
+        *error = "overlay settings file holds a " + std::string(b.name) + " of " +
+                 std::to_string(b.value) + ", outside " + std::to_string(b.lo) + ".." +
+                 std::to_string(b.hi);
+      return false;
+    }
   out = r;
   return true;
 }
@@ -190,7 +220,7 @@ bool TLiveOverlay::HasPattern() const {
 
 void TLiveOverlay::SetOverlayPens(int width, int style, TColor color) {
   std::lock_guard lock(FSettingsLock);
-  FSettings.PenWidth = width;
+  FSettings.PenWidth = ClampSize(width);
   FSettings.PenStyle = style;
   FSettings.PenColor = color;
   RebuildPensLocked();
@@ -223,7 +253,7 @@ void TLiveOverlay::PlacementLocked(int x, int y, int w, int h) {
 
 void TLiveOverlay::SetOverlayPlacement(int x, int y, int w, int h) {
   std::lock_guard lock(FSettingsLock);
-  PlacementLocked(x, y, w, h);
+  PlacementLocked(ClampCentre(x), ClampCentre(y), w, h);
 }
 
 void TLiveOverlay::RefreshOverlayPlacement() {
@@ -244,13 +274,13 @@ void TLiveOverlay::UpdateOverlayPlacement(int x, int y, int w, int h) {
   } else if (same) {
     return;
   }
-  PlacementLocked(x, y, w, std::abs(h));
+  PlacementLocked(ClampCentre(x), ClampCentre(y), w, std::abs(h));
 }
 
 void TLiveOverlay::SetOverlayRect(int x, int y, int count) {
   std::lock_guard lock(FSettingsLock);
-  FSettings.RectX = x;
-  FSettings.RectY = y;
+  FSettings.RectX = ClampSize(x);
+  FSettings.RectY = ClampSize(y);
   FSettings.CircleCount = ClampCircles(count);
   PlacementLocked(FSettings.CentX, FSettings.CentY, FSettings.ImageWidth, FSettings.ImageHeight);
 }
@@ -262,7 +292,8 @@ void TLiveOverlay::SetOverlayCircleCount(int n) {
 
 void TLiveOverlay::SetOverlaySensity(int gray, int length) {
   std::lock_guard lock(FSettingsLock);
-  FSettings.SensityGray = gray;
+  FSettings.SensityGray = ClampGrey(gray);
+  length = ClampSize(length);
   if (length != FSettings.SensityLen) {
     FSettings.SensityLen = length;
     ScaleOffsetsLocked();
@@ -272,12 +303,13 @@ void TLiveOverlay::SetOverlaySensity(int gray, int length) {
 
 void TLiveOverlay::SetOverlayBytesPerPixel(int n) {
   std::lock_guard lock(FSettingsLock);
-  FSettings.BytesPerPixel = n;
+  FSettings.BytesPerPixel = ClampBytesPerPixel(n);
   PlacementLocked(FSettings.CentX, FSettings.CentY, FSettings.ImageWidth, FSettings.ImageHeight);
 }
 
 void TLiveOverlay::CrossLocked(double a) {
   if (!std::isfinite(a)) return;
+  a = ReduceAngle(a);
   TOverlaySettings& s = FSettings;
   s.Angle = a;
   const int cx = s.CentX, cy = s.CentY;
@@ -305,7 +337,7 @@ double TLiveOverlay::OverlayAngle() const {
 
 void TLiveOverlay::SetSensityCount(int count) {
   std::lock_guard lock(FSettingsLock);
-  FSettings.SensityCount = count;
+  FSettings.SensityCount = ClampCount(count);
 }
 
 void TLiveOverlay::SetSensityMask(int index, bool checked) {
@@ -315,7 +347,7 @@ void TLiveOverlay::SetSensityMask(int index, bool checked) {
 }
 
 bool TLiveOverlay::SetCircleRatio(int index, double ratio) {
-  if (index < 0 || index >= OverlayCircleMax) return false;
+  if (index < 0 || index >= OverlayCircleMax || !RatioInRange(ratio)) return false;
   std::lock_guard lock(FSettingsLock);
   FSettings.CircleRatio[index] = ratio;
   return true;
@@ -335,6 +367,7 @@ void TLiveOverlay::ResetFocusPeaks() {
 int TLiveOverlay::SetFocusBarRect(int left, int top, int width, int height) {
   std::lock_guard lock(FSettingsLock);
   TOverlaySettings& s = FSettings;
+  left = ClampCentre(left), top = ClampCentre(top), width = ClampSize(width), height = ClampSize(height);
   if (left < s.ImageWidth) s.FocusBarLeft = left;
   s.FocusBarTop = std::min(top, s.ImageHeight - s.FocusBarHeight);
   s.FocusBarWidth = std::min(width, s.ImageWidth - s.FocusBarLeft);
@@ -627,15 +660,20 @@ bool TLiveOverlay::SaveOverlayFile(const std::string& name) {
   return true;
 }
 
-bool TLiveOverlay::LoadOverlayFile(const std::string& name) {
+bool TLiveOverlay::LoadOverlayFile(const std::string& name, std::string* error) {
   std::vector<std::uint8_t> bytes;
   try {
     bytes = ReadWholeFile(name, 1 << 16);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
     return false;
   }
   TOverlayFileRecord r;
-  if (!ReadOverlayFileRecord(bytes.data(), bytes.size(), r)) return false;
+  std::string why;
+  if (!ReadOverlayFileRecord(bytes.data(), bytes.size(), r, &why)) {
+    if (error) *error = name + ": " + why;
+    return false;
+  }
   {
     std::lock_guard lock(FSettingsLock);
     TOverlaySettings& s = FSettings;
@@ -689,25 +727,30 @@ void TLiveOverlay::SaveOverlayIni(TIniFile& ini) {
 void TLiveOverlay::LoadOverlayIni(const TIniFile& ini) {
   // Read into a copy first, so the lock is never held over the file.
   TOverlaySettings r = Snapshot();
-  r.PenWidth = ini.ReadInteger(kVideo, "PenWidth", r.PenWidth);
+  // Each value is brought within its bounds, as the circle count is.
+  r.PenWidth = ClampSize(ini.ReadInteger(kVideo, "PenWidth", r.PenWidth));
   r.PenStyle = ini.ReadInteger(kVideo, "PenStyle", r.PenStyle);
   r.PenColor = TColor(ini.ReadInteger(kVideo, "PenColor", int(r.PenColor)));
-  r.CentX = ini.ReadInteger(kVideo, "CentX", r.CentX);
-  r.CentY = ini.ReadInteger(kVideo, "CentY", r.CentY);
-  r.RectX = ini.ReadInteger(kVideo, "RectX", r.RectX);
-  r.RectY = ini.ReadInteger(kVideo, "RectY", r.RectY);
+  r.CentX = ClampCentre(ini.ReadInteger(kVideo, "CentX", r.CentX));
+  r.CentY = ClampCentre(ini.ReadInteger(kVideo, "CentY", r.CentY));
+  r.RectX = ClampSize(ini.ReadInteger(kVideo, "RectX", r.RectX));
+  r.RectY = ClampSize(ini.ReadInteger(kVideo, "RectY", r.RectY));
   r.CircleCount = ClampCircles(ini.ReadInteger(kVideo, "nCir", r.CircleCount));
-  r.SensityLen = ini.ReadInteger(kVideo, "SensityLen", r.SensityLen);
-  r.SensityGray = ini.ReadInteger(kVideo, "SensityGray", r.SensityGray);
-  r.SensityCount = ini.ReadInteger(kVideo, "SensityNo", r.SensityCount);
-  r.BytesPerPixel = ini.ReadInteger(kVideo, "BytePerPixel", r.BytesPerPixel);
+  r.SensityLen = ClampSize(ini.ReadInteger(kVideo, "SensityLen", r.SensityLen));
+  r.SensityGray = ClampGrey(ini.ReadInteger(kVideo, "SensityGray", r.SensityGray));
+  r.SensityCount = ClampCount(ini.ReadInteger(kVideo, "SensityNo", r.SensityCount));
+  r.BytesPerPixel = ClampBytesPerPixel(ini.ReadInteger(kVideo, "BytePerPixel", r.BytesPerPixel));
   const double angle = ini.ReadFloat(kVideo, "SensityAngle", r.Angle);
-  if (std::isfinite(angle)) r.Angle = angle;
+  if (std::isfinite(angle)) r.Angle = ReduceAngle(angle);
   r.UpSideDown = ini.ReadBool(kVideo, "UpSideDown", r.UpSideDown);
   for (int i = 0; i < SensityPointCount; ++i)
     r.SensityMask[i] = ini.ReadBool(kVideo, "SensityMask" + std::to_string(i), r.SensityMask[i]);
-  for (int i = 0; i < r.CircleCount; ++i)
-    r.CircleRatio[i] = ini.ReadFloat(kVideo, "CirRate " + std::to_string(i), r.CircleRatio[i]);
+  for (int i = 0; i < r.CircleCount; ++i) {
+    // A ratio that is not a number keeps the one in force; others are
+    // brought within 0..OverlayMaxRatio.
+    const double ratio = ini.ReadFloat(kVideo, "CirRate " + std::to_string(i), r.CircleRatio[i]);
+    if (!std::isnan(ratio)) r.CircleRatio[i] = std::clamp(ratio, 0.0, OverlayMaxRatio);
+  }
   const int pattern = ini.ReadInteger(kVideo, "StyleofPattern", r.Pattern);
   const int grid = ClampGrid(ini.ReadInteger(kVideo, "FocusGridNo", r.FocusGridNo));
   const int kind = ini.ReadInteger(kVideo, "FocusKind", r.FocusKind);
@@ -750,8 +793,14 @@ void DrawOverlayPattern(HDC dc, const TOverlayFrame& frame) { LiveOverlay().Draw
 
 namespace {
 // Draws the layer and the pattern over a picture that 'paint' fills.
-QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, const TOverlayFrame& frame) {
-  QImage picture(w, h, QImage::Format_RGB32);
+QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, const TOverlayFrame& frame,
+               QImage* reuse = nullptr) {
+  QImage picture;
+  if (reuse && reuse->width() == w && reuse->height() == h && reuse->format() == QImage::Format_RGB32 &&
+      reuse->isDetached())
+    std::swap(picture, *reuse);
+  else
+    picture = QImage(w, h, QImage::Format_RGB32);
   if (picture.isNull()) return {};
   TCanvas canvas(&picture);
   HDC dc = canvas.Handle();
@@ -762,7 +811,7 @@ QImage Compose(int w, int h, const std::function<void(QImage&, HDC)>& paint, con
 }
 }  // namespace
 
-QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits) {
+QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits, QImage* reuse) {
   if (!header || !bits) return {};
   const BITMAPINFOHEADER& bh = header->bmiHeader;
   const int w = bh.biWidth, h = std::abs(bh.biHeight);
@@ -776,13 +825,10 @@ QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits) {
       return;
     }
     // The common camera case, copied row by row.
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* src = frame.Bits + stride * std::size_t(bh.biHeight < 0 ? y : h - 1 - y);
-      auto* dst = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-      for (int x = 0; x < w; ++x, src += 3)
-        dst[x] = 0xFF000000u | std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
-    }
-  }, frame);
+    for (int y = 0; y < h; ++y)
+      Bgr24ToXrgb32(frame.Bits + stride * std::size_t(bh.biHeight < 0 ? y : h - 1 - y),
+                    reinterpret_cast<std::uint32_t*>(picture.scanLine(y)), w);
+  }, frame, reuse);
 }
 
 QImage ComposeFrozenFrame(HBITMAP bitmap) {

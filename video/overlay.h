@@ -37,6 +37,13 @@ constexpr int FocusSampleCount = 256;
 constexpr int FocusSobelCount = 40;
 constexpr int SensityPointCount = 9;
 constexpr std::size_t OverlayFileSize = 57;
+// The bounds of the settings, so that no per-frame sum or product of them
+// leaves int: every length, width and centre coordinate within the largest
+// frame side, circle ratios within 0..OverlayMaxRatio, angles reduced to
+// (-360, 360). Files outside them are refused; INI values and setters are
+// brought within them.
+constexpr int OverlayMaxSide = 16384;
+constexpr double OverlayMaxRatio = 100.0;
 
 // What the pattern callback draws.
 // TekHints: the TEK card's own pattern (circles, rectangles, the cross and
@@ -87,7 +94,9 @@ struct TOverlayFileRecord {
   double Angle = 0.0;
 };
 // Reads the record from a buffer; false (record untouched, reason in *error)
-// for a buffer shorter than the file or a damaged angle.
+// for a buffer shorter than the file, a damaged angle or a value outside
+// its bounds (pen width and sensitivity length 0..OverlayMaxSide, centre
+// within +-OverlayMaxSide, sensitivity grey 0..255, count 0..9).
 bool ReadOverlayFileRecord(const std::uint8_t* data, std::size_t size, TOverlayFileRecord& out,
                            std::string* error = nullptr);
 std::array<std::uint8_t, OverlayFileSize> WriteOverlayFileRecord(const TOverlayFileRecord& r);
@@ -158,7 +167,9 @@ class TLiveOverlay {
 
   // Files.
   bool SaveOverlayFile(const std::string& name);
-  bool LoadOverlayFile(const std::string& name);
+  // False for a file that cannot be read or is refused (reason in *error);
+  // the settings then stay as they were.
+  bool LoadOverlayFile(const std::string& name, std::string* error = nullptr);
   void SaveOverlayIni(TIniFile& ini);
   void LoadOverlayIni(const TIniFile& ini);
 
@@ -193,7 +204,10 @@ void DrawOverlayPattern(HDC dc, const TOverlayFrame& frame);
 // top-down picture of the frame's size; the frame is given by its bitmap
 // header and bits (8, 24 or 32 bits, either row order). A null picture for
 // null bits or an unsupported header.
-QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits);
+// 'reuse', when given, is drawn into and returned instead of a new picture
+// if it has the size and format and no one else holds it (no allocation
+// per frame).
+QImage ComposeFrameWithOverlay(const BITMAPINFO* header, const void* bits, QImage* reuse = nullptr);
 // The same for a frozen picture: the layer and the pattern without frame
 // bits, at the bitmap's size. A null picture when the bitmap has no size.
 QImage ComposeFrozenFrame(HBITMAP bitmap);

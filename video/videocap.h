@@ -20,6 +20,19 @@
 
 struct v4lconvert_data;
 
+// A camera that answers at /dev/video0-9: a capture device with streaming.
+struct TCameraEntry {
+  int Index = 0;
+  std::string Path;         // "/dev/video2"
+  std::string Description;  // "card(1.2.3)"
+};
+// The cameras that answer now, by index (each opened, asked and closed).
+std::vector<TCameraEntry> ListCameras(TV4L2System& system = V4L2System());
+// One line naming them, or saying that none answers.
+std::string CameraListText(const std::vector<TCameraEntry>& cameras);
+// Where the operator picks a camera.
+extern const char* const CameraChoiceText;
+
 class TVideoCap : public TBmpVideo {
  public:
   TVideoCap(TVideoScreen* window, const std::string& description, int index,
@@ -31,6 +44,13 @@ class TVideoCap : public TBmpVideo {
   void SetColorFormat(tagColorFormat format) override;
   bool Scan() override;
   bool Stop() override;
+  // Milliseconds per frame; while open the camera is told at once (the
+  // stream restarts when the driver takes it only while stopped).
+  int SetRate(int rate) override;
+  // The frame time the driver granted for the last rate, in milliseconds;
+  // 0 while closed, for a rate of 0 or less, or when the driver keeps its
+  // own timing or did not say.
+  double GrantedRateMs() const { return FGrantedRateMs; }
 
   int GetIndex() const { return FIndex; }
   std::string DevicePath() const;
@@ -56,9 +76,12 @@ class TVideoCap : public TBmpVideo {
   bool Fail(const std::string& reason);
   bool Negotiate();
   bool MapBuffers();
+  bool RequestRate();
+  void ApplyRate();
   void ReleaseDevice();
   void CaptureOnce(std::stop_token st);
   bool Convert(const std::uint8_t* src, std::size_t bytes);
+  bool ConvertWithLibrary(const std::uint8_t* src, std::size_t bytes);
 
   TV4L2System& FSystem;
   int FIndex = 0;
@@ -66,6 +89,7 @@ class TVideoCap : public TBmpVideo {
   std::string FLastError;
   int FFd = -1;
   std::uint32_t FCameraFormat = 0;
+  double FGrantedRateMs = 0;
   v4l2_format FFormat{};  // as the driver set it
   std::vector<TBuffer> FBuffers;
   bool FStreaming = false;

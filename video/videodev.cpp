@@ -123,6 +123,24 @@ void TBmpVideo::DeliverFrame(const std::uint8_t* bgr, int width, int height) {
   if (FPreview && FOpened) ShowFrame(bgr, width, height);
 }
 
+void TBmpVideo::DeliverFrame(std::vector<std::uint8_t>& bgr, int width, int height) {
+  const std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
+  if (width != FWidth || height != FHeight || width <= 0 || height <= 0 || bgr.size() != bytes) return;
+  const std::uint8_t* shown;
+  {
+    std::lock_guard lock(FFrameLock);
+    if (FFrozen) return;
+    FFrame.swap(bgr);
+    ++FFrames;
+    // Only this thread replaces the frame: the pointer stays good for the
+    // showing below, and other readers copy under the lock.
+    shown = FFrame.data();
+  }
+  FFrameArrived.notify_all();
+  if (bgr.size() != bytes) bgr.resize(bytes);
+  if (FPreview && FOpened) ShowFrame(shown, width, height);
+}
+
 void TBmpVideo::ShowFrame(const std::uint8_t* bgr, int width, int height) {
   if (!FWindow) return;
   // DIB rows are padded to 4 bytes; repack when a row is not.
@@ -142,7 +160,12 @@ void TBmpVideo::ShowFrame(const std::uint8_t* bgr, int width, int height) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   std::lock_guard lock(FShowLock);
-  const QImage picture = ComposeFrameWithOverlay(&info, bits);
+  QImage* reuse = nullptr;
+  for (QImage& p : FPictures)
+    if (!reuse && !p.isNull() && p.isDetached()) reuse = &p;
+  if (!reuse) reuse = FPictures[0].isNull() ? &FPictures[0] : &FPictures[1];
+  const QImage picture = ComposeFrameWithOverlay(&info, bits, reuse);
+  *reuse = picture;
   if (!picture.isNull()) FWindow->ShowPicture(picture, FScaled);
 }
 

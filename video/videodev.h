@@ -8,6 +8,7 @@
 // (the seam every device uses): the frame is copied in under the frame lock,
 // waiting grabs are served, and while preview runs the frame is composed with
 // the live overlay and handed to the screen from that thread.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -182,6 +183,10 @@ class TBmpVideo : public TVideoProc {
   // bytes) from the capture thread. A frame of another size than the
   // device's is dropped.
   void DeliverFrame(const std::uint8_t* bgr, int width, int height);
+  // The same without a copy, for a device with one capture thread: the
+  // frame's storage is taken over and 'bgr' gets the previous frame's
+  // storage back (for the next frame; its content is undefined).
+  void DeliverFrame(std::vector<std::uint8_t>& bgr, int width, int height);
 
  protected:
   // Brings one frame after the current one: the default waits for the
@@ -200,4 +205,7 @@ class TBmpVideo : public TVideoProc {
   std::uint64_t FFrames = 0;
   // Serialises composing and showing (capture thread and DrawFrame).
   std::mutex FShowLock;
+  // Pictures composed before: one the screen no longer holds is drawn into
+  // again, so a frame allocates nothing (under FShowLock).
+  std::array<QImage, 2> FPictures;
 };

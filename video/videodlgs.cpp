@@ -696,6 +696,7 @@ int TVideoVCL::Setup() {
     gVideoSetupDlg = new TVideoSetupDlg(Owner());
     WatchExit();
   }
+  RefreshCameraHint();
   gVideoSetupDlg->SetVideo(this);
   ShowModeless(gVideoSetupDlg);
   return 0;

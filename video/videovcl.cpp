@@ -63,6 +63,25 @@ TVideoVCL::TVideoVCL(QWidget* parent, TComponent* owner) : QWidget(parent), TCom
   FOverlayPen.Width = 1;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::ClickFocus);
+  RefreshCameraHint();
+}
+
+void TVideoVCL::SetCard(tagCardKind kind) {
+  FCard = kind;
+  RefreshCameraHint();
+  if (!FConnected) update();
+}
+
+void TVideoVCL::RefreshCameraHint() {
+  FCameraHint.clear();
+  switch (FCard) {
+    case ckTEKCARD: case ckIV400: case ckPICOLO: case ckPICOLOEZ:
+      FCameraHint = {"Not connected: connect the card under 介面卡 (影像介面卡設定), 連線."};
+      break;
+    default:
+      FCameraHint = {"Not connected. " + CameraListText(ListCameras()), CameraChoiceText};
+      break;
+  }
 }
 
 TVideoVCL::~TVideoVCL() {
@@ -116,12 +135,15 @@ void TVideoVCL::SetConnectedType(bool on) {
     v.SetChannel(FChannel);
     v.SetInputSource(FInputSource);
     v.SetColorFormat(FColorFormat);
+    // Known before Open, so a camera starts at the rate (set again below).
+    v.SetRate(FRate);
     if (!v.Open()) {
       // A device that does not connect is not kept: the component stays
       // disconnected (the device has told the operator why).
       FVideo->Close();
       FVideo.reset();
       FConnected = false;
+      RefreshCameraHint();
       Repaint();
       return;
     }
@@ -143,6 +165,8 @@ void TVideoVCL::SetConnectedType(bool on) {
     LiveOverlay().CreateOverlayLayer(width(), height());
     LiveOverlay().ClearOverlayLayer();
     v.Scan();
+  } else {
+    RefreshCameraHint();
   }
   Repaint();
 }
@@ -483,7 +507,13 @@ void TVideoVCL::SetIniFile(const std::string& name) {
 }
 
 bool TVideoVCL::LoadSensity(const std::string& file) {
-  if (!LiveOverlay().LoadOverlayFile(file)) return false;
+  std::string error;
+  if (!LiveOverlay().LoadOverlayFile(file, &error)) {
+    // A missing file is only false; a damaged one is named with its fault.
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) ShowMessage(error);
+    return false;
+  }
   TakeOverlayFromLiveOverlay();
   return true;
 }
@@ -505,7 +535,26 @@ void TVideoVCL::DeleteFrozen() {
 void TVideoVCL::Render(QImage& target) {
   const TColor rgb = ColorToRGB(Color);
   target.fill(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)));
-  if (!FConnected || !FVideo || Designing()) return;
+  if (Designing()) return;
+  if (!FConnected || !FVideo) {
+    // Without a picture the panel says why and how to get one, and keeps
+    // its hint in view (a tooltip only shows on a pause over it).
+    std::vector<std::string> lines = FCameraHint;
+    if (!toolTip().isEmpty()) lines.push_back(toolTip().toStdString());
+    QPainter painter(&target);
+    painter.setPen(ColorToRGB(Color) == 0 ? Qt::white : Qt::black);
+    const QFontMetrics metrics(painter.font());
+    const int step = metrics.lineSpacing();
+    int y = 8 + metrics.ascent();
+    for (const std::string& line : lines) {
+      painter.drawText(QRect(8, y - metrics.ascent(), std::max(1, target.width() - 16), target.height()),
+                       Qt::TextWordWrap, QString::fromStdString(line), nullptr);
+      const QRect used = metrics.boundingRect(QRect(8, 0, std::max(1, target.width() - 16), target.height()),
+                                              Qt::TextWordWrap, QString::fromStdString(line));
+      y += std::max(step, used.height()) + step / 2;
+    }
+    return;
+  }
   QPainter painter(&target);
   auto place = [&](const QImage& picture, bool scaled) {
     if (scaled)
@@ -537,9 +586,32 @@ QImage TVideoVCL::PanelPicture() {
 }
 
 void TVideoVCL::paintEvent(QPaintEvent*) {
-  const QImage picture = PanelPicture();
   QPainter painter(this);
-  painter.drawImage(0, 0, picture);
+  if (FDrawn.isNull() && FConnected && FVideo && FPreview && !Designing()) {
+    // The live picture straight onto the panel: at 5 megapixels a picture
+    // of the panel's own first would cost another allocation and two
+    // passes over the frame for every frame shown.
+    QImage live;
+    bool scaled;
+    {
+      std::lock_guard lock(FPictureLock);
+      live = FLive;
+      scaled = FLiveScaled;
+    }
+    const TColor rgb = ColorToRGB(Color);
+    const QColor ground(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    if (live.isNull()) {
+      painter.fillRect(rect(), ground);
+    } else if (scaled) {
+      painter.drawImage(rect(), live);
+    } else {
+      painter.drawImage(0, 0, live);
+      const QRegion rest = QRegion(rect()) - QRegion(live.rect());
+      for (const QRect& r : rest) painter.fillRect(r, ground);
+    }
+    return;
+  }
+  painter.drawImage(0, 0, PanelPicture());
 }
 
 void TVideoVCL::resizeEvent(QResizeEvent* event) {
@@ -589,6 +661,8 @@ void TVideoVCL::mousePressEvent(QMouseEvent* e) {
     setFocus();
     const int x = int(e->position().x()), y = int(e->position().y());
     if (x > 0 && y > 0) {
+      // With Ctrl held the panel's dock site (video/videodock.h) takes it
+      // out for dock dragging.
       if (e->modifiers() & Qt::ShiftModifier) SetOverlayCenter(x, y);
       FDown = {x, y};
       FMouseDown = true;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/component/component.h"
 #include "platform/vcl/graphics.h"
@@ -48,7 +49,12 @@ class TVideoVCL : public QWidget, public TComponent, public TVideoScreen {
   void SetConnected(bool on);
   void SetConnectedType(bool on);
   tagCardKind GetCard() const { return FCard; }
-  void SetCard(tagCardKind kind) { FCard = kind; }
+  void SetCard(tagCardKind kind);
+  // What the panel shows while disconnected, above its hint: for a camera
+  // card the cameras that answer (or that none does) and where to pick one.
+  // Asked again at each connect and disconnect, card change and card dialog.
+  const std::vector<std::string>& CameraHint() const { return FCameraHint; }
+  void RefreshCameraHint();
   int GetIndex() const { return FIndex; }
   void SetIndex(int index);
   TVideo* GetVideo() const { return FVideo.get(); }
@@ -182,6 +188,7 @@ class TVideoVCL : public QWidget, public TComponent, public TVideoScreen {
 
   std::unique_ptr<TVideo> FVideo;
   tagCardKind FCard = ckVFW;
+  std::vector<std::string> FCameraHint;
   TImage* FImage = nullptr;
   bool FImageOverlay = false;
   TPen FOverlayPen;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,15 @@ class TFakeV4L2 : public TV4L2System {
   bool CaptureCapable = true;
   bool LoseAfterFrames = false;           // POLLERR once LoseAt frames were served
   std::uint64_t LoseAt = 0;
+  // Frame timing. Intervals: the frame times it grants, the nearest to the
+  // one asked is taken (empty: any time asked). A real driver takes a new
+  // time only while not streaming (S_PARM: EBUSY). ParmAnswer false: S_PARM
+  // and G_PARM answer a zero frame time; ParmRefused: S_PARM fails (EINVAL).
+  bool FrameTiming = true;
+  std::vector<v4l2_fract> Intervals;
+  bool ParmBusyWhileStreaming = true;
+  bool ParmAnswer = true;
+  bool ParmRefused = false;
 
   static constexpr int kFd = 1000;
 
@@ -254,21 +264,48 @@ class TFakeV4L2 : public TV4L2System {
         return 0;
       case VIDIOC_G_PARM: {
         auto* p = static_cast<v4l2_streamparm*>(arg);
-        p->parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
-        p->parm.capture.timeperframe = {1, 30};
+        if (p->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return Err(EINVAL);
+        p->parm.capture = {};
+        p->parm.capture.capability = FrameTiming ? V4L2_CAP_TIMEPERFRAME : 0;
+        p->parm.capture.timeperframe = ParmAnswer ? FGranted : v4l2_fract{0, 0};
         return 0;
       }
-      case VIDIOC_S_PARM:
-        FTimePerFrame = static_cast<v4l2_streamparm*>(arg)->parm.capture.timeperframe;
+      case VIDIOC_S_PARM: {
+        auto* p = static_cast<v4l2_streamparm*>(arg);
+        if (p->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || ParmRefused) return Err(EINVAL);
+        if (ParmBusyWhileStreaming && FStreaming) return Err(EBUSY);
+        ++FParmSets;
+        if (!FrameTiming) {
+          p->parm.capture = {};
+          return 0;
+        }
+        FTimePerFrame = p->parm.capture.timeperframe;
+        FGranted = Grant(FTimePerFrame);
+        p->parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
+        p->parm.capture.timeperframe = ParmAnswer ? FGranted : v4l2_fract{0, 0};
         return 0;
+      }
       default:
         return Err(EINVAL);  // controls and the rest: not supported
     }
   }
 
+  // The frame time last asked for, and the one in force.
   v4l2_fract TimePerFrame() {
     std::lock_guard l(FLock);
     return FTimePerFrame;
+  }
+  v4l2_fract Granted() {
+    std::lock_guard l(FLock);
+    return FGranted;
+  }
+  bool Streaming() {
+    std::lock_guard l(FLock);
+    return FStreaming;
+  }
+  int ParmSets() {
+    std::lock_guard l(FLock);
+    return FParmSets;
   }
 
   // Frame n in the camera format.
@@ -375,6 +412,20 @@ class TFakeV4L2 : public TV4L2System {
   std::uint32_t FFormat = 0;
   std::uint64_t FServed = 0;
   v4l2_fract FTimePerFrame{0, 0};
+  v4l2_fract FGranted{1, 30};  // the driver's default
+  int FParmSets = 0;
+
+  v4l2_fract Grant(v4l2_fract asked) const {
+    if (asked.numerator == 0 || asked.denominator == 0) return FGranted;
+    if (Intervals.empty()) return asked;
+    const double want = double(asked.numerator) / asked.denominator;
+    v4l2_fract best = Intervals[0];
+    for (const v4l2_fract& f : Intervals)
+      if (std::abs(double(f.numerator) / f.denominator - want) <
+          std::abs(double(best.numerator) / best.denominator - want))
+        best = f;
+    return best;
+  }
 };
 
 // Puts a fake camera behind the seam for a scope.

@@ -562,3 +562,166 @@ TEST_F(OverlayTest, PatternsOnPixels) {
   EXPECT_EQ(hintPixels(out), 0);
   EXPECT_NE(Px(out, 270, 210), kRed);
 }
+
+namespace {
+// An overlay file of the given fields over the default record.
+std::vector<std::uint8_t> OverlayFile(void (*edit)(TOverlayFileRecord&)) {
+  TOverlayFileRecord r;
+  r.Pattern = opCROSS, r.PenWidth = 1, r.CentX = 320, r.CentY = 240, r.CircleCount = 2;
+  r.SensityLen = 3, r.SensityGray = 30, r.SensityCount = 2;
+  edit(r);
+  const auto b = WriteOverlayFileRecord(r);
+  return {b.begin(), b.end()};
+}
+void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& b) {
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+// Every pattern drawn over a frame: nothing may leave the picture's ints.
+void DrawEveryPattern(TLiveOverlay& ov, int w, int h) {
+  const auto frame = Frame(w, h, 90, true);
+  const BITMAPINFO info = Header24(w, h);
+  for (int p : {opTEN, opRECTANGLE, opCIRCLE, opCROSS}) {
+    ov.SelectOverlayPattern(p);
+    ov.SelectFocusKind(p == opCROSS ? fkSobel : fkVariant);
+    EXPECT_FALSE(ComposeFrameWithOverlay(&info, frame.data()).isNull());
+  }
+}
+}  // namespace
+
+TEST_F(OverlayTest, FilesWithValuesOutsideTheirBoundsAreRefusedAndChangeNothing) {
+  struct {
+    const char* what;
+    void (*edit)(TOverlayFileRecord&);
+    const char* reason;
+  } cases[] = {
+      {"wide pen and long sensitivity", [](TOverlayFileRecord& r) { r.PenWidth = 1698892341; r.SensityLen = 1376399413; },
+       "pen width of 1698892341"},
+      {"longest sensitivity", [](TOverlayFileRecord& r) { r.SensityLen = 2147483647; }, "sensitivity length"},
+      {"negative pen", [](TOverlayFileRecord& r) { r.PenWidth = -1; }, "pen width"},
+      {"centre far out", [](TOverlayFileRecord& r) { r.CentX = -2147483647 - 1; }, "centre x"},
+      {"centre y just out", [](TOverlayFileRecord& r) { r.CentY = OverlayMaxSide + 1; }, "centre y"},
+      {"grey above a byte", [](TOverlayFileRecord& r) { r.SensityGray = 256; }, "sensitivity grey"},
+      {"more points than there are", [](TOverlayFileRecord& r) { r.SensityCount = 10; }, "sensitivity count"},
+  };
+  ov.SetOverlayPlacement(100, 120, 640, 480);
+  ov.SetOverlayPens(2, psSolid, 0x00FF00);
+  ov.SelectOverlayPattern(opCIRCLE);
+  const std::string name = (dir / "bad.dat").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto bytes = OverlayFile(c.edit);
+    TOverlayFileRecord r;
+    std::string error;
+    EXPECT_FALSE(ReadOverlayFileRecord(bytes.data(), bytes.size(), r, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const auto before = ov.Snapshot();
+    WriteBytes(name, bytes);
+    error.clear();
+    EXPECT_FALSE(ov.LoadOverlayFile(name, &error));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const auto after = ov.Snapshot();
+    EXPECT_EQ(after.PenWidth, before.PenWidth);
+    EXPECT_EQ(after.SensityLen, before.SensityLen);
+    EXPECT_EQ(after.CentX, before.CentX);
+    EXPECT_EQ(after.CentY, before.CentY);
+    EXPECT_EQ(after.Pattern, before.Pattern);
+    EXPECT_EQ(after.SensityByteOffsets, before.SensityByteOffsets);
+  }
+  // The bounds themselves are taken, and draw.
+  const auto edge = OverlayFile([](TOverlayFileRecord& r) {
+    r.PenWidth = OverlayMaxSide, r.SensityLen = OverlayMaxSide, r.CentX = -OverlayMaxSide;
+    r.CentY = OverlayMaxSide, r.SensityGray = 255, r.SensityCount = SensityPointCount;
+  });
+  WriteBytes(name, edge);
+  ASSERT_TRUE(ov.LoadOverlayFile(name));
+  EXPECT_EQ(ov.Snapshot().PenWidth, OverlayMaxSide);
+  DrawEveryPattern(ov, 64, 48);
+}
+
+TEST_F(OverlayTest, HugeAnglesAreReducedToTheSameDirection) {
+  // 1e308 degrees: finite, but a * pi is not; reduced it is an angle of
+  // fmod(1e308, 360) and the cross is that angle's.
+  const std::string name = (dir / "angle.dat").string();
+  WriteBytes(name, OverlayFile([](TOverlayFileRecord& r) { r.Angle = 1e308; }));
+  ov.SetOverlayPlacement(320, 240, 640, 480);
+  ASSERT_TRUE(ov.LoadOverlayFile(name));
+  const double reduced = std::fmod(1e308, 360.0);
+  const auto fromFile = ov.Snapshot();
+  EXPECT_EQ(fromFile.Angle, reduced);
+  ov.SetOverlayCross(reduced);
+  EXPECT_EQ(ov.Snapshot().RotatedCross, fromFile.RotatedCross);
+  for (int v : fromFile.RotatedCross) EXPECT_LE(std::abs(v), 320 + 640 + 1);
+  // From the settings and from the setter alike; 370 degrees is 10.
+  TIniFile ini((dir / "a.ini").string());
+  ini.WriteFloat("Video", "SensityAngle", -1e308);
+  ov.LoadOverlayIni(ini);
+  EXPECT_EQ(ov.Snapshot().Angle, std::fmod(-1e308, 360.0));
+  ov.SetOverlayCross(370);
+  const auto ten = ov.Snapshot().RotatedCross;
+  ov.SetOverlayCross(10);
+  EXPECT_EQ(ov.Snapshot().RotatedCross, ten);
+  EXPECT_EQ(ov.OverlayAngle(), 10);
+  DrawEveryPattern(ov, 640, 480);
+}
+
+TEST_F(OverlayTest, SettingsAndSettersBringValuesWithinTheirBounds) {
+  // The settings section: each value out of its bounds is taken at the
+  // nearest bound, as the circle count is.
+  TIniFile ini((dir / "b.ini").string());
+  ini.WriteInteger("Video", "PenWidth", 1698892341);
+  ini.WriteInteger("Video", "SensityLen", 2147483647);
+  ini.WriteInteger("Video", "CentX", -2147483647);
+  ini.WriteInteger("Video", "CentY", 2147483647);
+  ini.WriteInteger("Video", "RectX", 2147483647);
+  ini.WriteInteger("Video", "RectY", -5);
+  ini.WriteInteger("Video", "SensityGray", 1000);
+  ini.WriteInteger("Video", "SensityNo", -3);
+  ini.WriteInteger("Video", "BytePerPixel", 1000000);
+  ini.WriteInteger("Video", "nCir", 3);
+  ini.WriteFloat("Video", "CirRate 0", 1e300);
+  ini.WriteFloat("Video", "CirRate 1", -2);
+  ini.WriteString("Video", "CirRate 2", "nan");
+  ov.SetOverlayPlacement(320, 240, 640, 480);
+  ov.LoadOverlayIni(ini);
+  auto s = ov.Snapshot();
+  EXPECT_EQ(s.PenWidth, OverlayMaxSide);
+  EXPECT_EQ(s.SensityLen, OverlayMaxSide);
+  EXPECT_EQ(s.RectX, OverlayMaxSide);
+  EXPECT_EQ(s.RectY, 0);
+  EXPECT_EQ(s.SensityGray, 255);
+  EXPECT_EQ(s.SensityCount, 0);
+  EXPECT_EQ(s.BytesPerPixel, 4);
+  EXPECT_EQ(s.CircleRatio[0], OverlayMaxRatio);
+  EXPECT_EQ(s.CircleRatio[1], 0.0);
+  EXPECT_EQ(s.CircleRatio[2], 0.8);  // "nan" keeps the ratio in force
+  EXPECT_EQ(s.ScaledOffsets[1], TPoint(OverlayMaxSide, 0));
+  // Out-of-frame centres go to the middle of the frame.
+  EXPECT_EQ(s.CentX, 320);
+  EXPECT_EQ(s.CentY, 240);
+  DrawEveryPattern(ov, 640, 480);
+
+  // The setters hold the same bounds; a ratio outside them is refused.
+  ov.Reset();
+  ov.SetOverlayPens(2147483647, psSolid, 0);
+  ov.SetOverlaySensity(-7, 2147483647);
+  ov.SetOverlayRect(2147483647, 2147483647, 30);
+  ov.SetSensityCount(99);
+  ov.SetOverlayBytesPerPixel(-1);
+  EXPECT_FALSE(ov.SetCircleRatio(0, 1e300));
+  EXPECT_FALSE(ov.SetCircleRatio(0, std::nan("")));
+  EXPECT_FALSE(ov.SetCircleRatio(0, -0.5));
+  EXPECT_TRUE(ov.SetCircleRatio(29, OverlayMaxRatio));
+  ov.SetOverlayPlacement(2147483647, -2147483647, 640, 480);
+  s = ov.Snapshot();
+  EXPECT_EQ(s.PenWidth, OverlayMaxSide);
+  EXPECT_EQ(s.Pens[0].Width, OverlayMaxSide);
+  EXPECT_EQ(s.SensityGray, 0);
+  EXPECT_EQ(s.SensityLen, OverlayMaxSide);
+  EXPECT_EQ(s.RectX, OverlayMaxSide);
+  EXPECT_EQ(s.SensityCount, SensityPointCount);
+  EXPECT_EQ(s.BytesPerPixel, 1);
+  EXPECT_EQ(s.CircleRatio[0], 1.0);
+  EXPECT_EQ(s.CircleRatio[29], OverlayMaxRatio);
+  DrawEveryPattern(ov, 640, 480);
+}

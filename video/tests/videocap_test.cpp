@@ -110,8 +110,8 @@ TEST_F(VideoCapTest, OpenAndCloseMakeTheStreamingSequence) {
   // controls) come between the mapping and STREAMON.
   std::vector<std::string> calls = fake.SetupCalls();
   const std::vector<std::string> ours = {
-      "open", "VIDIOC_QUERYCAP", "VIDIOC_ENUM_FMT", "VIDIOC_ENUM_FMT", "VIDIOC_G_PARM",
-      "VIDIOC_S_PARM", "VIDIOC_S_FMT", "VIDIOC_REQBUFS",
+      "open", "VIDIOC_QUERYCAP", "VIDIOC_ENUM_FMT", "VIDIOC_ENUM_FMT", "VIDIOC_S_FMT",
+      "VIDIOC_G_PARM", "VIDIOC_S_PARM", "VIDIOC_REQBUFS",
       "VIDIOC_QUERYBUF", "mmap", "VIDIOC_QUERYBUF", "mmap", "VIDIOC_QUERYBUF", "mmap",
       "VIDIOC_QUERYBUF", "mmap", "VIDIOC_QBUF", "VIDIOC_QBUF", "VIDIOC_QBUF", "VIDIOC_QBUF"};
   ASSERT_GE(calls.size(), ours.size());
@@ -126,6 +126,68 @@ TEST_F(VideoCapTest, OpenAndCloseMakeTheStreamingSequence) {
   EXPECT_EQ(fake.TimePerFrame().numerator, 30u);
   EXPECT_EQ(fake.TimePerFrame().denominator, 1000u);
   EXPECT_FALSE(cap.Close());  // nothing open any more
+}
+
+TEST_F(VideoCapTest, TheRateReachesTheCameraAndTheGrantedFrameTimeIsReadBack) {
+  // A camera with three frame times that takes a new one only while not
+  // streaming, as drivers do.
+  const std::vector<v4l2_fract> steps{{1, 30}, {1, 15}, {1, 5}};
+  struct {
+    const char* what;
+    void (*setup)(TFakeV4L2&);
+    int before, after;           // rate before Open, then set while open
+    v4l2_fract asked;            // what the camera was told last
+    double granted;              // read back, milliseconds
+    int lines;                   // diagnostics lines written
+  } cases[] = {
+      {"set before open", [](TFakeV4L2&) {}, 200, 200, {200, 1000}, 200.0, 0},
+      {"changed while streaming", [](TFakeV4L2&) {}, 30, 66, {66, 1000}, 1000.0 / 15, 0},
+      {"streaming driver takes it at once",
+       [](TFakeV4L2& f) { f.ParmBusyWhileStreaming = false; }, 30, 150, {150, 1000}, 200.0, 0},
+      {"driver without frame timing", [](TFakeV4L2& f) { f.FrameTiming = false; }, 100, 40, {0, 0}, 0.0, 0},
+      {"driver answers no frame time", [](TFakeV4L2& f) { f.ParmAnswer = false; }, 30, 66, {66, 1000}, 0.0, 2},
+      {"driver refuses", [](TFakeV4L2& f) { f.ParmRefused = true; }, 30, 66, {0, 0}, 0.0, 2},
+      {"no rate: the driver's own", [](TFakeV4L2&) {}, 0, 0, {0, 0}, 0.0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeV4L2 f;
+    f.Intervals = steps;
+    c.setup(f);
+    TDiagCapture diag;
+    TVideoCap cap(&screen, "panel", 0, f);
+    EXPECT_EQ(cap.SetRate(c.before), 30);
+    ASSERT_TRUE(cap.Open()) << cap.LastError();
+    HBITMAP first = cap.GrabBitmap();
+    ASSERT_NE(first, nullptr);
+    DeleteObject(first);
+    EXPECT_EQ(cap.SetRate(c.after), c.before);
+    EXPECT_EQ(cap.GetRate(), c.after);
+    EXPECT_EQ(f.TimePerFrame().numerator, c.asked.numerator);
+    EXPECT_EQ(f.TimePerFrame().denominator, c.asked.denominator);
+    EXPECT_DOUBLE_EQ(cap.GrantedRateMs(), c.granted);
+    // Frames go on arriving at the new rate.
+    EXPECT_TRUE(f.Streaming());
+    HBITMAP next = cap.GrabBitmap();
+    EXPECT_NE(next, nullptr);
+    DeleteObject(next);
+    EXPECT_TRUE(cap.Close());
+    EXPECT_EQ(diag.Count("Camera /dev/video0"), c.lines);
+    EXPECT_EQ(cap.GrantedRateMs(), 0.0);
+    EXPECT_EQ(f.OpenFds(), 0);
+    EXPECT_EQ(f.MappedBuffers(), 0);
+  }
+}
+
+TEST_F(VideoCapTest, SettingTheSameRateAgainDoesNotRestartTheStream) {
+  TVideoCap cap(&screen, "panel", 0, fake);
+  ASSERT_TRUE(cap.Open());
+  const int sets = fake.ParmSets();
+  fake.ClearCalls();
+  cap.SetRate(cap.GetRate());
+  EXPECT_EQ(fake.ParmSets(), sets);
+  const auto calls = fake.SetupCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "VIDIOC_STREAMOFF"), 0);
 }
 
 TEST_F(VideoCapTest, CamerasThatCannotBeUsedAreReportedByNameAndStayClosed) {
@@ -215,6 +277,43 @@ TEST_F(VideoCapTest, OpeningTwiceClosesTheFirstStream) {
   EXPECT_EQ(fake.MappedBuffers(), 4);
   const auto calls = fake.SetupCalls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "VIDIOC_STREAMOFF"), 1);
+}
+
+TEST(VideoCapThreads, PicturesTheScreenStillHoldsAreNeverDrawnOver) {
+  // A screen that keeps the last pictures it was given (sharing, not
+  // copying them), each with the frame it showed when it came.
+  class THoldingScreen : public TVideoScreen {
+   public:
+    void ShowPicture(const QImage& picture, bool) override {
+      std::lock_guard l(Lock);
+      Held.push_back({picture, PatternPhase(picture, 1)});
+      if (Held.size() > 3) Held.erase(Held.begin());
+      ++Shown;
+    }
+    void ResizeScreen(int, int) override {}
+    TSize ScreenSize() const override { return {64, 48}; }
+    std::mutex Lock;
+    std::vector<std::pair<QImage, int>> Held;
+    int Shown = 0;
+  };
+  LiveOverlay().Reset();
+  TFakeV4L2 fake;
+  THoldingScreen screen;
+  TVideoCap cap(&screen, "panel", 0, fake);
+  ASSERT_TRUE(cap.Open());
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard l(screen.Lock);
+      if (screen.Shown >= 30) break;
+      for (const auto& [picture, phase] : screen.Held) {
+        ASSERT_GE(phase, 0);
+        ASSERT_EQ(PatternPhase(picture, 1), phase) << "a held picture was drawn over";
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  cap.Close();
+  EXPECT_GE(screen.Shown, 30);
 }
 
 TEST(VideoCapThreads, OpenCloseAndReopenWhileFramesArrive) {

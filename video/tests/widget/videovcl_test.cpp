@@ -127,6 +127,30 @@ TEST_F(VideoVCLTest, FrameFlowsThroughTheOverlayIntoThePanelAndTheGrabbedPicture
   EXPECT_GT(grabbedRed, 20);
 }
 
+TEST_F(VideoVCLTest, TheComponentsRateReachesTheCameraBeforeAndWhileConnected) {
+  fake.Intervals = {{1, 30}, {1, 10}, {1, 5}};
+  video.SetRate(100);
+  video.SetConnected(true);
+  ASSERT_TRUE(video.GetConnected());
+  auto* cap = dynamic_cast<TVideoCap*>(video.GetVideo());
+  ASSERT_NE(cap, nullptr);
+  // Asked once, at the format: no stream restart while connecting.
+  EXPECT_EQ(fake.ParmSets(), 1);
+  EXPECT_EQ(fake.TimePerFrame().numerator, 100u);
+  EXPECT_DOUBLE_EQ(cap->GrantedRateMs(), 100.0);
+  video.SetRate(190);
+  EXPECT_EQ(fake.TimePerFrame().numerator, 190u);
+  EXPECT_DOUBLE_EQ(cap->GrantedRateMs(), 200.0);
+  EXPECT_TRUE(fake.Streaming());  // started again after the change
+  ASSERT_TRUE(WaitForLivePicture());
+  // The panel as it paints itself: the live frame.
+  const QImage painted = video.grab().toImage();
+  ASSERT_EQ(painted.size(), QSize(64, 48));
+  EXPECT_TRUE(IsPatternGrey(painted.pixel(40, 30), 40, 30));
+  EXPECT_GT(qRed(painted.pixel(4, 4)), 200);
+  EXPECT_EQ(video.GetRate(), 190);
+}
+
 TEST_F(VideoVCLTest, ACameraThatDoesNotConnectLeavesTheComponentDisconnected) {
   fake.BusyOnOpen = true;
   TImage image;
@@ -145,6 +169,74 @@ TEST_F(VideoVCLTest, ACameraThatDoesNotConnectLeavesTheComponentDisconnected) {
   video.SetConnected(true);
   EXPECT_TRUE(video.GetConnected());
   EXPECT_NE(video.GetVideo(), nullptr);
+}
+
+namespace {
+// Pixels of the panel that are not its colour, in a band of rows.
+int TextPixels(const QImage& panel, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom && y < panel.height(); ++y)
+    for (int x = 0; x < panel.width(); ++x) n += panel.pixel(x, y) != qRgb(255, 0, 255);
+  return n;
+}
+}  // namespace
+
+TEST_F(VideoVCLTest, WithoutACameraThePanelAndTheMessageNameTheCamerasThatAnswer) {
+  video.Color = clFuchsia;
+  video.resize(420, 300);
+  struct {
+    const char* what;
+    void (*setup)(TFakeV4L2&);
+    const char* listed;  // in the message and on the panel
+  } cases[] = {
+      {"no camera at all", [](TFakeV4L2& f) { f.Absent = true; },
+       "No camera answers at /dev/video0 to /dev/video9."},
+      {"another camera", [](TFakeV4L2& f) { f.Path = "/dev/video3"; },
+       "Camera here: /dev/video3 Fake Camera(5.10.7)."},
+      {"a node that is no camera", [](TFakeV4L2& f) { f.Path = "/dev/video1"; f.CaptureCapable = false; },
+       "No camera answers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeV4L2 f;
+    c.setup(f);
+    TFakeV4L2Scope inner(f);
+    video.setToolTip(QString());
+    dialogs->ExpectShowMessage();
+    video.SetConnected(true);
+    EXPECT_FALSE(video.GetConnected());
+    const std::string text = dialogs->LastCall().Text;
+    EXPECT_EQ(text.rfind("Camera /dev/video0: no such device\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+    EXPECT_NE(text.find("影像介面卡設定"), std::string::npos) << text;
+    ASSERT_EQ(video.CameraHint().size(), 2u);
+    EXPECT_NE(video.CameraHint()[0].find(c.listed), std::string::npos) << video.CameraHint()[0];
+    EXPECT_EQ(video.CameraHint()[1], CameraChoiceText);
+    // The panel shows the lines at its top, and its hint below them.
+    const QImage bare = video.PanelPicture();
+    EXPECT_GT(TextPixels(bare, 0, 40), 50);
+    EXPECT_EQ(TextPixels(bare, 150, 300), 0);
+    video.setToolTip(QString::fromUtf8("按Shift+滑鼠左鍵可移動中心點位置"));
+    const QImage hinted = video.PanelPicture();
+    EXPECT_GT(TextPixels(hinted, 0, 300), TextPixels(bare, 0, 300) + 50);
+  }
+  // Plugged in where the component looks: it connects and the text goes.
+  fake.Path = "/dev/video0";
+  video.SetConnected(true);
+  ASSERT_TRUE(video.GetConnected());
+  ASSERT_TRUE(WaitForLivePicture());
+  const QImage live = video.PanelPicture();
+  EXPECT_TRUE(IsPatternGrey(live.pixel(40, 30), 40, 30));
+  // Disconnected again, the panel names the camera that is there.
+  video.SetConnected(false);
+  ASSERT_FALSE(video.CameraHint().empty());
+  EXPECT_NE(video.CameraHint()[0].find("Camera here: /dev/video0 Fake Camera(5.10.7)."), std::string::npos);
+  // A board kind says how to connect it; the camera list is not asked.
+  fake.ClearCalls();
+  video.SetCard(ckPICOLO);
+  EXPECT_TRUE(fake.Calls().empty());
+  ASSERT_EQ(video.CameraHint().size(), 1u);
+  EXPECT_NE(video.CameraHint()[0].find("連線"), std::string::npos);
 }
 
 TScriptedDialogs& ScriptedBoxes() { return static_cast<TScriptedDialogs&>(Dialogs()); }
@@ -299,8 +391,26 @@ TEST_F(VideoVCLTest, SettingsRoundTripThroughTheVideoSection) {
   ASSERT_TRUE(other.LoadSensity(sens));
   EXPECT_EQ(other.GetOverlayCentX(), 20);
   std::ofstream(sens, std::ios::binary | std::ios::trunc) << "short";
+  dialogs->ExpectShowMessage();
   EXPECT_FALSE(other.LoadSensity(sens));
+  EXPECT_EQ(dialogs->LastCall().Text, sens + ": overlay settings file is truncated");
   EXPECT_EQ(other.GetOverlayCentX(), 20);
+  // A file with a pen no frame can hold is refused by name and reason.
+  TOverlayFileRecord wide;
+  wide.PenWidth = 1698892341;
+  wide.CentX = 33;
+  const auto bytes = WriteOverlayFileRecord(wide);
+  std::ofstream(sens, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  dialogs->ExpectShowMessage();
+  EXPECT_FALSE(other.LoadSensity(sens));
+  EXPECT_NE(dialogs->LastCall().Text.find("pen width of 1698892341"), std::string::npos);
+  EXPECT_EQ(other.GetOverlayCentX(), 20);
+  EXPECT_EQ(other.OverlayPen().Width, LiveOverlay().Snapshot().PenWidth);
+  // A missing file is only false.
+  const auto calls = dialogs->Calls().size();
+  EXPECT_FALSE(other.LoadSensity((dir / "none.ovl").string()));
+  EXPECT_EQ(dialogs->Calls().size(), calls);
 }
 
 TEST_F(VideoVCLTest, OverlayEditsAndTheMouse) {
