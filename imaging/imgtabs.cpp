@@ -294,6 +294,27 @@ int TImgTab::ChooseMapOrder(int n) {
   return WorldToPixel.GetOrder();
 }
 
+namespace {
+// The number of different values in one column of a point matrix.
+int DistinctValues(const TMatrix& m, int column) {
+  std::vector<double> v(static_cast<size_t>(m.GetRows()));
+  for (int i = 0; i < m.GetRows(); ++i) v[i] = m[i][column];
+  std::sort(v.begin(), v.end());
+  return static_cast<int>(std::unique(v.begin(), v.end()) - v.begin());
+}
+}  // namespace
+
+int TImgTab::ChooseMapOrder(const TMatrix& world) {
+  const int n = world.GetRows();
+  if (n < 9 || world.GetCols() < 2) return 0;
+  int order = n <= 24 ? 2 : n <= 35 ? 3 : 5;
+  // Points on c columns carry powers of x up to c - 1 only: a grid of 4 x 9
+  // cannot be fitted at order 5 (nor 3 x 9 at order 3).
+  order = std::min({order, DistinctValues(world, 0) - 1, DistinctValues(world, 1) - 1});
+  SetOrder(std::max(order, 1));
+  return WorldToPixel.GetOrder();
+}
+
 int TImgTab::CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize) {
   const int n = points.GetRows();
   if (n <= 3 || cellSize == 0 || !std::isfinite(cellSize)) return 0;
@@ -301,7 +322,7 @@ int TImgTab::CountFromPoints(const TMatrix& points, int columns, int rows, float
   if (!IsPointMatrix(points)) return 0;
   const TMatrix world = GridPointsMatrix(columns, rows, 0, 0, cellSize);
   const TMapFun oldMaps = *this;
-  ChooseMapOrder(n);
+  ChooseMapOrder(world);
   if (!SetTables(points, world)) {
     static_cast<TMapFun&>(*this) = oldMaps;  // the order too
     return 0;
@@ -373,33 +394,46 @@ int TImgTab::CountGridTableCircle(float cellSize, short threshold, TImage* image
 
 int TImgTab::CountTable(TTabPoses& positions) {
   const int n = positions.GetCount();
-  ChooseMapOrder(n);
   RangeValid = 0;
-  const int need = std::max(WorldToPixel.GetTerms(), PixelToWorld.GetTerms());
-  if (n >= need && n > 0) {
-    TMatrix pixel(n, 2), world(n, 2);
-    for (int k = 0; k < n; ++k) {
-      const TTabPos& p = positions.At(k);
-      pixel[k][0] = p.Pixel.x;
-      pixel[k][1] = p.Pixel.y;
-      world[k][0] = p.World.x;
-      world[k][1] = p.World.y;
+  TMatrix pixel(n, 2), world(n, 2);
+  for (int k = 0; k < n; ++k) {
+    const TTabPos& p = positions.At(k);
+    pixel[k][0] = p.Pixel.x;
+    pixel[k][1] = p.Pixel.y;
+    world[k][0] = p.World.x;
+    world[k][1] = p.World.y;
+  }
+  if (n >= 9) {
+    const TMapFun oldMaps = *this;
+    ChooseMapOrder(world);
+    if (n >= std::max(WorldToPixel.GetTerms(), PixelToWorld.GetTerms())) {
+      if (SetTables(pixel, world)) return 1;
+      static_cast<TMapFun&>(*this) = oldMaps;
+      return 0;
     }
-    return SetTables(pixel, world);
+    static_cast<TMapFun&>(*this) = oldMaps;
   }
   TTabPoses corners;
   if (!positions.FindCorners(corners)) return 0;
-  TMatrix pixel(100, 2), world(100, 2);
+  // The lattice is what is fitted and saved: its order is the one its 100
+  // points give, so the table reads back with the same maps.
+  const TMapFun oldMaps = *this;
+  TMatrix lpixel(100, 2), lworld(100, 2);
   for (int i = 0; i < 10; ++i)
     for (int j = 0; j < 10; ++j) {
       const TTabPos p = BilinearPose(j / 9.0f, i / 9.0f, corners);
       const int k = i * 10 + j;
-      pixel[k][0] = p.Pixel.x;
-      pixel[k][1] = p.Pixel.y;
-      world[k][0] = p.World.x;
-      world[k][1] = p.World.y;
+      lpixel[k][0] = p.Pixel.x;
+      lpixel[k][1] = p.Pixel.y;
+      lworld[k][0] = p.World.x;
+      lworld[k][1] = p.World.y;
     }
-  return SetTables(pixel, world);
+  ChooseMapOrder(lworld);
+  if (!SetTables(lpixel, lworld)) {
+    static_cast<TMapFun&>(*this) = oldMaps;  // the order too
+    return 0;
+  }
+  return 1;
 }
 
 bool TImgTab::Contains(float wx, float wy) const {
@@ -488,11 +522,11 @@ bool TImgTab::Read(std::istream& is) {
     if (!world.Load(is) || !pixel.Load(is)) return false;
     if (!IsPointMatrix(world) || !IsPointMatrix(pixel) || world.GetRows() != pixel.GetRows())
       return false;
-    // The order is not stored: the default order first, as tables are
-    // made; when the points cannot carry it, the order their count gives.
-    if (!SetTables(pixel, world)) {
-      if (!ChooseMapOrder(pixel.GetRows()) || !SetTables(pixel, world)) return false;
-    }
+    // The order is not stored: it is the one the counting chose for this
+    // many points (the default order under 9), so the maps read back are
+    // the maps saved, to the last bit.
+    ChooseMapOrder(world);
+    if (!SetTables(pixel, world)) return false;
   }
   float rx = 0, ry = 0;
   if (!GetF32(is, rx) || !GetF32(is, ry)) return false;

@@ -10,6 +10,11 @@
 //             i32 columns, f64 values row by row), f32 reference world x, y
 //   i16 length unit, i16 length unit again
 // The world points are written in the identity coordinate system.
+// The map order is not stored: every table is fitted at the order its point
+// count gives (TImgTab::ChooseMapOrder; the default order 5 under 9 points),
+// and read back at the same, so a table reads back with the maps it was
+// saved with, to the last bit. An order set by hand (SetOrder on held
+// tables) is not kept by the file.
 #include <iosfwd>
 #include <string>
 
@@ -94,13 +99,22 @@ class TImgTab : public TGridRecord, public TMapFun {
   // Map order from a point count: under 9 nothing (0); 9 .. 24 order 2;
   // 25 .. 35 order 3; 36 and more order 5. Gives the world -> pixel order.
   int ChooseMapOrder(int n);
+  // The same from the world points a table is fitted to, the order also at
+  // most one less than the number of different x values and of different
+  // y values among them (points on c columns carry powers of x up to c - 1
+  // only). Every table made here is fitted at this order, and read back at
+  // it.
+  int ChooseMapOrder(const TMatrix& world);
   // Counts the grid of bright lines (crossings) or dark circles (centres)
   // in the picture and fits the table to a world grid of cellSize. Marks
   // the points on the image when given. 0 (table unchanged) with 3 points
   // or fewer, a cell size of 0, or a failed fit.
   int CountGridTable(float cellSize, short threshold, TImage* image, int invert);
   int CountGridTableCircle(float cellSize, short threshold, TImage* image);
-  // A table from collected positions.
+  // A table from collected positions: 9 and more are fitted as they are,
+  // at the order their count gives; fewer give a bilinear lattice of 100
+  // pairs between the farthest position of each quadrant, fitted at the
+  // order of 100 points. 0 (table unchanged) when that fails.
   int CountTable(TTabPoses& positions);
   bool Contains(float wx, float wy) const;
   // Places pixel (px, py) at world (wx, wy) by the world offset.

@@ -753,6 +753,89 @@ TEST(ScnFile, TablesOfFewPointsLoadAtTheirOrder) {
   EXPECT_NEAR(py, 25, 1e-3);
 }
 
+namespace {
+// The two maps of a table, bit for bit: order, normalisation, coefficients.
+void ExpectSameMaps(const TImgTab& a, const TImgTab& b) {
+  auto same = [](const TFunTable& x, const TFunTable& y, const char* which) {
+    SCOPED_TRACE(which);
+    EXPECT_EQ(x.GetOrder(), y.GetOrder());
+    EXPECT_EQ(x.IsFitted(), y.IsFitted());
+    auto point = [](const TPoint3D& p, const TPoint3D& q) {
+      return std::bit_cast<uint32_t>(p.x) == std::bit_cast<uint32_t>(q.x) &&
+             std::bit_cast<uint32_t>(p.y) == std::bit_cast<uint32_t>(q.y) &&
+             std::bit_cast<uint32_t>(p.z) == std::bit_cast<uint32_t>(q.z);
+    };
+    EXPECT_TRUE(point(x.GetCentreX(), y.GetCentreX()) && point(x.GetScaleX(), y.GetScaleX()) &&
+                point(x.GetCentreY(), y.GetCentreY()) && point(x.GetScaleY(), y.GetScaleY()));
+    auto coef = [](const TMatrix& p, const TMatrix& q) {
+      if (p.GetRows() != q.GetRows()) return false;
+      for (int i = 0; i < p.GetRows(); ++i)
+        if (std::bit_cast<uint64_t>(p[i][0]) != std::bit_cast<uint64_t>(q[i][0])) return false;
+      return true;
+    };
+    EXPECT_TRUE(coef(x.GetCoefX(), y.GetCoefX()) && coef(x.GetCoefY(), y.GetCoefY()));
+  };
+  same(a.WorldToPixel, b.WorldToPixel, "world to pixel");
+  same(a.PixelToWorld, b.PixelToWorld, "pixel to world");
+}
+}  // namespace
+
+// Every grid size the counting takes, 3 x 3 to 12 x 12, and tables from
+// positions (a lattice after a counted grid of another order): saved and
+// read back, the same maps.
+TEST(ScnFile, TablesReadBackWithTheMapsTheyWereSavedWith) {
+  for (int columns = 3; columns <= 12; ++columns)
+    for (int rows = 3; rows <= 12; ++rows) {
+      SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+      TGridSpec g;
+      g.spacing = 22;
+      g.radius = 6;
+      g.columns = columns;
+      g.rows = rows;
+      g.width = (columns + 1) * 22 + 3;
+      g.height = (rows + 1) * 22 + 5;
+      g.cx = 23.4;
+      g.cy = 21.7;
+      g.angleDeg = 0.6;
+      g.noise = 3;
+      g.seed = columns * 13 + rows;
+      TImgTabs tabs;
+      TImgTab* t = tabs.AddTable();
+      t->Picture = FromGrey(CircleGridPicture(g));
+      ASSERT_EQ(t->CountGridTableCircle(1.5f, 125, nullptr), 1);
+      ASSERT_EQ(t->Columns * t->Rows, columns * rows);
+      std::stringstream s;
+      ASSERT_EQ(tabs.SaveTable(s), 1);
+      TImgTabs loaded;
+      ASSERT_EQ(loaded.LoadTable(s), 1);
+      ExpectSameMaps(*t, *loaded.Table(0));
+      // The evaluation at the points, both ways, without the offset.
+      for (int k = 0; k < t->PixelPoints.GetRows(); ++k) {
+        const float px = static_cast<float>(t->PixelPoints[k][0]);
+        const float py = static_cast<float>(t->PixelPoints[k][1]);
+        float a[2], b[2];
+        t->PixelToWorld.Evaluate(px, py, a[0], a[1]);
+        loaded.Table(0)->PixelToWorld.Evaluate(px, py, b[0], b[1]);
+        ASSERT_TRUE(a[0] == b[0] && a[1] == b[1]) << k;
+      }
+    }
+  // A table counted at order 3, then made from 8 positions (a lattice of
+  // 100 pairs).
+  TImgTabs tabs;
+  TImgTab* t = tabs.AddTable();
+  t->Picture = Pattern(64, 48);
+  t->ChooseMapOrder(30);
+  TTabPoses p;
+  for (int k = 0; k < 9; ++k)
+    if (k != 4) p.Add(TTabPos(k % 3 - 1.0f, k / 3 - 1.0f, 30 + 20.0f * (k % 3), 25 - 15.0f * (k / 3)));
+  ASSERT_EQ(tabs.CountTable(p), 1);
+  std::stringstream s;
+  ASSERT_EQ(tabs.SaveTable(s), 1);
+  TImgTabs loaded;
+  ASSERT_EQ(loaded.LoadTable(s), 1);
+  ExpectSameMaps(*t, *loaded.Table(0));
+}
+
 // Bytes changed anywhere: the reader either refuses the file (and keeps
 // what it held) or reads a whole, consistent list; it never reads outside
 // what it was given (the sanitizer build runs this too).
