@@ -13,6 +13,7 @@
 #include "core/base/session.h"
 #include "core/image/img.h"
 #include "geometry/base/solid.h"
+#include "imaging/gridcrossing.h"
 #include "imaging/gridpattern.h"
 #include "imaging/progressloop.h"
 #include "platform/diag/diagnostics.h"
@@ -315,18 +316,97 @@ int TImgTab::ChooseMapOrder(const TMatrix& world) {
   return WorldToPixel.GetOrder();
 }
 
-int TImgTab::CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize) {
+namespace {
+
+std::string Printed(const char* format, double a, double b = 0) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
+}
+
+// Median of each coordinate of a list of step vectors.
+void MedianStep(std::vector<double> xs, std::vector<double> ys, double& mx, double& my) {
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  mx = median(xs);
+  my = median(ys);
+}
+
+}  // namespace
+
+std::string GridPointsProblem(const TMatrix& points, int columns, int rows) {
   const int n = points.GetRows();
-  if (n <= 3 || cellSize == 0 || !std::isfinite(cellSize)) return 0;
-  if (static_cast<long long>(columns) * rows != n || rows < 2) return 0;
-  if (!IsPointMatrix(points)) return 0;
-  const TMatrix world = GridPointsMatrix(columns, rows, 0, 0, cellSize);
-  const TMapFun oldMaps = *this;
-  ChooseMapOrder(world);
-  if (!SetTables(points, world)) {
-    static_cast<TMapFun&>(*this) = oldMaps;  // the order too
+  if (columns < MinGridSide || rows < MinGridSide || n < MinGridSide * MinGridSide)
+    return Printed("Too few grid points: %.0f x %.0f found, at least 3 x 3 are needed.", columns,
+                   rows);
+  if (static_cast<long long>(columns) * rows != n || points.GetCols() < 2)
+    return "The points found do not form a grid of columns and rows.";
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(points[k][0]) || !std::isfinite(points[k][1]))
+      return "Some grid lines found do not cross.";
+  // Each step to the next point in a column, and to the next column, is
+  // near the typical step: lens distortion changes the spacing slowly, a
+  // picture that is no grid does not keep it.
+  for (int dir = 0; dir < 2; ++dir) {
+    std::vector<double> xs, ys;
+    for (int c = 0; c < columns; ++c)
+      for (int r = 0; r < rows; ++r) {
+        const int k = c * rows + r;
+        const int j = dir == 0 ? (r + 1 < rows ? k + 1 : -1) : (c + 1 < columns ? k + rows : -1);
+        if (j < 0) continue;
+        xs.push_back(points[j][0] - points[k][0]);
+        ys.push_back(points[j][1] - points[k][1]);
+      }
+    double mx = 0, my = 0;
+    MedianStep(xs, ys, mx, my);
+    const double typical = std::hypot(mx, my);
+    if (!(typical >= MinGridStep))
+      return Printed("The grid points found lie %.1f pixels apart: too close for a calibration grid.",
+                     typical);
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double off = std::hypot(xs[i] - mx, ys[i] - my);
+      if (off > MaxGridIrregularity * typical)
+        return Printed(
+            "The points found are not evenly spaced (a step %.1f pixels off the typical %.1f): "
+            "the picture shows no calibration grid.",
+            off, typical);
+    }
+  }
+  return std::string();
+}
+
+int TImgTab::CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize) {
+  if (cellSize == 0 || !std::isfinite(cellSize)) {
+    FLastError = "The grid cell size is 0.";
     return 0;
   }
+  FLastError = GridPointsProblem(points, columns, rows);
+  if (!FLastError.empty()) return 0;
+  const int n = points.GetRows();
+  const TMatrix world = GridPointsMatrix(columns, rows, 0, 0, cellSize);
+  // The maps are tried on a copy: the table stays as it was unless the
+  // whole count is taken.
+  TImgTab trial(*this);
+  trial.ChooseMapOrder(world);
+  if (!trial.SetTables(points, world)) {
+    FLastError = "The grid points found give no solvable map.";
+    return 0;
+  }
+  trial.WorldToPixel.ComputeErrors();
+  const double worst = std::max(trial.WorldToPixel.Max.x, trial.WorldToPixel.Max.y);
+  if (!(worst <= MaxGridResidual)) {
+    FLastError = Printed(
+        "The grid points found do not lie on a smooth grid (an error of %.2f pixels, at most %.1f "
+        "expected): the picture shows no calibration grid, or a damaged one.",
+        worst, MaxGridResidual);
+    return 0;
+  }
+  static_cast<TMapFun&>(*this) = trial;
+  PixelPoints = trial.PixelPoints;
+  WorldPoints = trial.WorldPoints;
+  ClearMapPos();
   Columns = columns;
   Rows = rows;
   X0 = static_cast<float>(points[0][0]);
@@ -339,8 +419,10 @@ int TImgTab::CountFromPoints(const TMatrix& points, int columns, int rows, float
 
 namespace {
 // The marks of counted points on the image, then the message "OK".
+// A refused count marks what was found but says nothing: the caller shows
+// the reason.
 template <class Label>
-void MarkPoints(TBmp24& picture, const TMatrix& points, TImage* image, Label label) {
+void MarkPoints(TBmp24& picture, const TMatrix& points, TImage* image, bool counted, Label label) {
   if (!image) return;
   picture.ShowInImage(image);
   TCanvas* c = image->Canvas();
@@ -360,19 +442,134 @@ void MarkPoints(TBmp24& picture, const TMatrix& points, TImage* image, Label lab
   c->Font->Color = font;
   c->Pen->Color = pen;
   image->Refresh();
-  ShowMessage("OK");
+  if (counted) ShowMessage("OK");
 }
+}  // namespace
+
+namespace {
+
+// The turn of a grid off the picture's axes, in degrees (-45 .. 45], from
+// directions that repeat every 90 degrees: each direction's angle times 4
+// summed as a unit vector weighted by w. The coherence (0 .. 1) tells a
+// grid (near 1) from a picture without one direction (near 0).
+struct TTurn {
+  double sx = 0, sy = 0, sw = 0;
+  void Add(double dx, double dy, double w) {
+    const double a = 4 * std::atan2(dy, dx);
+    sx += w * std::cos(a);
+    sy += w * std::sin(a);
+    sw += w;
+  }
+  double Degrees() const { return std::atan2(sy, sx) / 4 * 180 / M_PI; }
+  double Coherence() const { return sw > 0 ? std::hypot(sx, sy) / sw : 0; }
+};
+
+// The turn of a line grid: the directions of the grey gradient.
+TTurn LineGridTurn(const TImg& grey) {
+  TTurn t;
+  const int w = grey.GetWidth(), h = grey.GetHeight();
+  unsigned char** r = grey.Rows();
+  for (int y = 1; y + 1 < h; y += 1)
+    for (int x = 1; x + 1 < w; x += 1) {
+      const double gx = r[y][x + 1] - r[y][x - 1], gy = r[y + 1][x] - r[y - 1][x];
+      const double m = gx * gx + gy * gy;
+      if (m > 400) t.Add(gx, gy, m);
+    }
+  return t;
+}
+
+// The turn of a circle grid: the direction from each centre to its
+// nearest neighbour.
+TTurn PointGridTurn(const TMatrix& p) {
+  TTurn t;
+  const int n = p.GetRows();
+  for (int i = 0; i < n; ++i) {
+    double best = 1e300, bx = 0, by = 0;
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const double dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], d = dx * dx + dy * dy;
+      if (d < best) best = d, bx = dx, by = dy;
+    }
+    if (best < 1e300) t.Add(bx, by, 1);
+  }
+  return t;
+}
+
+// Refusal of a grid turned beyond what the band counting can count.
+std::string TurnProblem(const TTurn& t, double limit) {
+  if (t.Coherence() < 0.5 || std::fabs(t.Degrees()) <= limit) return std::string();
+  return Printed(
+      "The grid is turned by %.1f degrees to the camera, more than the %.1f degrees that can be "
+      "counted: align the plate with the camera and count again.",
+      t.Degrees(), limit);
+}
+
+// The columns and rows of a grid less the outer ones that hold points the
+// refinement could not measure (their lines leave the picture), as long as
+// 3 x 3 remain.
+void KeepMeasuredGrid(TMatrix& points, const std::vector<bool>& measured, int& columns, int& rows) {
+  int c0 = 0, c1 = columns - 1, r0 = 0, r1 = rows - 1;
+  auto unmeasured = [&](int ca, int cb, int ra, int rb) {
+    int n = 0;
+    for (int c = ca; c <= cb; ++c)
+      for (int r = ra; r <= rb; ++r)
+        if (!measured[c * rows + r]) ++n;
+    return n;
+  };
+  for (;;) {
+    const int side[4] = {c1 - c0 + 1 > MinGridSide ? unmeasured(c0, c0, r0, r1) : 0,
+                         c1 - c0 + 1 > MinGridSide ? unmeasured(c1, c1, r0, r1) : 0,
+                         r1 - r0 + 1 > MinGridSide ? unmeasured(c0, c1, r0, r0) : 0,
+                         r1 - r0 + 1 > MinGridSide ? unmeasured(c0, c1, r1, r1) : 0};
+    const int worst = static_cast<int>(std::max_element(side, side + 4) - side);
+    if (side[worst] == 0) break;
+    if (worst == 0) ++c0;
+    if (worst == 1) --c1;
+    if (worst == 2) ++r0;
+    if (worst == 3) --r1;
+  }
+  if (c0 == 0 && r0 == 0 && c1 == columns - 1 && r1 == rows - 1) return;
+  const int nc = c1 - c0 + 1, nr = r1 - r0 + 1;
+  TMatrix kept(nc * nr, 2);
+  for (int c = 0; c < nc; ++c)
+    for (int r = 0; r < nr; ++r) {
+      kept[c * nr + r][0] = points[(c0 + c) * rows + r0 + r][0];
+      kept[c * nr + r][1] = points[(c0 + c) * rows + r0 + r][1];
+    }
+  points = std::move(kept);
+  columns = nc;
+  rows = nr;
+}
+
 }  // namespace
 
 int TImgTab::CountGridTable(float cellSize, short threshold, TImage* image, int invert) {
   TProgressOff off;
-  const TImg grey = RgbToGray(Picture);
+  TImg grey = RgbToGray(Picture);
   TMatrix points;
   int columns = 0, rows = 0;
   LocateGridPoints(points, grey, threshold, &columns, &rows, true, image, invert != 0);
-  if (points.GetRows() <= 3) return 0;
+  if (invert) grey.Invert();  // bright lines, as the finder saw them
+  // The turn from the crossings when they form a grid; else, to say why
+  // there is none, from the grey gradients (coarser).
+  const bool laidOut = GridPointsProblem(points, columns, rows).empty();
+  FLastError = TurnProblem(laidOut ? PointGridTurn(points) : LineGridTurn(grey), MaxLineGridTurn);
+  if (!FLastError.empty()) return 0;
+  if (!laidOut) {
+    FLastError = GridPointsProblem(points, columns, rows);
+    return 0;
+  }
+  // The crossings measured from the lines' grey profiles; the outer ones
+  // whose lines leave the picture are left out rather than kept at the
+  // finder's coarser place.
+  const TMatrix found(points);
+  RefineGridCrossings(grey, points, rows);
+  std::vector<bool> measured(static_cast<size_t>(points.GetRows()));
+  for (int k = 0; k < points.GetRows(); ++k)
+    measured[k] = points[k][0] != found[k][0] || points[k][1] != found[k][1];
+  KeepMeasuredGrid(points, measured, columns, rows);
   const int r = CountFromPoints(points, columns, rows, cellSize);
-  MarkPoints(Picture, points, image, [](int k) { return std::to_string(k); });
+  MarkPoints(Picture, points, image, r != 0, [](int k) { return std::to_string(k); });
   return r;
 }
 
@@ -382,10 +579,15 @@ int TImgTab::CountGridTableCircle(float cellSize, short threshold, TImage* image
   TMatrix points;
   int columns = 0, rows = 0;
   LocateCircleGridPoints(points, grey, threshold, &columns, &rows, image, 64, 0x7FFFFFFF);
-  if (points.GetRows() <= 3) return 0;
+  FLastError = TurnProblem(PointGridTurn(points), MaxCircleGridTurn);
+  if (!FLastError.empty()) return 0;
+  if (points.GetRows() <= 3) {
+    FLastError = GridPointsProblem(points, columns, rows);
+    return 0;
+  }
   const int r = CountFromPoints(points, columns, rows, cellSize);
   const TMatrix world = GridPointsMatrix(columns, rows, 0, 0, cellSize);
-  MarkPoints(Picture, points, image, [&](int k) {
+  MarkPoints(Picture, points, image, r != 0, [&](int k) {
     if (k >= world.GetRows()) return std::string();
     return "(" + FormatCoordinate(world[k][0]) + "," + FormatCoordinate(world[k][1]) + ")";
   });
@@ -639,16 +841,24 @@ mTRect TImgTabs::WorldRange() {
 }
 
 int TImgTabs::CountTable(TImage* image, int invert) {
-  if (GetCount() == 0) return 0;
+  FLastError.clear();
+  if (GetCount() == 0) {
+    FLastError = "There is no calibration picture to count.";
+    return 0;
+  }
   int ok = 1;
   {
     TProgressLoop progress("CountTab", GetCount());
     for (int i = 0; i < GetCount(); ++i) {
       if (!progress.Step(i)) {
+        if (ok) FLastError = "The count was cancelled.";
         ok = 0;
         break;
       }
-      if (!Table(i)->CountGridTable(GridCellSize, Threshold, image, invert)) ok = 0;
+      if (!Table(i)->CountGridTable(GridCellSize, Threshold, image, invert)) {
+        if (ok) FLastError = Table(i)->LastError();
+        ok = 0;
+      }
     }
   }
   WorldRange();
@@ -656,16 +866,24 @@ int TImgTabs::CountTable(TImage* image, int invert) {
 }
 
 int TImgTabs::CountTableCircle(TImage* image) {
-  if (GetCount() == 0) return 0;
+  FLastError.clear();
+  if (GetCount() == 0) {
+    FLastError = "There is no calibration picture to count.";
+    return 0;
+  }
   int ok = 1;
   {
     TProgressLoop progress("CountTabCircle", GetCount());
     for (int i = 0; i < GetCount(); ++i) {
       if (!progress.Step(i)) {
+        if (ok) FLastError = "The count was cancelled.";
         ok = 0;
         break;
       }
-      if (!Table(i)->CountGridTableCircle(GridCellSize, Threshold, image)) ok = 0;
+      if (!Table(i)->CountGridTableCircle(GridCellSize, Threshold, image)) {
+        if (ok) FLastError = Table(i)->LastError();
+        ok = 0;
+      }
     }
   }
   WorldRange();
@@ -673,10 +891,19 @@ int TImgTabs::CountTableCircle(TImage* image) {
 }
 
 int TImgTabs::CountTable(TTabPoses& positions) {
-  if (GetCount() == 0) return 0;
+  FLastError.clear();
+  if (GetCount() == 0) {
+    FLastError = "There is no calibration picture to count.";
+    return 0;
+  }
   int ok = 1;
   for (int i = 0; i < GetCount(); ++i)
-    if (!Table(i)->CountTable(positions)) ok = 0;
+    if (!Table(i)->CountTable(positions)) {
+      FLastError =
+          "The positions collected give no table: too few, or not around their centre on every "
+          "side.";
+      ok = 0;
+    }
   WorldRange();
   return ok;
 }

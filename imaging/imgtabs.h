@@ -52,6 +52,22 @@ class TTabPoses : public TMapArr<TTabPos> {
   TTabPos Centroid;
 };
 
+// What a counted grid must be: at least 3 x 3 points, each step to the next
+// point of a column or the next column within MaxGridIrregularity of the
+// typical step and at least MinGridStep pixels; the fit at most
+// MaxGridResidual pixels off any point (the finders are good to a tenth of
+// a pixel); a grid turned by at most MaxLineGridTurn (MaxCircleGridTurn)
+// degrees, beyond which the band counting merges neighbouring lines.
+inline constexpr int MinGridSide = 3;
+inline constexpr double MinGridStep = 4;
+inline constexpr double MaxGridIrregularity = 0.3;
+inline constexpr double MaxGridResidual = 1.5;
+inline constexpr double MaxLineGridTurn = 3.0;
+inline constexpr double MaxCircleGridTurn = 4.5;
+// Why points laid out column by column (rows per column) are no grid to
+// calibrate with; empty when they are one.
+std::string GridPointsProblem(const TMatrix& points, int columns, int rows);
+
 // The counted grid of a table's picture (pixels).
 struct TGridRecord {
   int Columns = 0, Rows = 0;
@@ -107,10 +123,19 @@ class TImgTab : public TGridRecord, public TMapFun {
   int ChooseMapOrder(const TMatrix& world);
   // Counts the grid of bright lines (crossings) or dark circles (centres)
   // in the picture and fits the table to a world grid of cellSize. Marks
-  // the points on the image when given. 0 (table unchanged) with 3 points
-  // or fewer, a cell size of 0, or a failed fit.
+  // the points on the image when given (and says "OK" when counted).
+  // Line crossings are measured from the lines' grey profiles
+  // (RefineGridCrossings); outer columns and rows whose lines leave the
+  // picture are left out. 0 (table unchanged, the reason in LastError) for
+  // what the counting cannot explain: a grid turned beyond MaxLineGridTurn
+  // (MaxCircleGridTurn) degrees, the points GridPointsProblem refuses, a
+  // cell size of 0, a failed fit, or a fit whose largest error exceeds
+  // MaxGridResidual pixels.
   int CountGridTable(float cellSize, short threshold, TImage* image, int invert);
   int CountGridTableCircle(float cellSize, short threshold, TImage* image);
+  // Why the last count was refused, for the operator; empty after a count
+  // that was taken.
+  const std::string& LastError() const { return FLastError; }
   // A table from collected positions: 9 and more are fitted as they are,
   // at the order their count gives; fewer give a bilinear lattice of 100
   // pairs between the farthest position of each quadrant, fitted at the
@@ -142,6 +167,7 @@ class TImgTab : public TGridRecord, public TMapFun {
 
  private:
   int CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize);
+  std::string FLastError;
 };
 
 class TImgTabs : public TPMapArr<TImgTab*> {
@@ -173,6 +199,9 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   // or "CountTabCircle"). 1 when every table was counted.
   int CountTable(TImage* image, int invert);
   int CountTableCircle(TImage* image);
+  // Why the last count (picture, circles or positions) was refused: the
+  // first refusing table's reason; empty when every table was counted.
+  const std::string& LastError() const { return FLastError; }
   int CountTable(TTabPoses& positions);
   int SetMapPos(float px, float py, float wx, float wy, int i);
   int ClearMapPos(int i);
@@ -206,6 +235,7 @@ class TImgTabs : public TPMapArr<TImgTab*> {
 
  private:
   mTRect FWorldRect{-1, -1, 1, 1};
+  std::string FLastError;
 };
 
 // The index of the table that answered ColourAt last (one for the program).

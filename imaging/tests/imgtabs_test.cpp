@@ -333,6 +333,173 @@ TEST(ImgCalTab, GridOfThreePointsOrFewerLeavesTheTable) {
   EXPECT_EQ(t->CountGridTable(0, 100, nullptr, 0), 0);
 }
 
+namespace {
+// The sample workpiece of a first start as the camera sees it: a dark
+// machined plate with chamfered corners, a notch, bored holes and two slots
+// on a bright ground, slightly blurred, with sensor noise.
+TImg SamplePlate() {
+  const int w = 800, h = 600;
+  const double poly[][2] = {{120, 90},  {660, 90},  {690, 120}, {690, 250}, {640, 250}, {640, 350},
+                            {690, 350}, {690, 480}, {660, 510}, {120, 510}, {90, 480},  {90, 120}};
+  const int np = sizeof poly / sizeof poly[0];
+  auto inPlate = [&](double x, double y) {
+    bool in = false;
+    for (int i = 0, j = np - 1; i < np; j = i++)
+      if ((poly[i][1] > y) != (poly[j][1] > y) &&
+          x < (poly[j][0] - poly[i][0]) * (y - poly[i][1]) / (poly[j][1] - poly[i][1]) + poly[i][0])
+        in = !in;
+    return in;
+  };
+  const double holes[][3] = {{200, 190, 45}, {200, 410, 45}, {470, 300, 70}, {590, 160, 25}, {590, 440, 25}};
+  auto inHole = [&](double x, double y) {
+    for (const auto& c : holes)
+      if (std::hypot(x - c[0], y - c[1]) <= c[2]) return true;
+    for (double sy : {180.0, 420.0})  // slots with round ends
+      if (std::fabs(y - sy) <= 20 && x >= 290 && x <= 410) {
+        const double ex = std::clamp(x, 310.0, 390.0);
+        if (std::hypot(x - ex, y - sy) <= 20) return true;
+      }
+    return false;
+  };
+  TImg sharp(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) sharp.Rows()[y][x] = inPlate(x, y) && !inHole(x, y) ? 58 : 231;
+  TImg img(w, h, 0);
+  synthetic_detail::TNoise noise(7);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          sum += sharp.Rows()[std::clamp(y + dy, 0, h - 1)][std::clamp(x + dx, 0, w - 1)];
+      img.Rows()[y][x] = static_cast<unsigned char>(std::clamp(sum / 9.0 + 4 * noise.Next(), 0.0, 255.0));
+    }
+  return img;
+}
+
+TImg RandomTexture(int w, int h) {
+  TImg img(w, h, 0);
+  synthetic_detail::TNoise noise(11);
+  std::vector<double> coarse(static_cast<size_t>((w / 8 + 2) * (h / 8 + 2)));
+  for (double& v : coarse) v = noise.Next();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double v = coarse[static_cast<size_t>(y / 8) * (w / 8 + 2) + x / 8];
+      img.Rows()[y][x] = static_cast<unsigned char>(std::clamp(128 + 60 * v + 20 * noise.Next(), 0.0, 255.0));
+    }
+  return img;
+}
+
+TImg TurnedLineGrid(double deg) {
+  TGridSpec g;
+  g.width = 640, g.height = 480, g.spacing = 50, g.angleDeg = deg, g.noise = 3;
+  g.cx = 318.4, g.cy = 241.7;
+  return LineGridPicture(g);
+}
+
+TImg TurnedCircleGrid(double deg) {
+  TGridSpec g;
+  g.width = 640, g.height = 480, g.spacing = 45, g.radius = 11, g.angleDeg = deg, g.noise = 4;
+  g.cx = 70.3, g.cy = 60.8, g.columns = 12, g.rows = 8;
+  return CircleGridPicture(g);
+}
+}  // namespace
+
+// Pictures the counting cannot explain as a grid are refused: the table
+// held stays as it was, nothing says "OK", and the reason is there.
+TEST(ImgCalTab, PicturesThatAreNoGridAreRefusedWithTheirReason) {
+  TImg oneCross(100, 80, 0);
+  for (int x = 5; x < 95; ++x) oneCross.Rows()[39][x] = oneCross.Rows()[40][x] = oneCross.Rows()[41][x] = 255;
+  for (int y = 5; y < 75; ++y) oneCross.Rows()[y][49] = oneCross.Rows()[y][50] = oneCross.Rows()[y][51] = 255;
+  enum { Lines, InvertedLines, Circles };
+  const struct {
+    const char* name;
+    TImg picture;
+    int kind;
+    const char* reason;  // a part of the reason; null: any
+  } cases[] = {
+      {"sample plate, lines", SamplePlate(), Lines, nullptr},
+      {"sample plate, dark lines", SamplePlate(), InvertedLines, nullptr},
+      {"sample plate, circles", SamplePlate(), Circles, nullptr},
+      {"random texture, lines", RandomTexture(640, 480), Lines, nullptr},
+      {"random texture, dark lines", RandomTexture(640, 480), InvertedLines, nullptr},
+      {"random texture, circles", RandomTexture(640, 480), Circles, nullptr},
+      {"one crossing", oneCross, Lines, "Too few grid points"},
+      {"line grid turned 4 degrees", TurnedLineGrid(4), Lines, "align the plate"},
+      {"line grid turned -6 degrees", TurnedLineGrid(-6), Lines, "align the plate"},
+      {"circle grid turned 5.5 degrees", TurnedCircleGrid(5.5), Circles, "align the plate"},
+      {"circle grid turned 8 degrees", TurnedCircleGrid(8), Circles, "align the plate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImgTabs tabs;
+    TImgTab* t = AddLinear(tabs, c.picture.GetWidth(), c.picture.GetHeight(), 0.05f, 0.05f);
+    t->Picture = FromGrey(c.picture);
+    float wx0 = 0, wy0 = 0;
+    tabs.TScrTo2D(123, 45, wx0, wy0, 0);
+    TScriptedDialogsScope dialogs;
+    dialogs->OnUnexpected = [](const std::string& w) { ADD_FAILURE() << w; };
+    TImage image;
+    const int r = c.kind == Circles ? tabs.CountTableCircle(&image) : tabs.CountTable(&image, c.kind == InvertedLines);
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(tabs.LastError().empty());
+    EXPECT_EQ(tabs.LastError(), t->LastError());
+    if (c.reason) EXPECT_NE(tabs.LastError().find(c.reason), std::string::npos) << tabs.LastError();
+    EXPECT_EQ(t->PixelPoints.GetRows(), 36);  // still the linear table
+    float wx = 0, wy = 0;
+    tabs.TScrTo2D(123, 45, wx, wy, 0);
+    EXPECT_EQ(wx, wx0);
+    EXPECT_EQ(wy, wy0);
+  }
+  // Points that are no grid, laid out as one.
+  TMatrix lattice(16, 2);
+  for (int k = 0; k < 16; ++k) lattice[k][0] = 20.0 * (k / 4), lattice[k][1] = 20.0 * (k % 4);
+  EXPECT_EQ(GridPointsProblem(lattice, 4, 4), "");
+  TMatrix shifted(lattice);
+  shifted[6][1] += 9;
+  EXPECT_NE(GridPointsProblem(shifted, 4, 4).find("not evenly spaced"), std::string::npos);
+  EXPECT_NE(GridPointsProblem(lattice, 8, 2).find("Too few"), std::string::npos);
+  EXPECT_NE(GridPointsProblem(lattice, 5, 3).find("columns and rows"), std::string::npos);
+}
+
+// The counted crossings and centres, against the drawn ones: within 0.05
+// pixels at every turn the counting takes, blurred or sharp, with noise.
+TEST(ImgCalTab, CountedPointsLieOnTheDrawnGrid) {
+  const struct {
+    double deg, blur;
+  } lineCases[] = {{0, 0}, {0, 1.5}, {1.2, 1}, {1.5, 1.5}, {2, 1}, {2.5, 1.5}, {2.9, 0}, {2.9, 1.5}, {-2.9, 1}};
+  for (const auto& c : lineCases) {
+    SCOPED_TRACE(testing::Message() << "lines turned " << c.deg << ", blur " << c.blur);
+    TGridSpec g;
+    g.width = 640, g.height = 480, g.spacing = 50, g.halfWidth = 1.6, g.angleDeg = c.deg;
+    g.blur = c.blur, g.noise = 3, g.fine = true, g.cx = 318.4, g.cy = 241.7;
+    TImgTabs tabs;
+    TImgTab* t = tabs.AddTable();
+    t->Picture = FromGrey(LineGridPicture(g));
+    ASSERT_EQ(t->CountGridTable(1.0f, 125, nullptr, 0), 1) << t->LastError();
+    EXPECT_GE(t->Columns * t->Rows, 60);
+    double worst = 0;
+    for (int k = 0; k < t->PixelPoints.GetRows(); ++k)
+      worst = std::max(worst, DistanceToGrid(g, t->PixelPoints[k][0], t->PixelPoints[k][1]));
+    EXPECT_LT(worst, 0.05);
+  }
+  for (double deg : {0.0, 2.0, -3.0, 4.4}) {
+    SCOPED_TRACE(testing::Message() << "circles turned " << deg);
+    TGridSpec g;
+    g.width = 640, g.height = 480, g.spacing = 45, g.radius = 11, g.angleDeg = deg, g.noise = 4;
+    g.blur = 1, g.cx = 70.3, g.cy = 60.8, g.columns = 12, g.rows = 8;
+    TImgTabs tabs;
+    TImgTab* t = tabs.AddTable();
+    t->Picture = FromGrey(CircleGridPicture(g));
+    ASSERT_EQ(t->CountGridTableCircle(1.0f, 125, nullptr), 1) << t->LastError();
+    EXPECT_EQ(t->Columns * t->Rows, 96);
+    double worst = 0;
+    for (int k = 0; k < t->PixelPoints.GetRows(); ++k)
+      worst = std::max(worst, DistanceToGrid(g, t->PixelPoints[k][0], t->PixelPoints[k][1]));
+    EXPECT_LT(worst, 0.05);
+  }
+}
+
 TEST(ImgCalTab, TableFromCollectedPositions) {
   // Positions of an affine camera: pixel = (320 + 20 x, 240 - 20 y).
   // A side x side lattice of stage positions, slightly irregular; 8 is the
