@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -760,7 +763,10 @@ int TImgTabs::Delete(int i) {
   return TPMapArr<TImgTab*>::Delete(i);
 }
 
-void TImgTabs::Flush() { DeleteAll(); }
+void TImgTabs::Flush() {
+  DeleteAll();
+  FRenderMap.reset();
+}
 
 TImgTab* TImgTabs::AddTable() {
   TImgTab* t = new TImgTab();
@@ -962,16 +968,17 @@ constexpr long long MaxRenderPixels = 1LL << 27;
 // the per-pixel test needs of the table at hand.
 struct TRowMap {
   TFunTable::TRowPoly px, py;
-  bool ok = false;
+  bool ok = false, usable = false;
   float offsetX = 0;
   mTRect range;
   bool fitted = false;
   int width = 0, height = 0;
-  TRGBPixel** rows = nullptr;
+  long long stride = 0;
 
-  // The colour at world x on this row; false when the table does not
-  // answer there. The same test and rounding as ColourAt.
-  bool At(float wx, float wy, bool single, TRGBPixel& colour) const {
+  // The place of the pixel at world x on this row from the picture's
+  // first row; false when the table does not answer there. The same test
+  // and rounding as ColourAt.
+  bool At(float wx, float wy, bool single, int32_t& at) const {
     if (!ok) return false;
     if (!single && !(fitted && range.left <= wx && wx <= range.right && range.top <= wy &&
                      wy <= range.bottom))
@@ -981,63 +988,213 @@ struct TRowMap {
     const float fy = static_cast<float>(py.At(x));
     const int ix = static_cast<int>(fx + 0.5f), iy = static_cast<int>(fy + 0.5f);
     if (!(ix > 0 && iy > 0 && ix < width && iy < height)) return false;  // the picture's inside test
-    colour = rows[iy][ix];
+    at = static_cast<int32_t>(iy * stride + ix);
     return true;
   }
 };
 }  // namespace
 
-TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool draw) {
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > MaxRenderPixels) return nullptr;
-  auto* out = new TBmp24(w, h, Background);
-  if (out->GetWidth() != w || out->GetHeight() != h) {
-    delete out;
-    return nullptr;
+// What a rendering takes from one table: its maps, offset, range and
+// picture size. A rendering whose tables all hold what they held when the
+// map was built reads its pixels through the map.
+struct TRenderTableKey {
+  std::vector<double> coef;  // both maps' coefficients, then normalisations
+  float offsetX = 0, offsetY = 0;
+  mTRect range;
+  bool fitted = false;
+  int width = 0, height = 0;
+  long long stride = 0;  // pixels from one picture row to the next
+  bool operator==(const TRenderTableKey& o) const {
+    return coef == o.coef && offsetX == o.offsetX && offsetY == o.offsetY &&
+           range.left == o.range.left && range.top == o.range.top &&
+           range.right == o.range.right && range.bottom == o.range.bottom && fitted == o.fitted &&
+           width == o.width && height == o.height && stride == o.stride;
   }
-  if (!draw || GetCount() == 0) {
-    if (draw) out->Fill(0);  // no table answers anywhere: black
-    return out;
+};
+
+// The source of every pixel of one rendering: the table and the pixel's
+// place from that table's first picture row (rows may run either way);
+// NoSource where no table answers.
+constexpr int32_t NoSource = INT32_MIN;
+struct TRenderMap {
+  float x0 = 0, y0 = 0, res = 0;
+  int w = 0, h = 0;
+  int firstTable = 0, lastTable = 0;  // the answering table before and after
+  std::vector<TRenderTableKey> keys;
+  std::vector<int32_t> source;
+  std::vector<unsigned short> table;  // with more than one table
+};
+
+namespace {
+
+// Pixels from one row of the picture to the next, when every row is that
+// far from the one before it (0 otherwise).
+long long UniformStride(TBmp24& picture) {
+  const int h = picture.GetHeight();
+  if (picture.GetWidth() <= 0 || h <= 0) return 0;
+  TRGBPixel** rows = picture.Rows();
+  if (h == 1) return picture.GetWidth();
+  const long long stride = rows[1] - rows[0];
+  for (int y = 2; y < h; ++y)
+    if (rows[y] - rows[y - 1] != stride) return 0;
+  return stride;
+}
+
+TRenderTableKey KeyOf(TImgTab& t) {
+  TRenderTableKey k;
+  for (const TFunTable* f : {&t.WorldToPixel}) {
+    for (const TMatrix* m : {&f->GetCoefX(), &f->GetCoefY()}) {
+      k.coef.push_back(m->GetRows());
+      for (int i = 0; i < m->GetRows(); ++i) k.coef.push_back((*m)[i][0]);
+    }
+    for (const TPoint3D* p : {&f->GetCentreX(), &f->GetScaleX(), &f->GetCentreY(), &f->GetScaleY()}) {
+      k.coef.push_back(p->x);
+      k.coef.push_back(p->y);
+      k.coef.push_back(p->z);
+    }
   }
+  k.offsetX = t.OffsetX;
+  k.offsetY = t.OffsetY;
+  k.range = t.WorldRect;
+  k.fitted = t.WorldToPixel.IsFitted();
+  k.width = t.Picture.GetWidth();
+  k.height = t.Picture.GetHeight();
+  k.stride = UniformStride(t.Picture);
+  return k;
+}
+
+}  // namespace
+
+bool TImgTabs::RenderMapFits(float x0, float y0, float res, int w, int h, int first) {
+  const TRenderMap* m = FRenderMap.get();
+  if (!m || m->x0 != x0 || m->y0 != y0 || m->res != res || m->w != w || m->h != h ||
+      m->firstTable != first || static_cast<int>(m->keys.size()) != GetCount())
+    return false;
+  for (int t = 0; t < GetCount(); ++t)
+    if (!(m->keys[t] == KeyOf(*Table(t)))) return false;
+  return true;
+}
+
+void TImgTabs::BuildRenderMap(float x0, float y0, float res, int w, int h) {
   const int n = GetCount();
+  auto map = std::make_shared<TRenderMap>();
+  map->x0 = x0, map->y0 = y0, map->res = res, map->w = w, map->h = h;
+  int& last = ColourIndex();
+  if (last < 0 || last >= n) last = 0;
+  map->firstTable = last;
   const bool single = n == 1;
   std::vector<TRowMap> maps(static_cast<size_t>(n));
   for (int t = 0; t < n; ++t) {
     TImgTab* tab = Table(t);
+    map->keys.push_back(KeyOf(*tab));
     maps[t].offsetX = tab->OffsetX;
     maps[t].range = tab->WorldRect;
     maps[t].fitted = tab->WorldToPixel.IsFitted();
     maps[t].width = tab->Picture.GetWidth();
     maps[t].height = tab->Picture.GetHeight();
-    maps[t].rows = maps[t].width > 0 && maps[t].height > 0 ? tab->Picture.Rows() : nullptr;
+    maps[t].stride = map->keys[t].stride;
+    maps[t].usable = maps[t].width > 0 && maps[t].height > 0 && maps[t].stride != 0;
   }
-  int& last = ColourIndex();
-  if (last < 0 || last >= n) last = 0;
-  TRGBPixel** rows = out->Rows();
+  const size_t pixels = static_cast<size_t>(w) * h;
+  map->source.assign(pixels, NoSource);
+  if (!single) map->table.assign(pixels, 0);
   for (int i = 0; i < h; ++i) {
     const float wy = y0 + res * i;
     for (int t = 0; t < n; ++t) {
       TImgTab* tab = Table(t);
-      maps[t].ok = maps[t].rows &&
+      maps[t].ok = maps[t].usable &&
                    tab->WorldToPixel.RowPolys(wy - tab->OffsetY, maps[t].px, maps[t].py);
     }
-    TRGBPixel* row = rows[h - 1 - i];
+    const size_t row = static_cast<size_t>(h - 1 - i) * w;
     for (int j = 0; j < w; ++j) {
       const float wx = x0 + res * j;
-      TRGBPixel colour(0, 0, 0);
-      if (!maps[last].At(wx, wy, single, colour)) {
+      int32_t at = NoSource;
+      int from = last;
+      if (!maps[last].At(wx, wy, single, at)) {
         for (int k = 1; k < n; ++k) {
           int t = last + k;
           if (t >= n) t -= n;
-          if (maps[t].At(wx, wy, single, colour)) {
-            last = t;
+          if (maps[t].At(wx, wy, single, at)) {
+            last = from = t;
             break;
           }
         }
       }
-      row[j] = colour;
+      if (at != NoSource) {
+        map->source[row + j] = at;
+        if (!single) map->table[row + j] = static_cast<unsigned short>(from);
+      }
     }
   }
-  return out;
+  map->lastTable = last;
+  FRenderMap = std::move(map);
+}
+
+TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool draw) {
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > MaxRenderPixels) return nullptr;
+  const int n = GetCount();
+  bool mappable = draw && n > 0 && n <= 65535;  // tables the map can name
+  for (int t = 0; t < n && mappable; ++t)
+    if (TBmp24& p = Table(t)->Picture; p.GetWidth() > 0) {
+      // Every place in the picture must fit the map's 31 bits.
+      const long long stride = UniformStride(p);
+      if (!stride || std::llabs(stride) * p.GetHeight() + p.GetWidth() >= (1LL << 31))
+        mappable = false;
+    }
+  std::unique_ptr<TBmp24> out;
+  if (mappable) {
+    // Every pixel is written below: the storage is not filled first.
+    out = std::make_unique<TBmp24>();
+    if (!out->Reshape(w, h)) return nullptr;
+  } else {
+    out = std::make_unique<TBmp24>(w, h, Background);
+  }
+  if (out->GetWidth() != w || out->GetHeight() != h) return nullptr;
+  if (!draw || n == 0) {
+    if (draw) out->Fill(0);  // no table answers anywhere: black
+    return out.release();
+  }
+  TRGBPixel** rows = out->Rows();
+  if (!mappable) {  // one pixel at a time
+    for (int i = 0; i < h; ++i)
+      for (int j = 0; j < w; ++j) rows[h - 1 - i][j] = ColourAt(x0 + res * j, y0 + res * i);
+    return out.release();
+  }
+  int& last = ColourIndex();
+  if (last < 0 || last >= n) last = 0;
+  // The polynomials are evaluated once per table and rendering; each frame
+  // after that (the live picture under a table that stays) is a lookup.
+  if (!RenderMapFits(x0, y0, res, w, h, last)) BuildRenderMap(x0, y0, res, w, h);
+  const TRenderMap& map = *FRenderMap;
+  last = map.lastTable;
+  const TRGBPixel black(0, 0, 0);
+  // The row filler as a filled picture has it.
+  const int filler = out->GetStride() - w;
+  TRGBPixel ground;
+  std::memset(&ground, Background, sizeof ground);
+  if (n == 1) {
+    const TRGBPixel* base = Table(0)->Picture.GetWidth() > 0 ? Table(0)->Picture.Rows()[0] : nullptr;
+    for (int y = 0; y < h; ++y) {
+      TRGBPixel* o = rows[y];
+      const int32_t* src = map.source.data() + static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x) o[x] = src[x] != NoSource ? base[src[x]] : black;
+      for (int x = 0; x < filler; ++x) o[w + x] = ground;
+    }
+    return out.release();
+  }
+  std::vector<const TRGBPixel*> bases(static_cast<size_t>(n), nullptr);
+  for (int t = 0; t < n; ++t)
+    if (Table(t)->Picture.GetWidth() > 0 && Table(t)->Picture.GetHeight() > 0)
+      bases[t] = Table(t)->Picture.Rows()[0];
+  for (int y = 0; y < h; ++y) {
+    TRGBPixel* o = rows[y];
+    const size_t at = static_cast<size_t>(y) * w;
+    const int32_t* src = map.source.data() + at;
+    const unsigned short* tab = map.table.data() + at;
+    for (int x = 0; x < w; ++x) o[x] = src[x] != NoSource ? bases[tab[x]][src[x]] : black;
+    for (int x = 0; x < filler; ++x) o[w + x] = ground;
+  }
+  return out.release();
 }
 
 TBmp24* TImgTabs::RenderWorldRect(mTRect& r, int w, int h, bool draw, float* res) {

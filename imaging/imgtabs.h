@@ -16,6 +16,7 @@
 // saved with, to the last bit. An order set by hand (SetOrder on held
 // tables) is not kept by the file.
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "core/base/arrays.h"
@@ -25,6 +26,7 @@
 #include "imaging/maptable.h"
 
 class TCanvas;
+struct TRenderMap;
 class TImage;
 class TPicture;
 
@@ -212,7 +214,11 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   // The picture colour at a world point from the first table that holds
   // it, starting with the one that answered last; black when none does.
   TRGBPixel ColourAt(float wx, float wy);
-  // Pictures of the world, world y upward; the caller owns them.
+  // Pictures of the world, world y upward; the caller owns them. Where
+  // each pixel comes from is worked out once and kept: a rendering of the
+  // same rectangle, resolution and size while the tables keep their maps,
+  // offsets, ranges and picture sizes reads the pictures' current pixels
+  // through it (the live video under a table that stays).
   TBmp24* RenderWorld(float x0, float y0, float res, int w, int h, bool draw);
   TBmp24* RenderWorldRect(mTRect& r, int w, int h, bool draw, float* res);
   TBmp24* RenderWorldAtResolution(mTRect& r, float res, bool draw);
@@ -234,8 +240,15 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   unsigned char Background = 255;
 
  private:
+  bool RenderMapFits(float x0, float y0, float res, int w, int h, int first);
+  void BuildRenderMap(float x0, float y0, float res, int w, int h);
+
   mTRect FWorldRect{-1, -1, 1, 1};
   std::string FLastError;
+  // Where each pixel of the last rendering came from, kept for the next one
+  // of the same world rectangle while every table holds the same maps,
+  // offset, range and picture size.
+  std::shared_ptr<TRenderMap> FRenderMap;
 };
 
 // The index of the table that answered ColourAt last (one for the program).

@@ -601,6 +601,99 @@ TEST(ImgTabs, ColoursAndRenderingAcrossTables) {
   EXPECT_EQ(blank->Rows()[2][3], TRGBPixel(255, 255, 255));
 }
 
+namespace {
+// A table of a lens with barrel distortion: a 9 x 7 grid of world points
+// 2 apart, seen at about 30 pixels per unit from (cx, cy), fitted at order
+// 5 (order 3 for a gentler lens).
+void DistortedTable(TImgTab& t, int w, int h, double k, int order) {
+  t.Picture = Pattern(w, h);
+  TMatrix pixel(63, 2), world(63, 2);
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 7; ++j) {
+      const double u = (i - 4) * 2.0, v = (j - 3) * 2.0, r2 = (u * u + v * v) / 64;
+      pixel[i * 7 + j][0] = w / 2.0 + 30 * u * (1 - k * r2) + 0.37;
+      pixel[i * 7 + j][1] = h / 2.0 - 30 * v * (1 - k * r2) - 0.21;
+      world[i * 7 + j][0] = u;
+      world[i * 7 + j][1] = v;
+    }
+  t.SetOrder(order);
+  ASSERT_EQ(t.SetTables(pixel, world), 1);
+}
+
+// Every pixel of a rendering, against ColourAt from the same start.
+void ExpectRenderedAsEvaluated(TImgTabs& tabs, float x0, float y0, float res, int w, int h) {
+  ResetColourAtIndex();
+  std::unique_ptr<TBmp24> pic(tabs.RenderWorld(x0, y0, res, w, h, true));
+  ASSERT_TRUE(pic);
+  ResetColourAtIndex();
+  int differ = 0;
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j)
+      if (!(pic->Rows()[h - 1 - i][j] == tabs.ColourAt(x0 + res * j, y0 + res * i))) ++differ;
+  EXPECT_EQ(differ, 0);
+}
+}  // namespace
+
+// A rendering is worked out once and then read through its map: each one,
+// the first and those after, and after every kind of change to a table,
+// gives the colours the per-pixel evaluation gives.
+TEST(ImgTabs, RenderingsThroughTheirMapAreThePerPixelEvaluation) {
+  TImgTabs one;
+  TImgTab* t = one.AddTable();
+  DistortedTable(*t, 320, 240, 0.08, 5);
+  one.WorldRange();
+  const mTRect r = one.GetWorldRect();
+  const float res = (r.right - r.left) / 300;
+  {
+    SCOPED_TRACE("one table, first and again");
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("new pixels under the same maps");
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) t->Picture.Rows()[y][x] = TRGBPixel(y & 255, x & 255, (x * y) & 255);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("moved in the world");
+    t->SetMapPos(100, 80, 1.5f, -2);
+    one.WorldRange();
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("refitted at another order");
+    DistortedTable(*t, 320, 240, 0.03, 3);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("a smaller picture");
+    t->Picture = Pattern(200, 150);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("another rectangle");
+    ExpectRenderedAsEvaluated(one, r.left + 0.3f, r.top - 1, res * 0.7f, 211, 177);
+  }
+  TImgTabs two;
+  DistortedTable(*two.AddTable(), 320, 240, 0.08, 5);
+  DistortedTable(*two.AddTable(), 320, 240, 0.05, 5);
+  two.Table(1)->SetMapPos(160, 120, 6, 1);  // overlapping the first
+  two.WorldRange();
+  const mTRect r2 = two.GetWorldRect();
+  const float res2 = (r2.right - r2.left) / 400;
+  {
+    SCOPED_TRACE("two tables");
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+    two.Table(0)->SetMapPos(160, 120, -3, 0);
+    two.WorldRange();
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+    two.Delete(0);
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+  }
+}
+
 TEST(ImgTabs, RenderRectangles) {
   TImgTabs tabs;
   AddLinear(tabs, 40, 30, 0.5f, 0.5f);
