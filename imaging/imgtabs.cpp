@@ -321,9 +321,10 @@ int TImgTab::ChooseMapOrder(const TMatrix& world) {
 
 namespace {
 
-std::string Printed(const char* format, double a, double b = 0) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, format, a, b);
+template <class... T>
+std::string Printed(const char* format, T... values) {
+  char buf[300];
+  std::snprintf(buf, sizeof buf, format, values...);
   return buf;
 }
 
@@ -341,11 +342,10 @@ void MedianStep(std::vector<double> xs, std::vector<double> ys, double& mx, doub
 
 std::string GridPointsProblem(const TMatrix& points, int columns, int rows) {
   const int n = points.GetRows();
-  if (columns < MinGridSide || rows < MinGridSide || n < MinGridSide * MinGridSide)
-    return Printed("Too few grid points: %.0f x %.0f found, at least 3 x 3 are needed.", columns,
-                   rows);
+  if (columns < MinGridSide || rows < MinGridSide)
+    return Printed("Too few grid points: %d x %d found, at least 3 x 3 are needed.", columns, rows);
   if (static_cast<long long>(columns) * rows != n || points.GetCols() < 2)
-    return "The points found do not form a grid of columns and rows.";
+    return Printed("The %d points found do not form a grid of %d x %d points.", n, columns, rows);
   for (int k = 0; k < n; ++k)
     if (!std::isfinite(points[k][0]) || !std::isfinite(points[k][1]))
       return "Some grid lines found do not cross.";
@@ -467,17 +467,52 @@ struct TTurn {
   double Coherence() const { return sw > 0 ? std::hypot(sx, sy) / sw : 0; }
 };
 
-// The turn of a line grid: the directions of the grey gradient.
+// The turn of a line grid: the angle at which the picture's grey, summed
+// along lines of that angle (both ways, for the lines across), is most
+// concentrated, searched over -15 .. 15 degrees coarsely and then finely.
+// The coherence is how much more concentrated than the picture laid
+// straight (0 for a picture without lines at one angle).
 TTurn LineGridTurn(const TImg& grey) {
   TTurn t;
   const int w = grey.GetWidth(), h = grey.GetHeight();
+  if (w < 8 || h < 8) return t;
+  // Every step-th pixel: enough for lines that cross the picture.
+  const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(w) * h / 250000.0)));
   unsigned char** r = grey.Rows();
-  for (int y = 1; y + 1 < h; y += 1)
-    for (int x = 1; x + 1 < w; x += 1) {
-      const double gx = r[y][x + 1] - r[y][x - 1], gy = r[y + 1][x] - r[y - 1][x];
-      const double m = gx * gx + gy * gy;
-      if (m > 400) t.Add(gx, gy, m);
-    }
+  double mean = 0;
+  long long count = 0;
+  for (int y = 0; y < h; y += step)
+    for (int x = 0; x < w; x += step) mean += r[y][x], ++count;
+  mean /= count;
+  const int reach = w + h;
+  std::vector<double> across(static_cast<size_t>(2 * reach + 2)), along(across.size());
+  auto score = [&](double deg) {
+    const double a = deg * M_PI / 180, c = std::cos(a), sn = std::sin(a);
+    std::fill(across.begin(), across.end(), 0.0);
+    std::fill(along.begin(), along.end(), 0.0);
+    for (int y = 0; y < h; y += step)
+      for (int x = 0; x < w; x += step) {
+        const double v = r[y][x] - mean;
+        across[static_cast<size_t>(std::lround(-x * sn + y * c) + reach)] += v;
+        along[static_cast<size_t>(std::lround(x * c + y * sn) + reach)] += v;
+      }
+    double q = 0;
+    for (size_t k = 0; k < across.size(); ++k) q += across[k] * across[k] + along[k] * along[k];
+    return q;
+  };
+  double best = 0, bestScore = -1;
+  for (double d = -15; d <= 15; d += 0.5)
+    if (const double q = score(d); q > bestScore) best = d, bestScore = q;
+  const double coarse = best;
+  for (double d = coarse - 0.5; d <= coarse + 0.5; d += 0.05)
+    if (const double q = score(d); q > bestScore) best = d, bestScore = q;
+  // Reported as a single direction of full weight, or none.
+  const double straight = score(45);  // no grid lines up at 45 degrees to itself
+  const double a = 4 * best * M_PI / 180;
+  const double weight = straight > 0 && bestScore > 2 * straight ? 1.0 : 0.0;
+  t.sx = weight * std::cos(a);
+  t.sy = weight * std::sin(a);
+  t.sw = 1;
   return t;
 }
 

@@ -459,7 +459,7 @@ TEST(ImgCalTab, PicturesThatAreNoGridAreRefusedWithTheirReason) {
   shifted[6][1] += 9;
   EXPECT_NE(GridPointsProblem(shifted, 4, 4).find("not evenly spaced"), std::string::npos);
   EXPECT_NE(GridPointsProblem(lattice, 8, 2).find("Too few"), std::string::npos);
-  EXPECT_NE(GridPointsProblem(lattice, 5, 3).find("columns and rows"), std::string::npos);
+  EXPECT_NE(GridPointsProblem(lattice, 5, 3).find("do not form a grid of 5 x 3"), std::string::npos);
 }
 
 // The counted crossings and centres, against the drawn ones: within 0.05
