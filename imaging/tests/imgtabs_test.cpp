@@ -1079,6 +1079,28 @@ TEST(ScnFile, TablesReadBackWithTheMapsTheyWereSavedWith) {
         ASSERT_TRUE(a[0] == b[0] && a[1] == b[1]) << k;
       }
     }
+  // 30 positions of a stage that does not stop on a lattice: fitted at
+  // order 3, though order 5 could be fitted from them too.
+  {
+    SCOPED_TRACE("30 scattered positions");
+    TImgTabs tabs;
+    TImgTab* t = tabs.AddTable();
+    t->Picture = Pattern(640, 480);
+    synthetic_detail::TNoise rng(3);
+    TTabPoses p;
+    for (int k = 0; k < 30; ++k) {
+      const float x = static_cast<float>(2.0 * (k % 6) + 0.4 * rng.Next());
+      const float y = static_cast<float>(2.0 * (k / 6) + 0.4 * rng.Next());
+      p.Add(TTabPos(x, y, 100 + 40 * x + 0.3f * x * y, 400 - 40 * y + 0.2f * x * x));
+    }
+    ASSERT_EQ(tabs.CountTable(p), 1);
+    ASSERT_EQ(t->GetOrder(), 3);
+    std::stringstream s;
+    ASSERT_EQ(tabs.SaveTable(s), 1);
+    TImgTabs loaded;
+    ASSERT_EQ(loaded.LoadTable(s), 1);
+    ExpectSameMaps(*t, *loaded.Table(0));
+  }
   // A table counted at order 3, then made from 8 positions (a lattice of
   // 100 pairs).
   TImgTabs tabs;
