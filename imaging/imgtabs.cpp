@@ -1110,6 +1110,96 @@ bool TImgTabs::RenderMapFits(float x0, float y0, float res, int w, int h, int fi
   return true;
 }
 
+namespace {
+
+// The tables' maps as a rendering walks them: the source of each pixel of a
+// run of rows, trying the table that answered last first (the program-wide
+// index ColourAt keeps), as ColourAt does.
+struct TSourceRows {
+  std::vector<TRowMap> maps;
+  std::vector<TImgTab*> tables;
+  bool single = false;
+
+  void Setup(const std::vector<TImgTab*>& tabs, const std::vector<TRenderTableKey>& keys) {
+    tables = tabs;
+    const int n = static_cast<int>(tabs.size());
+    single = n == 1;
+    maps.assign(static_cast<size_t>(n), TRowMap());
+    for (int t = 0; t < n; ++t) {
+      TImgTab* tab = tabs[t];
+      maps[t].offsetX = tab->OffsetX;
+      maps[t].range = tab->WorldRect;
+      maps[t].fitted = tab->WorldToPixel.IsFitted();
+      maps[t].width = tab->Picture.GetWidth();
+      maps[t].height = tab->Picture.GetHeight();
+      maps[t].stride = keys[t].stride;
+      maps[t].usable = maps[t].width > 0 && maps[t].height > 0 && maps[t].stride != 0;
+    }
+  }
+
+  // World rows i0 .. i1 - 1 into source (and table, with several tables),
+  // row i at (i - i0) * w.
+  void Fill(float x0, float y0, float res, int w, int i0, int i1, int32_t* source,
+            unsigned short* table) {
+    const int n = static_cast<int>(maps.size());
+    int& last = ColourIndex();
+    for (int i = i0; i < i1; ++i) {
+      const float wy = y0 + res * i;
+      for (int t = 0; t < n; ++t)
+        maps[t].ok = maps[t].usable &&
+                     tables[t]->WorldToPixel.RowPolys(wy - tables[t]->OffsetY, maps[t].px, maps[t].py);
+      const size_t row = static_cast<size_t>(i - i0) * w;
+      for (int j = 0; j < w; ++j) {
+        const float wx = x0 + res * j;
+        int32_t at = NoSource;
+        int from = last;
+        if (!maps[last].At(wx, wy, single, at)) {
+          for (int k = 1; k < n; ++k) {
+            int t = last + k;
+            if (t >= n) t -= n;
+            if (maps[t].At(wx, wy, single, at)) {
+              last = from = t;
+              break;
+            }
+          }
+        }
+        source[row + j] = at;
+        if (table) table[row + j] = static_cast<unsigned short>(from);
+      }
+    }
+  }
+};
+
+// Output rows from their sources: output row y from world row h - 1 - y.
+void LookUp(TBmp24& out, int y0, int y1, int firstWorldRow, const int32_t* source,
+            const unsigned short* table, const std::vector<const TRGBPixel*>& bases,
+            TRGBPixel ground) {
+  const int w = out.GetWidth(), h = out.GetHeight();
+  const int filler = out.GetStride() - w;
+  TRGBPixel** rows = out.Rows();
+  const TRGBPixel black(0, 0, 0);
+  for (int y = y0; y < y1; ++y) {
+    TRGBPixel* o = rows[y];
+    const size_t at = static_cast<size_t>(h - 1 - y - firstWorldRow) * w;
+    const int32_t* src = source + at;
+    if (!table) {
+      const TRGBPixel* base = bases[0];
+      for (int x = 0; x < w; ++x) o[x] = src[x] != NoSource ? base[src[x]] : black;
+    } else {
+      const unsigned short* tab = table + at;
+      for (int x = 0; x < w; ++x) o[x] = src[x] != NoSource ? bases[tab[x]][src[x]] : black;
+    }
+    for (int x = 0; x < filler; ++x) o[w + x] = ground;  // as a filled picture has it
+  }
+}
+
+// Renderings up to this size keep their map (4 bytes a pixel, 2 more with
+// several tables); larger ones are worked out a band at a time.
+constexpr long long MaxKeptRenderPixels = 1LL << 24;
+constexpr int RenderBandRows = 64;
+
+}  // namespace
+
 void TImgTabs::BuildRenderMap(float x0, float y0, float res, int w, int h) {
   const int n = GetCount();
   auto map = std::make_shared<TRenderMap>();
@@ -1117,50 +1207,17 @@ void TImgTabs::BuildRenderMap(float x0, float y0, float res, int w, int h) {
   int& last = ColourIndex();
   if (last < 0 || last >= n) last = 0;
   map->firstTable = last;
-  const bool single = n == 1;
-  std::vector<TRowMap> maps(static_cast<size_t>(n));
+  std::vector<TImgTab*> tabs;
   for (int t = 0; t < n; ++t) {
-    TImgTab* tab = Table(t);
-    map->keys.push_back(KeyOf(*tab));
-    maps[t].offsetX = tab->OffsetX;
-    maps[t].range = tab->WorldRect;
-    maps[t].fitted = tab->WorldToPixel.IsFitted();
-    maps[t].width = tab->Picture.GetWidth();
-    maps[t].height = tab->Picture.GetHeight();
-    maps[t].stride = map->keys[t].stride;
-    maps[t].usable = maps[t].width > 0 && maps[t].height > 0 && maps[t].stride != 0;
+    tabs.push_back(Table(t));
+    map->keys.push_back(KeyOf(*Table(t)));
   }
+  TSourceRows rows;
+  rows.Setup(tabs, map->keys);
   const size_t pixels = static_cast<size_t>(w) * h;
   map->source.assign(pixels, NoSource);
-  if (!single) map->table.assign(pixels, 0);
-  for (int i = 0; i < h; ++i) {
-    const float wy = y0 + res * i;
-    for (int t = 0; t < n; ++t) {
-      TImgTab* tab = Table(t);
-      maps[t].ok = maps[t].usable &&
-                   tab->WorldToPixel.RowPolys(wy - tab->OffsetY, maps[t].px, maps[t].py);
-    }
-    const size_t row = static_cast<size_t>(h - 1 - i) * w;
-    for (int j = 0; j < w; ++j) {
-      const float wx = x0 + res * j;
-      int32_t at = NoSource;
-      int from = last;
-      if (!maps[last].At(wx, wy, single, at)) {
-        for (int k = 1; k < n; ++k) {
-          int t = last + k;
-          if (t >= n) t -= n;
-          if (maps[t].At(wx, wy, single, at)) {
-            last = from = t;
-            break;
-          }
-        }
-      }
-      if (at != NoSource) {
-        map->source[row + j] = at;
-        if (!single) map->table[row + j] = static_cast<unsigned short>(from);
-      }
-    }
-  }
+  if (n > 1) map->table.assign(pixels, 0);
+  rows.Fill(x0, y0, res, w, 0, h, map->source.data(), n > 1 ? map->table.data() : nullptr);
   map->lastTable = last;
   FRenderMap = std::move(map);
 }
@@ -1189,46 +1246,41 @@ TBmp24* TImgTabs::RenderWorld(float x0, float y0, float res, int w, int h, bool 
     if (draw) out->Fill(0);  // no table answers anywhere: black
     return out.release();
   }
-  TRGBPixel** rows = out->Rows();
   if (!mappable) {  // one pixel at a time
+    TRGBPixel** rows = out->Rows();
     for (int i = 0; i < h; ++i)
       for (int j = 0; j < w; ++j) rows[h - 1 - i][j] = ColourAt(x0 + res * j, y0 + res * i);
     return out.release();
   }
   int& last = ColourIndex();
   if (last < 0 || last >= n) last = 0;
+  std::vector<const TRGBPixel*> bases(static_cast<size_t>(n), nullptr);
+  for (int t = 0; t < n; ++t)
+    if (Table(t)->Picture.GetWidth() > 0 && Table(t)->Picture.GetHeight() > 0)
+      bases[t] = Table(t)->Picture.Rows()[0];
+  TRGBPixel ground;
+  std::memset(&ground, Background, sizeof ground);
+  if (static_cast<long long>(w) * h > MaxKeptRenderPixels) {
+    std::vector<TImgTab*> tabs;
+    std::vector<TRenderTableKey> keys;
+    for (int t = 0; t < n; ++t) tabs.push_back(Table(t)), keys.push_back(KeyOf(*Table(t)));
+    TSourceRows rows;
+    rows.Setup(tabs, keys);
+    std::vector<int32_t> source(static_cast<size_t>(w) * RenderBandRows);
+    std::vector<unsigned short> table(n > 1 ? source.size() : 0);
+    for (int i0 = 0; i0 < h; i0 += RenderBandRows) {
+      const int i1 = std::min(h, i0 + RenderBandRows);
+      rows.Fill(x0, y0, res, w, i0, i1, source.data(), n > 1 ? table.data() : nullptr);
+      LookUp(*out, h - i1, h - i0, i0, source.data(), n > 1 ? table.data() : nullptr, bases, ground);
+    }
+    return out.release();
+  }
   // The polynomials are evaluated once per table and rendering; each frame
   // after that (the live picture under a table that stays) is a lookup.
   if (!RenderMapFits(x0, y0, res, w, h, last)) BuildRenderMap(x0, y0, res, w, h);
   const TRenderMap& map = *FRenderMap;
   last = map.lastTable;
-  const TRGBPixel black(0, 0, 0);
-  // The row filler as a filled picture has it.
-  const int filler = out->GetStride() - w;
-  TRGBPixel ground;
-  std::memset(&ground, Background, sizeof ground);
-  if (n == 1) {
-    const TRGBPixel* base = Table(0)->Picture.GetWidth() > 0 ? Table(0)->Picture.Rows()[0] : nullptr;
-    for (int y = 0; y < h; ++y) {
-      TRGBPixel* o = rows[y];
-      const int32_t* src = map.source.data() + static_cast<size_t>(y) * w;
-      for (int x = 0; x < w; ++x) o[x] = src[x] != NoSource ? base[src[x]] : black;
-      for (int x = 0; x < filler; ++x) o[w + x] = ground;
-    }
-    return out.release();
-  }
-  std::vector<const TRGBPixel*> bases(static_cast<size_t>(n), nullptr);
-  for (int t = 0; t < n; ++t)
-    if (Table(t)->Picture.GetWidth() > 0 && Table(t)->Picture.GetHeight() > 0)
-      bases[t] = Table(t)->Picture.Rows()[0];
-  for (int y = 0; y < h; ++y) {
-    TRGBPixel* o = rows[y];
-    const size_t at = static_cast<size_t>(y) * w;
-    const int32_t* src = map.source.data() + at;
-    const unsigned short* tab = map.table.data() + at;
-    for (int x = 0; x < w; ++x) o[x] = src[x] != NoSource ? bases[tab[x]][src[x]] : black;
-    for (int x = 0; x < filler; ++x) o[w + x] = ground;
-  }
+  LookUp(*out, 0, h, 0, map.source.data(), n > 1 ? map.table.data() : nullptr, bases, ground);
   return out.release();
 }
 

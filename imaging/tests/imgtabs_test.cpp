@@ -692,6 +692,13 @@ TEST(ImgTabs, RenderingsThroughTheirMapAreThePerPixelEvaluation) {
     two.Delete(0);
     ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
   }
+  {
+    SCOPED_TRACE("too large to keep its map: a band at a time");
+    DistortedTable(*two.AddTable(), 320, 240, 0.08, 5);
+    two.WorldRange();
+    const float fine = (r2.right - r2.left) / 4200;
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, fine, 4200, 4100);
+  }
 }
 
 TEST(ImgTabs, RenderRectangles) {
