@@ -211,9 +211,12 @@ int TImgTab::SetResolution(float rx, float ry) {
       world[k][1] = static_cast<float>((h - 1 - j * sy) * ry);
     }
   const float oldRx = ResolutionX, oldRy = ResolutionY;
+  const TMapFun oldMaps = *this;
   ResolutionX = rx;
   ResolutionY = ry;
+  ChooseMapOrder(world);  // as the file will read it back
   if (!SetTables(pixel, world)) {
+    static_cast<TMapFun&>(*this) = oldMaps;
     ResolutionX = oldRx;
     ResolutionY = oldRy;
     return 0;

@@ -10,11 +10,11 @@
 //             i32 columns, f64 values row by row), f32 reference world x, y
 //   i16 length unit, i16 length unit again
 // The world points are written in the identity coordinate system.
-// The map order is not stored: every table is fitted at the order its point
-// count gives (TImgTab::ChooseMapOrder; the default order 5 under 9 points),
-// and read back at the same, so a table reads back with the maps it was
-// saved with, to the last bit. An order set by hand (SetOrder on held
-// tables) is not kept by the file.
+// The map order is not stored: every table is fitted at the order its world
+// points give (TImgTab::ChooseMapOrder: their count, columns and rows; the
+// default order 5 under 9 points), and read back at the same, so a table
+// reads back with the maps it was saved with, to the last bit. An order set
+// by hand (SetOrder on held tables) is not kept by the file.
 #include <iosfwd>
 #include <memory>
 #include <string>

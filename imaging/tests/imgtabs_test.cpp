@@ -1123,6 +1123,13 @@ TEST(ScnFile, TablesReadBackWithTheMapsTheyWereSavedWith) {
   TImgTabs loaded;
   ASSERT_EQ(loaded.LoadTable(s), 1);
   ExpectSameMaps(*t, *loaded.Table(0));
+  // And a linear table made where a count of 9 points had set order 2.
+  t->ChooseMapOrder(9);
+  ASSERT_EQ(t->SetResolution(0.1f, 0.2f), 1);
+  std::stringstream linear;
+  ASSERT_EQ(tabs.SaveTable(linear), 1);
+  ASSERT_EQ(loaded.LoadTable(linear), 1);
+  ExpectSameMaps(*t, *loaded.Table(0));
 }
 
 // Bytes changed anywhere: the reader either refuses the file (and keeps
