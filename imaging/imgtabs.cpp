@@ -605,9 +605,18 @@ int TImgTab::CountGridTable(float cellSize, short threshold, TImage* image, int 
   // finder's coarser place.
   const TMatrix found(points);
   RefineGridCrossings(grey, points, rows);
+  // Only crossings within a grid step of the picture's edge count as
+  // unmeasured: one inside that noise kept from being measured stays at the
+  // finder's place rather than taking its column or row with it.
+  const double reach = std::max(std::hypot(found[1][0] - found[0][0], found[1][1] - found[0][1]),
+                                std::hypot(found[rows][0] - found[0][0], found[rows][1] - found[0][1]));
+  const int w = grey.GetWidth(), h = grey.GetHeight();
   std::vector<bool> measured(static_cast<size_t>(points.GetRows()));
-  for (int k = 0; k < points.GetRows(); ++k)
-    measured[k] = points[k][0] != found[k][0] || points[k][1] != found[k][1];
+  for (int k = 0; k < points.GetRows(); ++k) {
+    const double x = found[k][0], y = found[k][1];
+    const bool nearEdge = std::min({x, y, w - 1 - x, h - 1 - y}) < reach;
+    measured[k] = !nearEdge || points[k][0] != x || points[k][1] != y;
+  }
   KeepMeasuredGrid(points, measured, columns, rows);
   const int r = CountFromPoints(points, columns, rows, cellSize);
   MarkPoints(Picture, points, image, r != 0, [](int k) { return std::to_string(k); });

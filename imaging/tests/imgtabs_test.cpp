@@ -466,13 +466,16 @@ TEST(ImgCalTab, PicturesThatAreNoGridAreRefusedWithTheirReason) {
 // pixels at every turn the counting takes, blurred or sharp, with noise.
 TEST(ImgCalTab, CountedPointsLieOnTheDrawnGrid) {
   const struct {
-    double deg, blur;
-  } lineCases[] = {{0, 0}, {0, 1.5}, {1.2, 1}, {1.5, 1.5}, {2, 1}, {2.5, 1.5}, {2.9, 0}, {2.9, 1.5}, {-2.9, 1}};
+    double deg, blur, noise;
+  } lineCases[] = {{0, 0, 3},   {0, 1.5, 3},   {1.2, 1, 3},   {1.5, 1.5, 3}, {2, 1, 3},
+                   {2.5, 1.5, 3}, {2.9, 0, 3}, {2.9, 1.5, 3}, {-2.9, 1, 3}, {1.5, 1.5, 8},
+                   {-2.9, 1.5, 8}};
   for (const auto& c : lineCases) {
-    SCOPED_TRACE(testing::Message() << "lines turned " << c.deg << ", blur " << c.blur);
+    SCOPED_TRACE(testing::Message() << "lines turned " << c.deg << ", blur " << c.blur << ", noise "
+                                    << c.noise);
     TGridSpec g;
     g.width = 640, g.height = 480, g.spacing = 50, g.halfWidth = 1.6, g.angleDeg = c.deg;
-    g.blur = c.blur, g.noise = 3, g.fine = true, g.cx = 318.4, g.cy = 241.7;
+    g.blur = c.blur, g.noise = c.noise, g.fine = true, g.cx = 318.4, g.cy = 241.7;
     TImgTabs tabs;
     TImgTab* t = tabs.AddTable();
     t->Picture = FromGrey(LineGridPicture(g));
