@@ -15,6 +15,7 @@
 
 #include "core/base/session.h"
 #include "core/image/img.h"
+#include "core/image/runlength.h"
 #include "geometry/base/solid.h"
 #include "imaging/gridcrossing.h"
 #include "imaging/gridpattern.h"
@@ -536,6 +537,32 @@ TTurn PointGridTurn(const TMatrix& p) {
   return t;
 }
 
+// A grid that could not be counted and is turned: the band counting merges
+// neighbouring lines once they drift across the picture by about their
+// spacing, on large pictures from a degree or two.
+std::string TurnHint(const TTurn& t) {
+  if (t.Coherence() < 0.5 || std::fabs(t.Degrees()) < MinHintedGridTurn) return std::string();
+  return Printed(
+      " The grid is turned by %.1f degrees to the camera: align the plate with the camera and "
+      "count again.",
+      t.Degrees());
+}
+
+// The centres of every dark object, for the turn of a circle grid that
+// could not be laid out.
+TMatrix DarkObjectCentres(const TImg& grey, int threshold) {
+  TImg copy(grey);
+  copy.Binarize(threshold);
+  copy.Invert();
+  PTImgObjects objects(&copy, 64, 0x7FFFFFFF);
+  TMatrix c(objects.GetCount(), 2);
+  for (int k = 0; k < objects.GetCount(); ++k) {
+    c[k][0] = objects.At(k)->GetCentroidX();
+    c[k][1] = objects.At(k)->GetCentroidY();
+  }
+  return c;
+}
+
 // Refusal of a grid turned beyond what the band counting can count.
 std::string TurnProblem(const TTurn& t, double limit) {
   if (t.Coherence() < 0.5 || std::fabs(t.Degrees()) <= limit) return std::string();
@@ -597,7 +624,7 @@ int TImgTab::CountGridTable(float cellSize, short threshold, TImage* image, int 
   FLastError = TurnProblem(laidOut ? PointGridTurn(points) : LineGridTurn(grey), MaxLineGridTurn);
   if (!FLastError.empty()) return 0;
   if (!laidOut) {
-    FLastError = GridPointsProblem(points, columns, rows);
+    FLastError = GridPointsProblem(points, columns, rows) + TurnHint(LineGridTurn(grey));
     return 0;
   }
   // The crossings measured from the lines' grey profiles; the outer ones
@@ -631,8 +658,11 @@ int TImgTab::CountGridTableCircle(float cellSize, short threshold, TImage* image
   LocateCircleGridPoints(points, grey, threshold, &columns, &rows, image, 64, 0x7FFFFFFF);
   FLastError = TurnProblem(PointGridTurn(points), MaxCircleGridTurn);
   if (!FLastError.empty()) return 0;
-  if (points.GetRows() <= 3) {
-    FLastError = GridPointsProblem(points, columns, rows);
+  const std::string layout = GridPointsProblem(points, columns, rows);
+  if (!layout.empty()) {
+    const TTurn turn = PointGridTurn(DarkObjectCentres(grey, threshold));
+    FLastError = TurnProblem(turn, MaxCircleGridTurn);
+    if (FLastError.empty()) FLastError = layout + TurnHint(turn);
     return 0;
   }
   const int r = CountFromPoints(points, columns, rows, cellSize);

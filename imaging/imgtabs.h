@@ -66,6 +66,9 @@ inline constexpr double MaxGridIrregularity = 0.3;
 inline constexpr double MaxGridResidual = 1.5;
 inline constexpr double MaxLineGridTurn = 3.0;
 inline constexpr double MaxCircleGridTurn = 4.5;
+// A grid that could not be counted and is turned by this much or more gets
+// the advice to align the plate with its reason.
+inline constexpr double MinHintedGridTurn = 0.5;
 // Why points laid out column by column (rows per column) are no grid to
 // calibrate with; empty when they are one.
 std::string GridPointsProblem(const TMatrix& points, int columns, int rows);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -390,17 +391,19 @@ TImg RandomTexture(int w, int h) {
   return img;
 }
 
-TImg TurnedLineGrid(double deg) {
+TImg TurnedLineGrid(double deg, int w = 640, int h = 480, double spacing = 50) {
   TGridSpec g;
-  g.width = 640, g.height = 480, g.spacing = 50, g.angleDeg = deg, g.noise = 3;
-  g.cx = 318.4, g.cy = 241.7;
+  g.width = w, g.height = h, g.spacing = spacing, g.angleDeg = deg, g.noise = 3;
+  g.cx = w / 2 - 1.6, g.cy = h / 2 + 1.7;
   return LineGridPicture(g);
 }
 
-TImg TurnedCircleGrid(double deg) {
+TImg TurnedCircleGrid(double deg, int w = 640, int h = 480, double spacing = 45) {
   TGridSpec g;
-  g.width = 640, g.height = 480, g.spacing = 45, g.radius = 11, g.angleDeg = deg, g.noise = 4;
-  g.cx = 70.3, g.cy = 60.8, g.columns = 12, g.rows = 8;
+  g.width = w, g.height = h, g.spacing = spacing, g.radius = spacing / 4, g.angleDeg = deg, g.noise = 4;
+  g.cx = spacing * 1.5 + 2.8, g.cy = spacing * 1.3 + 2.3;
+  g.columns = static_cast<int>((w - 3 * spacing) / spacing);
+  g.rows = static_cast<int>((h - 3 * spacing) / spacing);
   return CircleGridPicture(g);
 }
 }  // namespace
@@ -429,6 +432,11 @@ TEST(ImgCalTab, PicturesThatAreNoGridAreRefusedWithTheirReason) {
       {"line grid turned -6 degrees", TurnedLineGrid(-6), Lines, "align the plate"},
       {"circle grid turned 5.5 degrees", TurnedCircleGrid(5.5), Circles, "align the plate"},
       {"circle grid turned 8 degrees", TurnedCircleGrid(8), Circles, "align the plate"},
+      // Large pictures of fine grids: the lines drift by their spacing
+      // across the picture, within the turn a small picture may have.
+      {"fine line grid turned 2.2 degrees", TurnedLineGrid(2.2, 1280, 960, 40), Lines, "align the plate"},
+      {"fine circle grid turned 2.5 degrees", TurnedCircleGrid(2.5, 1280, 960, 40), Circles,
+       "align the plate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
