@@ -10,7 +10,13 @@
 //             i32 columns, f64 values row by row), f32 reference world x, y
 //   i16 length unit, i16 length unit again
 // The world points are written in the identity coordinate system.
+// The map order is not stored: every table is fitted at the order its world
+// points give (TImgTab::ChooseMapOrder: their count, columns and rows; the
+// default order 5 under 9 points), and read back at the same, so a table
+// reads back with the maps it was saved with, to the last bit. An order set
+// by hand (SetOrder on held tables) is not kept by the file.
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "core/base/arrays.h"
@@ -20,6 +26,7 @@
 #include "imaging/maptable.h"
 
 class TCanvas;
+struct TRenderMap;
 class TImage;
 class TPicture;
 
@@ -46,6 +53,25 @@ class TTabPoses : public TMapArr<TTabPos> {
   bool FindCorners(TTabPoses& out);
   TTabPos Centroid;
 };
+
+// What a counted grid must be: at least 3 x 3 points, each step to the next
+// point of a column or the next column within MaxGridIrregularity of the
+// typical step and at least MinGridStep pixels; the fit at most
+// MaxGridResidual pixels off any point (the finders are good to a tenth of
+// a pixel); a grid turned by at most MaxLineGridTurn (MaxCircleGridTurn)
+// degrees, beyond which the band counting merges neighbouring lines.
+inline constexpr int MinGridSide = 3;
+inline constexpr double MinGridStep = 4;
+inline constexpr double MaxGridIrregularity = 0.3;
+inline constexpr double MaxGridResidual = 1.5;
+inline constexpr double MaxLineGridTurn = 3.0;
+inline constexpr double MaxCircleGridTurn = 4.5;
+// A grid that could not be counted and is turned by this much or more gets
+// the advice to align the plate with its reason.
+inline constexpr double MinHintedGridTurn = 0.5;
+// Why points laid out column by column (rows per column) are no grid to
+// calibrate with; empty when they are one.
+std::string GridPointsProblem(const TMatrix& points, int columns, int rows);
 
 // The counted grid of a table's picture (pixels).
 struct TGridRecord {
@@ -94,13 +120,31 @@ class TImgTab : public TGridRecord, public TMapFun {
   // Map order from a point count: under 9 nothing (0); 9 .. 24 order 2;
   // 25 .. 35 order 3; 36 and more order 5. Gives the world -> pixel order.
   int ChooseMapOrder(int n);
+  // The same from the world points a table is fitted to, the order also at
+  // most one less than the number of different x values and of different
+  // y values among them (points on c columns carry powers of x up to c - 1
+  // only). Every table made here is fitted at this order, and read back at
+  // it.
+  int ChooseMapOrder(const TMatrix& world);
   // Counts the grid of bright lines (crossings) or dark circles (centres)
   // in the picture and fits the table to a world grid of cellSize. Marks
-  // the points on the image when given. 0 (table unchanged) with 3 points
-  // or fewer, a cell size of 0, or a failed fit.
+  // the points on the image when given (and says "OK" when counted).
+  // Line crossings are measured from the lines' grey profiles
+  // (RefineGridCrossings); outer columns and rows whose lines leave the
+  // picture are left out. 0 (table unchanged, the reason in LastError) for
+  // what the counting cannot explain: a grid turned beyond MaxLineGridTurn
+  // (MaxCircleGridTurn) degrees, the points GridPointsProblem refuses, a
+  // cell size of 0, a failed fit, or a fit whose largest error exceeds
+  // MaxGridResidual pixels.
   int CountGridTable(float cellSize, short threshold, TImage* image, int invert);
   int CountGridTableCircle(float cellSize, short threshold, TImage* image);
-  // A table from collected positions.
+  // Why the last count was refused, for the operator; empty after a count
+  // that was taken.
+  const std::string& LastError() const { return FLastError; }
+  // A table from collected positions: 9 and more are fitted as they are,
+  // at the order their count gives; fewer give a bilinear lattice of 100
+  // pairs between the farthest position of each quadrant, fitted at the
+  // order of 100 points. 0 (table unchanged) when that fails.
   int CountTable(TTabPoses& positions);
   bool Contains(float wx, float wy) const;
   // Places pixel (px, py) at world (wx, wy) by the world offset.
@@ -128,6 +172,7 @@ class TImgTab : public TGridRecord, public TMapFun {
 
  private:
   int CountFromPoints(const TMatrix& points, int columns, int rows, float cellSize);
+  std::string FLastError;
 };
 
 class TImgTabs : public TPMapArr<TImgTab*> {
@@ -159,6 +204,9 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   // or "CountTabCircle"). 1 when every table was counted.
   int CountTable(TImage* image, int invert);
   int CountTableCircle(TImage* image);
+  // Why the last count (picture, circles or positions) was refused: the
+  // first refusing table's reason; empty when every table was counted.
+  const std::string& LastError() const { return FLastError; }
   int CountTable(TTabPoses& positions);
   int SetMapPos(float px, float py, float wx, float wy, int i);
   int ClearMapPos(int i);
@@ -169,7 +217,11 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   // The picture colour at a world point from the first table that holds
   // it, starting with the one that answered last; black when none does.
   TRGBPixel ColourAt(float wx, float wy);
-  // Pictures of the world, world y upward; the caller owns them.
+  // Pictures of the world, world y upward; the caller owns them. Where
+  // each pixel comes from is worked out once and kept: a rendering of the
+  // same rectangle, resolution and size while the tables keep their maps,
+  // offsets, ranges and picture sizes reads the pictures' current pixels
+  // through it (the live video under a table that stays).
   TBmp24* RenderWorld(float x0, float y0, float res, int w, int h, bool draw);
   TBmp24* RenderWorldRect(mTRect& r, int w, int h, bool draw, float* res);
   TBmp24* RenderWorldAtResolution(mTRect& r, float res, bool draw);
@@ -191,7 +243,15 @@ class TImgTabs : public TPMapArr<TImgTab*> {
   unsigned char Background = 255;
 
  private:
+  bool RenderMapFits(float x0, float y0, float res, int w, int h, int first);
+  void BuildRenderMap(float x0, float y0, float res, int w, int h);
+
   mTRect FWorldRect{-1, -1, 1, 1};
+  std::string FLastError;
+  // Where each pixel of the last rendering came from, kept for the next one
+  // of the same world rectangle while every table holds the same maps,
+  // offset, range and picture size.
+  std::shared_ptr<TRenderMap> FRenderMap;
 };
 
 // The index of the table that answered ColourAt last (one for the program).

@@ -160,6 +160,12 @@ class TImgTabVcl : public TComponent {
   int CountTable(float cellSize, TImage* image, int invert);
   int CountTableCircle(float cellSize, TImage* image, int unused);
   int CountTable(TTabPoses& positions);
+  // Why the last count was refused (0 from a count above), a sentence for
+  // the operator: too few points, not evenly spaced, not on a smooth grid,
+  // a grid turned too far to count (align the plate), positions that do not
+  // surround their centre. Empty after a count that was taken. A refused
+  // count keeps the previous tables.
+  const std::string& LastError() const { return FTabs.LastError(); }
 
   // ---- the live table
   // Places the overlay centre at world (x, y) in table 0.

@@ -1,5 +1,6 @@
 #include "imaging/maptable.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -138,6 +139,35 @@ bool SampleBounds(const TMapArr<TPoint3D>& samples, TPoint3D& least, TPoint3D& g
   return true;
 }
 
+double NormalMatrixRank(const TMatrix& a) {
+  // Cholesky of the matrix scaled to a unit diagonal: each pivot is the part
+  // of its term that the terms before it do not explain, relative to the
+  // term's own size. Rounding leaves some 1e-16 of a term that is a sum of
+  // others; a term the samples do determine keeps far more.
+  const int n = a.GetRows();
+  if (n == 0 || a.GetCols() != n) return 0;
+  std::vector<double> d(static_cast<size_t>(n)), l(static_cast<size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    if (!(a[i][i] > 0) || !std::isfinite(a[i][i])) return 0;
+    d[i] = std::sqrt(a[i][i]);
+  }
+  double least = 1.0;
+  for (int j = 0; j < n; ++j) {
+    double p = a[j][j] / (d[j] * d[j]);
+    for (int k = 0; k < j; ++k) p -= l[j * n + k] * l[j * n + k];
+    if (!(p > 0)) return 0;
+    least = std::min(least, p);
+    const double r = std::sqrt(p);
+    l[j * n + j] = r;
+    for (int i = j + 1; i < n; ++i) {
+      double v = a[i][j] / (d[i] * d[j]);
+      for (int k = 0; k < j; ++k) v -= l[i * n + k] * l[j * n + k];
+      l[i * n + j] = v / r;
+    }
+  }
+  return least;
+}
+
 bool FitPolynomial(int terms, const TMapArr<TPoint3D>& samples, TMatrix& coef) {
   if (terms <= 0 || terms > MapTermCount || samples.GetCount() == 0) return false;
   TMatrix a(terms, terms), b(terms, 1);
@@ -155,6 +185,10 @@ bool FitPolynomial(int terms, const TMapArr<TPoint3D>& samples, TMatrix& coef) {
   }
   for (int i = 0; i < terms; ++i)
     for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
+  // The inversion only stops at a pivot near 0 in absolute terms, and a
+  // rank-deficient system of well-sized terms solves into huge, meaningless
+  // coefficients: the rank is judged relative to the matrix first.
+  if (!(NormalMatrixRank(a) >= MinNormalPivot)) return false;
   if (!a.Invert()) return false;  // silent: the caller reports the failed fit
   TMatrix c = a * b;
   for (int i = 0; i < terms; ++i)

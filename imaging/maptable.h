@@ -37,8 +37,15 @@ bool SampleBounds(const TMapArr<TPoint3D>& samples, TPoint3D& least, TPoint3D& g
 
 // Least squares over normalised samples (u, v, w): the coefficients of the
 // first 'terms' basis functions. False (coef untouched) when the normal
-// matrix cannot be inverted or holds no finite solution.
+// matrix is singular relative to its own scale (NormalMatrixRank below
+// MinNormalPivot: the samples do not determine every term, as a 5 x 5
+// lattice at order 5), cannot be inverted or holds no finite solution.
 bool FitPolynomial(int terms, const TMapArr<TPoint3D>& samples, TMatrix& coef);
+// The smallest Cholesky pivot of a symmetric matrix scaled to a unit
+// diagonal (1 for orthogonal terms, 0 when a term is a combination of the
+// others or the matrix is not positive definite).
+double NormalMatrixRank(const TMatrix& a);
+inline constexpr double MinNormalPivot = 1e-10;
 
 class TMapTable {
  public:

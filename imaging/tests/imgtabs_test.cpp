@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -333,6 +334,183 @@ TEST(ImgCalTab, GridOfThreePointsOrFewerLeavesTheTable) {
   EXPECT_EQ(t->CountGridTable(0, 100, nullptr, 0), 0);
 }
 
+namespace {
+// The sample workpiece of a first start as the camera sees it: a dark
+// machined plate with chamfered corners, a notch, bored holes and two slots
+// on a bright ground, slightly blurred, with sensor noise.
+TImg SamplePlate() {
+  const int w = 800, h = 600;
+  const double poly[][2] = {{120, 90},  {660, 90},  {690, 120}, {690, 250}, {640, 250}, {640, 350},
+                            {690, 350}, {690, 480}, {660, 510}, {120, 510}, {90, 480},  {90, 120}};
+  const int np = sizeof poly / sizeof poly[0];
+  auto inPlate = [&](double x, double y) {
+    bool in = false;
+    for (int i = 0, j = np - 1; i < np; j = i++)
+      if ((poly[i][1] > y) != (poly[j][1] > y) &&
+          x < (poly[j][0] - poly[i][0]) * (y - poly[i][1]) / (poly[j][1] - poly[i][1]) + poly[i][0])
+        in = !in;
+    return in;
+  };
+  const double holes[][3] = {{200, 190, 45}, {200, 410, 45}, {470, 300, 70}, {590, 160, 25}, {590, 440, 25}};
+  auto inHole = [&](double x, double y) {
+    for (const auto& c : holes)
+      if (std::hypot(x - c[0], y - c[1]) <= c[2]) return true;
+    for (double sy : {180.0, 420.0})  // slots with round ends
+      if (std::fabs(y - sy) <= 20 && x >= 290 && x <= 410) {
+        const double ex = std::clamp(x, 310.0, 390.0);
+        if (std::hypot(x - ex, y - sy) <= 20) return true;
+      }
+    return false;
+  };
+  TImg sharp(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) sharp.Rows()[y][x] = inPlate(x, y) && !inHole(x, y) ? 58 : 231;
+  TImg img(w, h, 0);
+  synthetic_detail::TNoise noise(7);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          sum += sharp.Rows()[std::clamp(y + dy, 0, h - 1)][std::clamp(x + dx, 0, w - 1)];
+      img.Rows()[y][x] = static_cast<unsigned char>(std::clamp(sum / 9.0 + 4 * noise.Next(), 0.0, 255.0));
+    }
+  return img;
+}
+
+TImg RandomTexture(int w, int h) {
+  TImg img(w, h, 0);
+  synthetic_detail::TNoise noise(11);
+  std::vector<double> coarse(static_cast<size_t>((w / 8 + 2) * (h / 8 + 2)));
+  for (double& v : coarse) v = noise.Next();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double v = coarse[static_cast<size_t>(y / 8) * (w / 8 + 2) + x / 8];
+      img.Rows()[y][x] = static_cast<unsigned char>(std::clamp(128 + 60 * v + 20 * noise.Next(), 0.0, 255.0));
+    }
+  return img;
+}
+
+TImg TurnedLineGrid(double deg, int w = 640, int h = 480, double spacing = 50) {
+  TGridSpec g;
+  g.width = w, g.height = h, g.spacing = spacing, g.angleDeg = deg, g.noise = 3;
+  g.cx = w / 2 - 1.6, g.cy = h / 2 + 1.7;
+  return LineGridPicture(g);
+}
+
+TImg TurnedCircleGrid(double deg, int w = 640, int h = 480, double spacing = 45) {
+  TGridSpec g;
+  g.width = w, g.height = h, g.spacing = spacing, g.radius = spacing / 4, g.angleDeg = deg, g.noise = 4;
+  g.cx = spacing * 1.5 + 2.8, g.cy = spacing * 1.3 + 2.3;
+  g.columns = static_cast<int>((w - 3 * spacing) / spacing);
+  g.rows = static_cast<int>((h - 3 * spacing) / spacing);
+  return CircleGridPicture(g);
+}
+}  // namespace
+
+// Pictures the counting cannot explain as a grid are refused: the table
+// held stays as it was, nothing says "OK", and the reason is there.
+TEST(ImgCalTab, PicturesThatAreNoGridAreRefusedWithTheirReason) {
+  TImg oneCross(100, 80, 0);
+  for (int x = 5; x < 95; ++x) oneCross.Rows()[39][x] = oneCross.Rows()[40][x] = oneCross.Rows()[41][x] = 255;
+  for (int y = 5; y < 75; ++y) oneCross.Rows()[y][49] = oneCross.Rows()[y][50] = oneCross.Rows()[y][51] = 255;
+  enum { Lines, InvertedLines, Circles };
+  const struct {
+    const char* name;
+    TImg picture;
+    int kind;
+    const char* reason;  // a part of the reason; null: any
+  } cases[] = {
+      {"sample plate, lines", SamplePlate(), Lines, nullptr},
+      {"sample plate, dark lines", SamplePlate(), InvertedLines, nullptr},
+      {"sample plate, circles", SamplePlate(), Circles, nullptr},
+      {"random texture, lines", RandomTexture(640, 480), Lines, nullptr},
+      {"random texture, dark lines", RandomTexture(640, 480), InvertedLines, nullptr},
+      {"random texture, circles", RandomTexture(640, 480), Circles, nullptr},
+      {"one crossing", oneCross, Lines, "Too few grid points"},
+      {"line grid turned 4 degrees", TurnedLineGrid(4), Lines, "align the plate"},
+      {"line grid turned -6 degrees", TurnedLineGrid(-6), Lines, "align the plate"},
+      {"circle grid turned 5.5 degrees", TurnedCircleGrid(5.5), Circles, "align the plate"},
+      {"circle grid turned 8 degrees", TurnedCircleGrid(8), Circles, "align the plate"},
+      // Large pictures of fine grids: the lines drift by their spacing
+      // across the picture, within the turn a small picture may have.
+      {"fine line grid turned 2.2 degrees", TurnedLineGrid(2.2, 1280, 960, 40), Lines, "align the plate"},
+      {"fine circle grid turned 2.5 degrees", TurnedCircleGrid(2.5, 1280, 960, 40), Circles,
+       "align the plate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImgTabs tabs;
+    TImgTab* t = AddLinear(tabs, c.picture.GetWidth(), c.picture.GetHeight(), 0.05f, 0.05f);
+    t->Picture = FromGrey(c.picture);
+    float wx0 = 0, wy0 = 0;
+    tabs.TScrTo2D(123, 45, wx0, wy0, 0);
+    TScriptedDialogsScope dialogs;
+    dialogs->OnUnexpected = [](const std::string& w) { ADD_FAILURE() << w; };
+    TImage image;
+    const int r = c.kind == Circles ? tabs.CountTableCircle(&image) : tabs.CountTable(&image, c.kind == InvertedLines);
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(tabs.LastError().empty());
+    EXPECT_EQ(tabs.LastError(), t->LastError());
+    if (c.reason) EXPECT_NE(tabs.LastError().find(c.reason), std::string::npos) << tabs.LastError();
+    EXPECT_EQ(t->PixelPoints.GetRows(), 36);  // still the linear table
+    float wx = 0, wy = 0;
+    tabs.TScrTo2D(123, 45, wx, wy, 0);
+    EXPECT_EQ(wx, wx0);
+    EXPECT_EQ(wy, wy0);
+  }
+  // Points that are no grid, laid out as one.
+  TMatrix lattice(16, 2);
+  for (int k = 0; k < 16; ++k) lattice[k][0] = 20.0 * (k / 4), lattice[k][1] = 20.0 * (k % 4);
+  EXPECT_EQ(GridPointsProblem(lattice, 4, 4), "");
+  TMatrix shifted(lattice);
+  shifted[6][1] += 9;
+  EXPECT_NE(GridPointsProblem(shifted, 4, 4).find("not evenly spaced"), std::string::npos);
+  EXPECT_NE(GridPointsProblem(lattice, 8, 2).find("Too few"), std::string::npos);
+  EXPECT_NE(GridPointsProblem(lattice, 5, 3).find("do not form a grid of 5 x 3"), std::string::npos);
+}
+
+// The counted crossings and centres, against the drawn ones: within 0.05
+// pixels at every turn the counting takes, blurred or sharp, with noise.
+TEST(ImgCalTab, CountedPointsLieOnTheDrawnGrid) {
+  const struct {
+    double deg, blur, noise;
+  } lineCases[] = {{0, 0, 3},   {0, 1.5, 3},   {1.2, 1, 3},   {1.5, 1.5, 3}, {2, 1, 3},
+                   {2.5, 1.5, 3}, {2.9, 0, 3}, {2.9, 1.5, 3}, {-2.9, 1, 3}, {1.5, 1.5, 8},
+                   {-2.9, 1.5, 8}};
+  for (const auto& c : lineCases) {
+    SCOPED_TRACE(testing::Message() << "lines turned " << c.deg << ", blur " << c.blur << ", noise "
+                                    << c.noise);
+    TGridSpec g;
+    g.width = 640, g.height = 480, g.spacing = 50, g.halfWidth = 1.6, g.angleDeg = c.deg;
+    g.blur = c.blur, g.noise = c.noise, g.fine = true, g.cx = 318.4, g.cy = 241.7;
+    TImgTabs tabs;
+    TImgTab* t = tabs.AddTable();
+    t->Picture = FromGrey(LineGridPicture(g));
+    ASSERT_EQ(t->CountGridTable(1.0f, 125, nullptr, 0), 1) << t->LastError();
+    EXPECT_GE(t->Columns * t->Rows, 60);
+    double worst = 0;
+    for (int k = 0; k < t->PixelPoints.GetRows(); ++k)
+      worst = std::max(worst, DistanceToGrid(g, t->PixelPoints[k][0], t->PixelPoints[k][1]));
+    EXPECT_LT(worst, 0.05);
+  }
+  for (double deg : {0.0, 2.0, -3.0, 4.4}) {
+    SCOPED_TRACE(testing::Message() << "circles turned " << deg);
+    TGridSpec g;
+    g.width = 640, g.height = 480, g.spacing = 45, g.radius = 11, g.angleDeg = deg, g.noise = 4;
+    g.blur = 1, g.cx = 70.3, g.cy = 60.8, g.columns = 12, g.rows = 8;
+    TImgTabs tabs;
+    TImgTab* t = tabs.AddTable();
+    t->Picture = FromGrey(CircleGridPicture(g));
+    ASSERT_EQ(t->CountGridTableCircle(1.0f, 125, nullptr), 1) << t->LastError();
+    EXPECT_EQ(t->Columns * t->Rows, 96);
+    double worst = 0;
+    for (int k = 0; k < t->PixelPoints.GetRows(); ++k)
+      worst = std::max(worst, DistanceToGrid(g, t->PixelPoints[k][0], t->PixelPoints[k][1]));
+    EXPECT_LT(worst, 0.05);
+  }
+}
+
 TEST(ImgCalTab, TableFromCollectedPositions) {
   // Positions of an affine camera: pixel = (320 + 20 x, 240 - 20 y).
   // A side x side lattice of stage positions, slightly irregular; 8 is the
@@ -432,6 +610,106 @@ TEST(ImgTabs, ColoursAndRenderingAcrossTables) {
   EXPECT_GT(fromB, 1000);
   std::unique_ptr<TBmp24> blank(tabs.RenderWorld(0, 0, 1, 8, 4, false));
   EXPECT_EQ(blank->Rows()[2][3], TRGBPixel(255, 255, 255));
+}
+
+namespace {
+// A table of a lens with barrel distortion: a 9 x 7 grid of world points
+// 2 apart, seen at about 30 pixels per unit from (cx, cy), fitted at order
+// 5 (order 3 for a gentler lens).
+void DistortedTable(TImgTab& t, int w, int h, double k, int order) {
+  t.Picture = Pattern(w, h);
+  TMatrix pixel(63, 2), world(63, 2);
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 7; ++j) {
+      const double u = (i - 4) * 2.0, v = (j - 3) * 2.0, r2 = (u * u + v * v) / 64;
+      pixel[i * 7 + j][0] = w / 2.0 + 30 * u * (1 - k * r2) + 0.37;
+      pixel[i * 7 + j][1] = h / 2.0 - 30 * v * (1 - k * r2) - 0.21;
+      world[i * 7 + j][0] = u;
+      world[i * 7 + j][1] = v;
+    }
+  t.SetOrder(order);
+  ASSERT_EQ(t.SetTables(pixel, world), 1);
+}
+
+// Every pixel of a rendering, against ColourAt from the same start.
+void ExpectRenderedAsEvaluated(TImgTabs& tabs, float x0, float y0, float res, int w, int h) {
+  ResetColourAtIndex();
+  std::unique_ptr<TBmp24> pic(tabs.RenderWorld(x0, y0, res, w, h, true));
+  ASSERT_TRUE(pic);
+  ResetColourAtIndex();
+  int differ = 0;
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j)
+      if (!(pic->Rows()[h - 1 - i][j] == tabs.ColourAt(x0 + res * j, y0 + res * i))) ++differ;
+  EXPECT_EQ(differ, 0);
+}
+}  // namespace
+
+// A rendering is worked out once and then read through its map: each one,
+// the first and those after, and after every kind of change to a table,
+// gives the colours the per-pixel evaluation gives.
+TEST(ImgTabs, RenderingsThroughTheirMapAreThePerPixelEvaluation) {
+  TImgTabs one;
+  TImgTab* t = one.AddTable();
+  DistortedTable(*t, 320, 240, 0.08, 5);
+  one.WorldRange();
+  const mTRect r = one.GetWorldRect();
+  const float res = (r.right - r.left) / 300;
+  {
+    SCOPED_TRACE("one table, first and again");
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("new pixels under the same maps");
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) t->Picture.Rows()[y][x] = TRGBPixel(y & 255, x & 255, (x * y) & 255);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("moved in the world");
+    t->SetMapPos(100, 80, 1.5f, -2);
+    one.WorldRange();
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("refitted at another order");
+    DistortedTable(*t, 320, 240, 0.03, 3);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("a smaller picture");
+    t->Picture = Pattern(200, 150);
+    ExpectRenderedAsEvaluated(one, r.left, r.top, res, 300, 230);
+  }
+  {
+    SCOPED_TRACE("another rectangle");
+    ExpectRenderedAsEvaluated(one, r.left + 0.3f, r.top - 1, res * 0.7f, 211, 177);
+  }
+  TImgTabs two;
+  DistortedTable(*two.AddTable(), 320, 240, 0.08, 5);
+  DistortedTable(*two.AddTable(), 320, 240, 0.05, 5);
+  two.Table(1)->SetMapPos(160, 120, 6, 1);  // overlapping the first
+  two.WorldRange();
+  const mTRect r2 = two.GetWorldRect();
+  const float res2 = (r2.right - r2.left) / 400;
+  {
+    SCOPED_TRACE("two tables");
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+    two.Table(0)->SetMapPos(160, 120, -3, 0);
+    two.WorldRange();
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+    two.Delete(0);
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, res2, 400, 260);
+  }
+  {
+    SCOPED_TRACE("too large to keep its map: a band at a time");
+    DistortedTable(*two.AddTable(), 320, 240, 0.08, 5);
+    two.WorldRange();
+    const float fine = (r2.right - r2.left) / 4200;
+    ExpectRenderedAsEvaluated(two, r2.left, r2.top, fine, 4200, 4100);
+  }
 }
 
 TEST(ImgTabs, RenderRectangles) {
@@ -751,6 +1029,118 @@ TEST(ScnFile, TablesOfFewPointsLoadAtTheirOrder) {
   loaded.T2DToScr(1, 1, px, py, 0);
   EXPECT_NEAR(px, 30, 1e-3);
   EXPECT_NEAR(py, 25, 1e-3);
+}
+
+namespace {
+// The two maps of a table, bit for bit: order, normalisation, coefficients.
+void ExpectSameMaps(const TImgTab& a, const TImgTab& b) {
+  auto same = [](const TFunTable& x, const TFunTable& y, const char* which) {
+    SCOPED_TRACE(which);
+    EXPECT_EQ(x.GetOrder(), y.GetOrder());
+    EXPECT_EQ(x.IsFitted(), y.IsFitted());
+    auto point = [](const TPoint3D& p, const TPoint3D& q) {
+      return std::bit_cast<uint32_t>(p.x) == std::bit_cast<uint32_t>(q.x) &&
+             std::bit_cast<uint32_t>(p.y) == std::bit_cast<uint32_t>(q.y) &&
+             std::bit_cast<uint32_t>(p.z) == std::bit_cast<uint32_t>(q.z);
+    };
+    EXPECT_TRUE(point(x.GetCentreX(), y.GetCentreX()) && point(x.GetScaleX(), y.GetScaleX()) &&
+                point(x.GetCentreY(), y.GetCentreY()) && point(x.GetScaleY(), y.GetScaleY()));
+    auto coef = [](const TMatrix& p, const TMatrix& q) {
+      if (p.GetRows() != q.GetRows()) return false;
+      for (int i = 0; i < p.GetRows(); ++i)
+        if (std::bit_cast<uint64_t>(p[i][0]) != std::bit_cast<uint64_t>(q[i][0])) return false;
+      return true;
+    };
+    EXPECT_TRUE(coef(x.GetCoefX(), y.GetCoefX()) && coef(x.GetCoefY(), y.GetCoefY()));
+  };
+  same(a.WorldToPixel, b.WorldToPixel, "world to pixel");
+  same(a.PixelToWorld, b.PixelToWorld, "pixel to world");
+}
+}  // namespace
+
+// Every grid size the counting takes, 3 x 3 to 12 x 12, and tables from
+// positions (a lattice after a counted grid of another order): saved and
+// read back, the same maps.
+TEST(ScnFile, TablesReadBackWithTheMapsTheyWereSavedWith) {
+  for (int columns = 3; columns <= 12; ++columns)
+    for (int rows = 3; rows <= 12; ++rows) {
+      SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+      TGridSpec g;
+      g.spacing = 22;
+      g.radius = 6;
+      g.columns = columns;
+      g.rows = rows;
+      g.width = (columns + 1) * 22 + 3;
+      g.height = (rows + 1) * 22 + 5;
+      g.cx = 23.4;
+      g.cy = 21.7;
+      g.angleDeg = 0.6;
+      g.noise = 3;
+      g.seed = columns * 13 + rows;
+      TImgTabs tabs;
+      TImgTab* t = tabs.AddTable();
+      t->Picture = FromGrey(CircleGridPicture(g));
+      ASSERT_EQ(t->CountGridTableCircle(1.5f, 125, nullptr), 1);
+      ASSERT_EQ(t->Columns * t->Rows, columns * rows);
+      std::stringstream s;
+      ASSERT_EQ(tabs.SaveTable(s), 1);
+      TImgTabs loaded;
+      ASSERT_EQ(loaded.LoadTable(s), 1);
+      ExpectSameMaps(*t, *loaded.Table(0));
+      // The evaluation at the points, both ways, without the offset.
+      for (int k = 0; k < t->PixelPoints.GetRows(); ++k) {
+        const float px = static_cast<float>(t->PixelPoints[k][0]);
+        const float py = static_cast<float>(t->PixelPoints[k][1]);
+        float a[2], b[2];
+        t->PixelToWorld.Evaluate(px, py, a[0], a[1]);
+        loaded.Table(0)->PixelToWorld.Evaluate(px, py, b[0], b[1]);
+        ASSERT_TRUE(a[0] == b[0] && a[1] == b[1]) << k;
+      }
+    }
+  // 30 positions of a stage that does not stop on a lattice: fitted at
+  // order 3, though order 5 could be fitted from them too.
+  {
+    SCOPED_TRACE("30 scattered positions");
+    TImgTabs tabs;
+    TImgTab* t = tabs.AddTable();
+    t->Picture = Pattern(640, 480);
+    synthetic_detail::TNoise rng(3);
+    TTabPoses p;
+    for (int k = 0; k < 30; ++k) {
+      const float x = static_cast<float>(2.0 * (k % 6) + 0.4 * rng.Next());
+      const float y = static_cast<float>(2.0 * (k / 6) + 0.4 * rng.Next());
+      p.Add(TTabPos(x, y, 100 + 40 * x + 0.3f * x * y, 400 - 40 * y + 0.2f * x * x));
+    }
+    ASSERT_EQ(tabs.CountTable(p), 1);
+    ASSERT_EQ(t->GetOrder(), 3);
+    std::stringstream s;
+    ASSERT_EQ(tabs.SaveTable(s), 1);
+    TImgTabs loaded;
+    ASSERT_EQ(loaded.LoadTable(s), 1);
+    ExpectSameMaps(*t, *loaded.Table(0));
+  }
+  // A table counted at order 3, then made from 8 positions (a lattice of
+  // 100 pairs).
+  TImgTabs tabs;
+  TImgTab* t = tabs.AddTable();
+  t->Picture = Pattern(64, 48);
+  t->ChooseMapOrder(30);
+  TTabPoses p;
+  for (int k = 0; k < 9; ++k)
+    if (k != 4) p.Add(TTabPos(k % 3 - 1.0f, k / 3 - 1.0f, 30 + 20.0f * (k % 3), 25 - 15.0f * (k / 3)));
+  ASSERT_EQ(tabs.CountTable(p), 1);
+  std::stringstream s;
+  ASSERT_EQ(tabs.SaveTable(s), 1);
+  TImgTabs loaded;
+  ASSERT_EQ(loaded.LoadTable(s), 1);
+  ExpectSameMaps(*t, *loaded.Table(0));
+  // And a linear table made where a count of 9 points had set order 2.
+  t->ChooseMapOrder(9);
+  ASSERT_EQ(t->SetResolution(0.1f, 0.2f), 1);
+  std::stringstream linear;
+  ASSERT_EQ(tabs.SaveTable(linear), 1);
+  ASSERT_EQ(loaded.LoadTable(linear), 1);
+  ExpectSameMaps(*t, *loaded.Table(0));
 }
 
 // Bytes changed anywhere: the reader either refuses the file (and keeps

@@ -212,7 +212,26 @@ TEST(FunTable, XAndYShareTheLargerHalfRange) {
   EXPECT_EQ(t.GetScaleX().z, t.GetScaleY().z);
 }
 
-// Fits that cannot be solved fail and leave the previous fit in place.
+namespace {
+// A linear map (pixel -> 0.05 mm, world y upward) sampled on a lattice of
+// c x r pixels, turned by deg degrees about its first point.
+std::vector<std::array<float, 4>> LinearLattice(int c, int r, double deg) {
+  std::vector<std::array<float, 4>> out;
+  const double a = deg * M_PI / 180;
+  for (int i = 0; i < c; ++i)
+    for (int j = 0; j < r; ++j) {
+      const double x = 103.5 + 47.25 * (i * std::cos(a) - j * std::sin(a));
+      const double y = 61.25 + 47.25 * (i * std::sin(a) + j * std::cos(a));
+      out.push_back({static_cast<float>(x), static_cast<float>(y), static_cast<float>(0.05 * x),
+                     static_cast<float>(0.05 * (480 - y))});
+    }
+  return out;
+}
+}  // namespace
+
+// Fits that cannot be solved fail and leave the previous fit in place. The
+// lattices are singular only relative to their scale: their rank is short
+// of the terms (19 of 21 for 5 x 5 at order 5), their pivots not near 0.
 TEST(FunTable, UnsolvableFitsAreRefusedAndKeepThePreviousFit) {
   struct TCase {
     const char* name;
@@ -229,6 +248,10 @@ TEST(FunTable, UnsolvableFitsAreRefusedAndKeepThePreviousFit) {
        2},
       {"fewer samples than terms", {{{0, 0, 0, 1}}, {{1, 0, 1, 0}}, {{0, 1, 1, 1}}, {{1, 1, 3, 2}}},
        2},
+      {"5 x 5 lattice at order 5", LinearLattice(5, 5, 0), 5},
+      {"5 x 5 lattice turned by half a degree at order 5", LinearLattice(5, 5, 0.5), 5},
+      {"3 x 9 lattice at order 3", LinearLattice(3, 9, 0), 3},
+      {"9 x 4 lattice at order 5", LinearLattice(9, 4, 0), 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

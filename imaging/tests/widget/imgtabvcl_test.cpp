@@ -438,6 +438,7 @@ TEST_F(ImgTabVclTest, CountingAndFilesShowTheirProgress) {
   t->Picture = TBmp24(640, 480, 200);
   image.Picture()->Bitmap()->SetSize(t->GetWidth(), t->GetHeight());
   EXPECT_EQ(tab.CountTable(1.0f, &image, 0), 0);  // a disk is no grid
+  EXPECT_NE(tab.LastError().find("Too few grid points"), std::string::npos) << tab.LastError();
   EXPECT_EQ(scope.LastName, "CountTab");
   EXPECT_EQ(scope.Loops, 4);
 }
