@@ -39,7 +39,7 @@ PLATFORM = {
     'events': ['component'],
     'ini': ['diag', 'text'],
     'strings': ['diag', 'text'],
-    'office': ['diag', 'text', 'strings'],
+    'office': ['diag', 'text', 'strings', 'ui'],
     'win32': ['raster', 'ui', 'diag', 'text'],
     'vcl': ['win32', 'component', 'events'],
     'gdi': ['vcl'],

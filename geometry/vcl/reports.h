@@ -29,6 +29,15 @@ std::vector<std::string> ReportValueNames(TSolidObj* doc);
 // The column (position in names) of each value of feature f: its n-th value
 // of a name goes to the n-th column of that name; -1 where there is none.
 std::vector<int> ReportValueColumns(TSolid* f, const std::vector<std::string>& names);
+// Value j of feature f as the results tree and the Word report show it:
+// the number of the feature's value text (GetValueText) at the value's full
+// precision, so a sheet cell has the unit and convention of the text
+// (degrees where the text shows degrees, an angle in the text's range). The
+// value is matched to the shown number as it stands, in degrees from
+// radians, or a turn off; where none matches, the shown number itself; a
+// text without a number leaves the value as it is.
+double ReportShownValue(TSolid* f, int j);
+
 // The position of the nth (from 0) entry of name in names by the same
 // comparison; -1 when absent.
 int FindReportValueName(const std::vector<std::string>& names, const std::string& name, int nth = 0);

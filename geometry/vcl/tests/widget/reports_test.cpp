@@ -439,9 +439,11 @@ TEST_F(ReportsTest, OfficeSuiteShowsBothReportsOnA4WithTheirPictureAndEveryValue
   ASSERT_EQ(pdfs.size(), 2u);
   for (const std::string& pdf : pdfs) {
     ASSERT_FALSE(pdf.empty());
-    for (const auto& s : office_render::PageSizes(pdf)) {  // A4
-      EXPECT_NEAR(s.Width, 595.3, 1);
-      EXPECT_NEAR(s.Height, 841.9, 1);
+    // A4, the document upright, the sheet across.
+    const bool sheetPdf = pdf == pdfs[1];
+    for (const auto& s : office_render::PageSizes(pdf)) {
+      EXPECT_NEAR(s.Width, sheetPdf ? 841.9 : 595.3, 1);
+      EXPECT_NEAR(s.Height, sheetPdf ? 595.3 : 841.9, 1);
     }
   }
   // Word: the picture fills the text width between the 90-point margins and stays square.
@@ -468,22 +470,33 @@ TEST_F(ReportsTest, OfficeSuiteShowsBothReportsOnA4WithTheirPictureAndEveryValue
     // Its own size, whatever widths the columns get.
     const std::string drawing = office_render::ZipEntry(sheet, "xl/drawings/drawing1.xml");
     if (!drawing.empty()) {
-      EXPECT_NE(drawing.find("<xdr:ext cx=\"6096000\" cy=\"6096000\"/>"), std::string::npos);
+      long long cx = 0, cy = 0;
+      const std::size_t at = drawing.find("<xdr:ext ");
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_EQ(std::sscanf(drawing.c_str() + at, "<xdr:ext cx=\"%lld\" cy=\"%lld\"", &cx, &cy), 2);
+      EXPECT_EQ(cx, cy);
+      EXPECT_LE(cx, 6096000);  // 640 pixels, or less to fit a page
+      EXPECT_GE(cx, 6096000 * 96 / 100);
     }
     const std::string text = office_render::Text(pdfs[1]);
     for (const char* v : {"Meskora Works", "-0.02", "91.25", "88.75", "8.000001", "45.5"})
       EXPECT_NE(text.find(v), std::string::npos) << v << "\n" << text;
-    const QImage page = office_render::Page(pdfs[1], 1);
+    // The rows on the first page; the picture, too high for the rest of
+    // it, whole on the second, at its own size (480 points) but for the
+    // free row the page begins with, and square.
+    ASSERT_EQ(office_render::PageCount(pdfs[1]), 2);
+    const QImage first = office_render::Page(pdfs[1], 1);
+    first.save(QString(MESKORA_BINARY_DIR) + "/geometry/vcl/report_sheet_page1.png");
+    office_render::Page(pdfs[1], 2).save(QString(MESKORA_BINARY_DIR) + "/geometry/vcl/report_sheet_page2.png");
+    EXPECT_TRUE(office_render::Box(first, office_render::IsRed).isEmpty());
+    const QImage page = office_render::Page(pdfs[1], 2);
     const QRect pic = office_render::Box(page, office_render::IsRed);
-    const QRect ink = office_render::Box(page, [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; });
     ASSERT_FALSE(pic.isEmpty());
-    // Printed one page wide: at most 480 points, within the page, square.
+    EXPECT_GE(pic.width(), 465);
     EXPECT_LE(pic.width(), 481);
-    EXPECT_GE(pic.width(), 400);
-    EXPECT_LE(pic.right(), 595);
+    EXPECT_LE(pic.right(), page.width());
     EXPECT_NEAR(pic.height(), pic.width(), 2);
-    EXPECT_LT(ink.bottom(), pic.top());
-    EXPECT_EQ(office_render::PageCount(pdfs[1]), 1);
+    EXPECT_LE(pic.bottom(), page.height() - 36);
   }
 }
 
