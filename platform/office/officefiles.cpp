@@ -292,7 +292,20 @@ TXlsxPrintLayout XlsxPrintLayout(const TXlsxSheet& s) {
       l.Zoom = int(scale * 100);
     }
   }
+  // The last title column ("$A:$B" -> 2) when the sheet prints across pages.
+  int titleColumns = 0;
+  if (!l.FitToWidth) {
+    titleColumns = 1;
+    const std::string& t = s.PageSetup.PrintTitleColumns;
+    const std::size_t colon = t.rfind(':');
+    std::string last = colon == std::string::npos ? t : t.substr(colon + 1);
+    int n = 0;
+    for (char c : last)
+      if (c >= 'A' && c <= 'Z') n = n * 26 + (c - 'A' + 1);
+    if (n > 0 && n < 100) titleColumns = n;
+  }
   for (const auto& p : s.Pictures) {
+    l.PictureColumns.push_back(std::max(p.Col, titleColumns + 1));
     int w = std::max(p.Width, 1), h = std::max(p.Height, 1);
     const double least = std::min(double(w), printable / 2);  // printed pixels
     if (w * scale < least) {
@@ -390,9 +403,14 @@ std::string DrawingXml(const TXlsxSheet& s) {
   int id = 0;
   for (const auto& p : s.Pictures) {
     const auto [w, h] = layout.PictureSizes[size_t(id)];
+    const int col = layout.PictureColumns[size_t(id)];
     ++id;
     const long long cx = (long long)w * 9525, cy = (long long)h * 9525;
-    o << "<xdr:oneCellAnchor><xdr:from><xdr:col>" << std::max(p.Col - 1, 0) << "</xdr:col><xdr:colOff>0</xdr:colOff>"
+    // Moved past the title columns: a few pixels into its column, so the
+    // repeated columns do not show its edge.
+    const long long colOff = col != p.Col ? 4 * 9525 : 0;
+    o << "<xdr:oneCellAnchor><xdr:from><xdr:col>" << std::max(col - 1, 0) << "</xdr:col><xdr:colOff>" << colOff
+      << "</xdr:colOff>"
       << "<xdr:row>" << std::max(p.Row - 1, 0) << "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
       << "<xdr:ext cx=\"" << cx << "\" cy=\"" << cy << "\"/>"
       << "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" << id + 1 << "\" name=\"Picture " << id << "\"/>"

@@ -77,6 +77,9 @@ struct TXlsxPrintLayout {
   int Zoom = 100;
   bool FitToWidth = true;
   std::vector<std::pair<int, int>> PictureSizes;
+  // The column (from 1) of each picture: after the title columns when they
+  // repeat, as a reader repeats what lies in them on every page.
+  std::vector<int> PictureColumns;
   std::vector<int> RowBreaks;  // rows (from 1) that begin a new page
 };
 TXlsxPrintLayout XlsxPrintLayout(const TXlsxSheet& sheet);
