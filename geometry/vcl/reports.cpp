@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,14 @@ TOleVariant Text(const std::string& s) { return TOleVariant(s); }
 std::unique_ptr<TBitmap> MakeReportPicture(TSolidObj* doc, TImgViewSeam* view, int width) {
   if (width <= 0) return nullptr;
   if (view) {
-    const mTRect range = view->GetAllRange();
+    mTRect range = view->GetAllRange();
+    // Without the background picture the range is the features' own box:
+    // a margin keeps what is drawn at its edges (lines, the axis letters,
+    // numbers) whole in the picture.
+    if (!view->GetBackground() && !range.IsEmpty()) {
+      const float m = 0.05f * std::max(range.right - range.left, range.bottom - range.top);
+      range = mTRect(range.left - m, range.top - m, range.right + m, range.bottom + m);
+    }
     std::unique_ptr<TBitmap> bmp = view->GetBitmap(range, width, view->GetBackground() ? -1 : width);
     // A view without a calibration table draws nothing: the picture is
     // then made as without a view rather than lost.

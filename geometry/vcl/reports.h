@@ -11,7 +11,9 @@
 #include "platform/vcl/graphics.h"
 
 // The features' picture, width pixels wide: the view's calibrated picture
-// of its whole range when a view is given and can draw one, else the
+// of its whole range (with a margin of 5 % of its larger side when the view
+// does not show its background, so nothing drawn at the edge of the
+// features' box is cut) when a view is given and can draw one, else the
 // document drawn on a white square framed in black through a projection of
 // the document's extent (a flat axis gets an extent of 0.5).
 std::unique_ptr<TBitmap> MakeReportPicture(TSolidObj* doc, TImgViewSeam* view, int width);

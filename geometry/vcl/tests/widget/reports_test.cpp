@@ -364,16 +364,22 @@ TEST_F(ReportsTest, PictureWithoutAViewFramesTheDocument) {
 
 TEST_F(ReportsTest, PictureFromTheView) {
   TFakeView view;
+  // Without the background the features' box gets a margin of 5 % of its
+  // larger side (40 - 2 = 38), so nothing at its edges is cut.
   const struct {
     bool background;
     int height;
-  } cases[] = {{false, 200}, {true, -1}};
+    mTRect range;
+  } cases[] = {{false, 200, {1 - 1.9f, 2 - 1.9f, 30 + 1.9f, 40 + 1.9f}}, {true, -1, {1, 2, 30, 40}}};
   for (const auto& c : cases) {
     view.Background = c.background;
     std::unique_ptr<TBitmap> bmp = MakeReportPicture(vcl.GetObj(), &view, 200);
     EXPECT_EQ(view.AskedWidth, 200);
     EXPECT_EQ(view.AskedHeight, c.height);
-    EXPECT_EQ(view.AskedRange.right, 30);
+    EXPECT_FLOAT_EQ(view.AskedRange.left, c.range.left);
+    EXPECT_FLOAT_EQ(view.AskedRange.top, c.range.top);
+    EXPECT_FLOAT_EQ(view.AskedRange.right, c.range.right);
+    EXPECT_FLOAT_EQ(view.AskedRange.bottom, c.range.bottom);
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bmp->Height(), c.background ? 100 : 200);
     EXPECT_EQ(bmp->Handle()->Image().pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
