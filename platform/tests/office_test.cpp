@@ -365,9 +365,15 @@ TEST_F(OfficeTest, TheOperatorIsToldWhereTheReportIsAndMaySaveItElsewhere) {
     ASSERT_EQ(int(boxes.size()), c.Boxes);
     // The first box names the file, and says whether it could be opened.
     EXPECT_EQ(boxes[0], LoadStr(c.Opens ? 11970 : 11971) + "\n" + f);
-    if (c.Boxes > 1) EXPECT_EQ(boxes[1], LoadStr(11972) + "\n" + d + "/" + c.SaveAs);
-    if (c.SaveAs) EXPECT_EQ(QFileInfo::exists(QString::fromStdString(d + "/" + c.SaveAs)), c.Copied);
-    if (c.Copied) EXPECT_EQ(Slurp(d + "/" + c.SaveAs), Slurp(f));
+    if (c.Boxes > 1) {
+      EXPECT_EQ(boxes[1], LoadStr(11972) + "\n" + d + "/" + c.SaveAs);
+    }
+    if (c.SaveAs) {
+      EXPECT_EQ(QFileInfo::exists(QString::fromStdString(d + "/" + c.SaveAs)), c.Copied);
+    }
+    if (c.Copied) {
+      EXPECT_EQ(Slurp(d + "/" + c.SaveAs), Slurp(f));
+    }
     // Told once: a later change of the same report rewrites it silently.
     EXPECT_TRUE(OfficeFlush());
   }
