@@ -11,11 +11,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cmath>
+#include <sstream>
 
 #include "app/datatool.h"
 #include "app/mapimgdoc.h"
+#include "app/objtree.h"
 #include "imaging/imgvcl.h"
 #include "geometry/base/session.h"
 #include "geometry/vcl/solidobjdlgs.h"
@@ -125,4 +129,55 @@ TEST_F(ReportsFromWindow, WordPictureKeepsWhatLiesOnItsEdges) {
   const QRect box = office_render::Box(page, [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100; });
   ASSERT_FALSE(box.isEmpty());  // the features' blue
   EXPECT_GT(box.left(), 90 + 2);  // right of the text margin, where the picture starts
+}
+
+// The sheet's numbers are the results tree's: the parallel-distance
+// feature's angles in degrees as the tree shows them, not in the radians
+// the feature keeps.
+TEST_F(ReportsFromWindow, ExcelValuesAreTheNumbersTheTreeShows) {
+  const std::string missing = office_render::Missing();
+  TDataToolDlg w;
+  Start(w);
+  TMapImgDocVCL* doc = w.Doc();
+  w.Action("spdIILineClick")->trigger();
+  for (TPoint2D p : {TPoint2D(-6, -4), TPoint2D(-1, -4), TPoint2D(4, -4), TPoint2D(-6, 3), TPoint2D(-1, 3.1f),
+                     TPoint2D(4, 2.9f)})
+    doc->PushPoint2D(p, 0);
+  doc->CheckInput(0);
+  ASSERT_EQ(w.SolidObjVcl1()->GetItemNo(), 1);
+  // The tree's numbers of the feature's values.
+  ASSERT_EQ(w.ObjTree1->topLevelItemCount(), 1);
+  QTreeWidgetItem* node = w.ObjTree1->topLevelItem(0);
+  ASSERT_EQ(node->childCount(), 5);
+  std::vector<double> tree;
+  const QRegularExpression number("(-?[0-9]+\\.[0-9]+)");
+  for (int j = 0; j < node->childCount(); ++j) {
+    const QRegularExpressionMatch m = number.match(node->child(j)->text(0));
+    ASSERT_TRUE(m.hasMatch()) << node->child(j)->text(0).toStdString();
+    tree.push_back(m.captured(1).toDouble());
+  }
+  EXPECT_NEAR(tree[4], 89.4, 0.1);  // perpendicularity, degrees
+
+  ExpectPictureDialog(0);
+  w.Action("TranExcel")->trigger();
+  ASSERT_TRUE(OfficeFlush());
+  ASSERT_EQ(written.size(), 1u);
+  // The cells of the feature's row, by openpyxl.
+  const std::string cmd = "/usr/bin/python3 -c 'import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1])"
+                          "[\"Meskora\"]; print(\" \".join(repr(ws.cell(7, c).value) for c in range(3, 8)))' " +
+                          office_render::Quote(written.back()) + " 2>/dev/null";
+  std::istringstream cells(office_render::Run(cmd));
+  std::vector<double> sheet;
+  for (double v; cells >> v;) sheet.push_back(v);
+  if (sheet.empty()) GTEST_SKIP() << "python3-openpyxl missing";
+  ASSERT_EQ(sheet.size(), tree.size());
+  for (std::size_t j = 0; j < tree.size(); ++j)
+    EXPECT_NEAR(sheet[j], tree[j], 0.0005 + 1e-6) << j;  // the tree's text has 3 decimals
+  if (!missing.empty()) GTEST_SKIP() << "LibreOffice or poppler missing: " << missing;
+  const auto pdfs = office_render::ToPdf({written.back()}, dir.path().toStdString());
+  ASSERT_EQ(pdfs.size(), 1u);
+  ASSERT_FALSE(pdfs[0].empty());
+  const std::string text = office_render::Text(pdfs[0]);
+  EXPECT_NE(text.find("89.4"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1.56"), std::string::npos) << text;
 }
