@@ -83,10 +83,10 @@ TEST_F(StringTableTest, BadTableIsReportedOnFirstUse) {
 }
 
 TEST_F(StringTableTest, MissingStringsAreTheTraditionalNumbersWithoutText) {
-  // The shipped tables: English and the converted Chinese ones are complete.
-  for (const char* code : {"zh-TW", "en-US", "zh-CN", "zh-HK", "zh-SG"})
+  // The shipped tables are complete: English and Japanese by hand, the
+  // Simplified and Hong Kong ones converted.
+  for (const char* code : {"zh-TW", "en-US", "zh-CN", "zh-HK", "zh-SG", "ja-JP"})
     EXPECT_EQ(MissingStrings(code), std::vector<int>{}) << code;
-  EXPECT_FALSE(MissingStrings("ja-JP").empty());
 
   ReplaceStringTable("zh-TW", "1\tA\n2\tB\n3\tC\n");
   ReplaceStringTable("en-US", "2\tb\n7\textra\n");

@@ -113,12 +113,10 @@ TEST_F(LanguageSwitch, ChoiceIsRecordedOnlyForThreeLetterLanguages) {
     tagLang recorded;
   };
   const Step steps[] = {
-      {lgJPN, false, lgCHT, "zh-TW", lgMax},  // its table is not complete
-      {lgENU, true, lgENU, "en-US", lgENU},
-      {lgCHK, true, lgCHK, "zh-HK", lgENU},  // no abbreviation: the last one stays
-      {lgCHSG, true, lgCHSG, "zh-SG", lgENU},
+      {lgJPN, true, lgJPN, "ja-JP", lgJPN},
+      {lgCHK, true, lgCHK, "zh-HK", lgJPN},  // no abbreviation: the last one stays
+      {lgCHSG, true, lgCHSG, "zh-SG", lgJPN},
       {lgCHS, true, lgCHS, "zh-CN", lgCHS},
-      {lgJPN, false, lgCHS, "zh-CN", lgCHS},
       {lgMax, false, lgCHS, "zh-CN", lgCHS},  // the end mark is no language
       {-1, false, lgCHS, "zh-CN", lgCHS},
   };
@@ -158,7 +156,7 @@ TEST_F(LanguageSwitch, OnlyCompleteTablesAreSwitchedTo) {
   struct TCase {
     tagLang Lang;
     bool Accepted;
-  } cases[] = {{lgCHT, true}, {lgENU, true}, {lgCHS, true}, {lgCHK, true}, {lgCHSG, true}, {lgJPN, false}};
+  } cases[] = {{lgCHT, true}, {lgENU, true}, {lgCHS, true}, {lgCHK, true}, {lgCHSG, true}, {lgJPN, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(LanguageTable[c.Lang].Code);
     TLanguageVcl lang(nullptr);
@@ -182,7 +180,7 @@ TEST_F(LanguageSwitch, OnlyCompleteTablesAreSwitchedTo) {
       }
       changed += text.toStdString() != traditional[id];
     }
-    if (c.Lang == lgENU || c.Lang == lgCHS || c.Lang == lgCHSG) {
+    if (c.Lang == lgENU || c.Lang == lgCHS || c.Lang == lgCHSG || c.Lang == lgJPN) {
       EXPECT_GT(changed, int(ids.size()) / 3);
     }
   }
