@@ -760,9 +760,6 @@ class TWindowPrintSource : public TPrintSource {
   TSolidObjVcl* PrintObjVcl() override { return W.SolidObjVcl1(); }
   TPrgSpcVcl* PrintSpcVcl() override { return W.PrgSpcVcl1(); }
   TImgViewSeam* PrintMeasureView() override { return W.ImageMea; }
-  double PrintOverviewAspect() override {
-    return W.WholeImg && W.WholeImg->width() > 0 ? double(W.WholeImg->height()) / W.WholeImg->width() : 0.75;
-  }
   TDataToolParts& W;
 };
 

@@ -98,7 +98,9 @@ bool TLanguageVcl::SwitchLanguage(int n) {
   if (state.Contains(csDesigning) || state.Contains(csLoading)) return false;
   if (n < 0 || n >= lgMax) return false;
   const TLanguageInfo& info = LanguageTable[n];
-  if (!SetStringLanguage(info.Code)) return false;
+  // A table that lacks texts would show Traditional Chinese under this
+  // language's name: such a language is not there to switch to.
+  if (!MissingStrings(info.Code).empty() || !SetStringLanguage(info.Code)) return false;
   if (std::strlen(info.Abbreviation) == 3) {
     const std::string file = ChoiceFileName();
     try {

@@ -38,8 +38,8 @@ class TLanguageVcl : public TComponent {
   tagLang GetLanguage() const { return FLanguage; }
 
   // Switches to language n (see the header). Nothing while designed or
-  // loading, nor for a language without a table; returns whether it
-  // switched. A choice that cannot be recorded is reported; the switch
+  // loading, nor for a language without a complete table (one text for
+  // every entry of zh-TW); returns whether it switched. A choice that cannot be recorded is reported; the switch
   // itself goes on.
   bool SwitchLanguage(int n);
 

@@ -17,15 +17,27 @@ TReportLayout MakeReportLayout(int lineHeight, int pageWidth, int pageHeight, do
   l.X0 = 2 * l.L;
   l.N = int(std::lround(double(pageHeight) / l.L));
   l.Nc = (pageHeight - 2 * l.L) / l.L;
+  if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 0.75;
+  // At most half the page, and never more than the lines below the header
+  // leave, so the whole picture and then the list are on the first page.
+  const double tallest = std::max(0, std::min(pageHeight / 2, (l.N - 14) * l.L));
   l.PW = int(pageWidth * 0.2 * 4);
-  l.PH = int(aspect * l.PW);
+  if (aspect * l.PW > tallest) {
+    l.PH = int(tallest);
+    l.PW = int(tallest / aspect);
+  } else {
+    l.PH = int(aspect * l.PW);
+  }
   l.P = (l.L + l.PH) / l.L + 1;
   return l;
 }
 
+// The pages hold one run of lines below their headers, N - 12 a page: the
+// picture's P lines, then one line a feature.
 int ReportPageCount(int features, const TReportLayout& l) {
-  const int perPage = std::max(1, l.Nc - 12);
-  return int(double(features + l.P) / perPage + 1);
+  const int perPage = std::max(1, l.N - 12);
+  const int lines = std::max(0, features) + std::max(0, l.P);
+  return std::max(1, (lines + perPage - 1) / perPage);
 }
 
 int ReportFirstFeature(int page, const TReportLayout& l) {
@@ -38,7 +50,15 @@ TReportPrinter::~TReportPrinter() = default;
 TReportLayout TReportPrinter::Layout(TPrinterCanvas& printer) {
   printer.SetFontSize(10);
   return MakeReportLayout(printer.Canvas()->TextHeight("Hi") + 10, printer.PageWidth(),
-                          printer.PageHeight(), FSource.PrintOverviewAspect());
+                          printer.PageHeight(), PictureAspect());
+}
+
+double TReportPrinter::PictureAspect() {
+  TImgViewSeam* view = FSource.PrintMeasureView();
+  if (!view || !view->GetBackground()) return 1.0;
+  const mTRect r = view->GetAllRange();
+  const double w = double(r.right) - r.left, h = double(r.bottom) - r.top;
+  return w > 0 && h > 0 && std::isfinite(h / w) ? h / w : 0.75;
 }
 
 int TReportPrinter::PageCount(TPrinterCanvas& printer, int) {
@@ -60,7 +80,7 @@ bool TReportPrinter::Print(QPrinter* printer, int spc) {
     TSolidObjVcl* obj = FSource.PrintObjVcl();
     const int features = obj && obj->GetObj() ? obj->GetObj()->GetCount() : 0;
     pages = ReportPageCount(features, MakeReportLayout(c.TextHeight("Hi") + 10, int(inch.width() * dpi),
-                                                       int(inch.height() * dpi), FSource.PrintOverviewAspect()));
+                                                       int(inch.height() * dpi), PictureAspect()));
   }
   if (!FDialog) FDialog = std::make_unique<QPrintDialog>(printer);
   FDialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -134,12 +154,10 @@ void TReportPrinter::PrintPage(TPrinterCanvas& printer, int page) {
     const TRect r(X0, m * L + L, X0 + l.PW, m * L + L + l.PH);
     TImgViewSeam* view = FSource.PrintMeasureView();
     if (view && view->GetBackground()) {
-      const int s = std::min(l.PW, l.PH);
-      if (std::unique_ptr<TBitmap> bmp = view->GetBitmap(view->GetAllRange(), s, s)) {
-        TCanvas* src = bmp->Canvas();
-        for (int y = 0; y < s && y < bmp->Height(); ++y)
-          for (int x = 0; x < s && x < bmp->Width(); ++x) canvas->SetPixel(r.Left + x, r.Top + y, src->Pixel(x, y));
-      }
+      // The whole range at the picture's own aspect, so it fills the
+      // rectangle without bands.
+      if (std::unique_ptr<TBitmap> bmp = view->GetBitmap(view->GetAllRange(), l.PW, l.PH))
+        canvas->Draw(r.Left, r.Top, bmp.get());
     } else {
       canvas->Brush->Style = bsClear;
       canvas->Pen->Color = clBlack;

@@ -22,8 +22,6 @@ class TPrintSource {
   // The measuring view (its picture is printed when it shows its
   // background); null for none.
   virtual TImgViewSeam* PrintMeasureView() { return nullptr; }
-  // Height over width of the overview view.
-  virtual double PrintOverviewAspect() { return 0.75; }
 };
 
 // The feature report's layout in page pixels.
@@ -36,9 +34,13 @@ struct TReportLayout {
   int P = 0;       // lines the picture takes
 };
 
-TReportLayout MakeReportLayout(int lineHeight, int pageWidth, int pageHeight, double overviewAspect);
-// Pages of a feature report; at least one feature line a page is counted,
-// so a page too short for the header never divides by zero.
+// The picture is 0.8 of the page wide at the height over width of what it
+// shows (pictureAspect), but never more than half the page high: a tall
+// picture is narrowed instead, so the list always follows it on the page.
+TReportLayout MakeReportLayout(int lineHeight, int pageWidth, int pageHeight, double pictureAspect);
+// Pages of a feature report: the pages that hold the picture's lines and
+// the feature lines, none blank. At least one feature line a page is
+// counted, so a page too short for the header never divides by zero.
 int ReportPageCount(int features, const TReportLayout& layout);
 // The first feature of a page.
 int ReportFirstFeature(int page, const TReportLayout& layout);
@@ -59,6 +61,9 @@ class TReportPrinter {
 
  private:
   TReportLayout Layout(TPrinterCanvas& printer);
+  // Height over width of the printed picture: the measuring view's whole
+  // range when it shows its picture, else the square the drawing fills.
+  double PictureAspect();
   TPrintSource& FSource;
   std::unique_ptr<QPrintDialog> FDialog;
 };

@@ -6,8 +6,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <numbers>
 
 #include "core/draw/projection.h"
 #include "core/draw/worldcanvas.h"
@@ -42,7 +47,14 @@ TOleVariant Text(const std::string& s) { return TOleVariant(s); }
 std::unique_ptr<TBitmap> MakeReportPicture(TSolidObj* doc, TImgViewSeam* view, int width) {
   if (width <= 0) return nullptr;
   if (view) {
-    const mTRect range = view->GetAllRange();
+    mTRect range = view->GetAllRange();
+    // Without the background picture the range is the features' own box:
+    // a margin keeps what is drawn at its edges (lines, the axis letters,
+    // numbers) whole in the picture.
+    if (!view->GetBackground() && !range.IsEmpty()) {
+      const float m = 0.05f * std::max(range.right - range.left, range.bottom - range.top);
+      range = mTRect(range.left - m, range.top - m, range.right + m, range.bottom + m);
+    }
     std::unique_ptr<TBitmap> bmp = view->GetBitmap(range, width, view->GetBackground() ? -1 : width);
     // A view without a calibration table draws nothing: the picture is
     // then made as without a view rather than lost.
@@ -86,6 +98,48 @@ std::vector<int> NameOccurrences(TSolid* f) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number a value text shows after its name, and half its last digit.
+bool ShownNumber(const std::string& text, const std::string& name, double& value, double& half) {
+  std::string rest = text.compare(0, name.size(), name) == 0 ? text.substr(name.size()) : text;
+  const std::size_t at = rest.find_first_not_of(" \t");
+  if (at == std::string::npos) return false;
+  rest.erase(0, at);
+  const bool negative = rest[0] == '-';
+  const char* digits = rest.c_str() + (negative || rest[0] == '+');
+  // Degrees, minutes and seconds: D.MM'SS"
+  int d = 0, m = 0, sec = 0, used = 0;
+  if (std::sscanf(digits, "%d.%2d'%2d\"%n", &d, &m, &sec, &used) == 3 && used > 0) {
+    value = (negative ? -1.0 : 1.0) * (d + m / 60.0 + sec / 3600.0);
+    half = 0.5 / 3600.0;
+    return true;
+  }
+  const char* end = rest.c_str() + rest.size();
+  const std::from_chars_result r = std::from_chars(rest.c_str() + (rest[0] == '+'), end, value);
+  if (r.ec != std::errc() || !std::isfinite(value)) return false;
+  const char* point = std::strchr(rest.c_str(), '.');
+  int decimals = 0;
+  if (point && point < r.ptr)
+    for (const char* c = point + 1; c < r.ptr && *c >= '0' && *c <= '9'; ++c) ++decimals;
+  half = 0.5 * std::pow(10.0, -decimals);
+  return true;
+}
+
+}  // namespace
+
+double ReportShownValue(TSolid* f, int j) {
+  const long double v = f->GetValue(j);
+  double shown = 0, half = 0;
+  if (!ShownNumber(f->GetValueText(j), f->GetValueName(j), shown, half)) return double(v);
+  const long double deg = v * (180.0L / std::numbers::pi_v<long double>);
+  // Rounding of the text (from a float) and of the conversions.
+  const double slack = half * (1 + 1e-6) + 1e-6 * std::max(1.0, std::fabs(shown));
+  for (long double c : {v, deg, deg - 360, deg + 360, v - 360, v + 360})
+    if (std::fabs(double(c) - shown) <= slack) return double(c);
+  return shown;
+}
 
 std::vector<std::string> ReportValueNames(TSolidObj* doc) {
   std::vector<std::string> names;
@@ -193,6 +247,11 @@ void TSolidObjVcl::ExcelReport(TImgViewSeam* view, int width) {
                     .OlePropertyGet("Worksheets")
                     .OlePropertyGet("Item", {TOleVariant(int32_t(1))});
   FExcelSheet.OlePropertySet("Name", Text("Meskora"));
+  // A row of one feature's values is wide: landscape, and where the sheet
+  // prints across pages each page repeats the feature's number and name.
+  TOleVariant page = FExcelSheet.OlePropertyGet("PageSetup");
+  page.OlePropertySet("Orientation", TOleVariant(int32_t(2)));  // xlLandscape
+  page.OlePropertySet("PrintTitleColumns", Text("$A:$B"));
   FExcelCells = FExcelSheet.OlePropertyGet("Cells");
   auto cell = [this](int row, int col, const TOleVariant& v) {
     FExcelCells.OlePropertySet("_Default", {TOleVariant(int32_t(row)), TOleVariant(int32_t(col)), v});
@@ -224,7 +283,9 @@ void TSolidObjVcl::ExcelReport(TImgViewSeam* view, int width) {
     for (int j = 0; j < static_cast<int>(columns.size()); ++j) {
       const int m = columns[size_t(j)];
       if (m < 0) continue;
-      cell(7 + k, 3 + m, TOleVariant(static_cast<float>(f->GetValue(j))));
+      // In the unit and convention the results tree and the Word report
+      // show, not the definition's (radians, another angle range).
+      cell(7 + k, 3 + m, TOleVariant(static_cast<float>(ReportShownValue(f, j))));
     }
   }
 

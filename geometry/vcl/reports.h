@@ -11,7 +11,9 @@
 #include "platform/vcl/graphics.h"
 
 // The features' picture, width pixels wide: the view's calibrated picture
-// of its whole range when a view is given and can draw one, else the
+// of its whole range (with a margin of 5 % of its larger side when the view
+// does not show its background, so nothing drawn at the edge of the
+// features' box is cut) when a view is given and can draw one, else the
 // document drawn on a white square framed in black through a projection of
 // the document's extent (a flat axis gets an extent of 0.5).
 std::unique_ptr<TBitmap> MakeReportPicture(TSolidObj* doc, TImgViewSeam* view, int width);
@@ -29,6 +31,15 @@ std::vector<std::string> ReportValueNames(TSolidObj* doc);
 // The column (position in names) of each value of feature f: its n-th value
 // of a name goes to the n-th column of that name; -1 where there is none.
 std::vector<int> ReportValueColumns(TSolid* f, const std::vector<std::string>& names);
+// Value j of feature f as the results tree and the Word report show it:
+// the number of the feature's value text (GetValueText) at the value's full
+// precision, so a sheet cell has the unit and convention of the text
+// (degrees where the text shows degrees, an angle in the text's range). The
+// value is matched to the shown number as it stands, in degrees from
+// radians, or a turn off; where none matches, the shown number itself; a
+// text without a number leaves the value as it is.
+double ReportShownValue(TSolid* f, int j);
+
 // The position of the nth (from 0) entry of name in names by the same
 // comparison; -1 when absent.
 int FindReportValueName(const std::vector<std::string>& names, const std::string& name, int nth = 0);

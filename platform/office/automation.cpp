@@ -1,22 +1,29 @@
 #include "platform/office/automation.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "platform/diag/diagnostics.h"
 #include "platform/office/officefiles.h"
 #include "platform/strings/strings.h"
+#include "platform/ui/dialogs.h"
 
 // ---------- variant ----------
 
@@ -99,7 +106,6 @@ class TReport {
 };
 
 std::vector<std::weak_ptr<TReport>> gReports;
-int gReportCounter = 0;
 
 std::string OutputDir() {
   std::string dir = gSettings.OutputDir;
@@ -108,19 +114,87 @@ std::string OutputDir() {
   return dir;
 }
 
+// The first ReportN.ext whose number no report of either kind has, created
+// empty at once (O_EXCL), so neither this run nor another one writes a
+// second report over it.
+std::string NewReportFile(const std::string& ext) {
+  const std::string dir = OutputDir();
+  for (int n = 1; n < 1000000; ++n) {
+    const std::string base = dir + "/Report" + std::to_string(n), f = base + ext;
+    const std::string other = base + (ext == ".docx" ? ".xlsx" : ".docx");
+    if (::access(other.c_str(), F_OK) == 0) continue;
+    const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return f;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+std::string Caption() {
+  const QString app = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+  return app.isEmpty() ? std::string("Meskora") : app.toStdString();
+}
+
+// A copy through a temporary file beside the target, renamed over it only
+// when complete.
+bool CopyReport(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  const std::string tmp = to + ".~tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.flush();
+    if (!out || (!in.good() && !in.eof())) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), to.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Opens the report and tells the operator where it is; when nothing could
+// open it, offers to save a copy elsewhere.
+void OpenAndTell(TReport& r) {
+  const bool opened = gSettings.Open ? gSettings.Open(r.FileName)
+                                     : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(r.FileName)));
+  if (opened) {
+    Dialogs().MessageBox(nullptr, LoadStr(11970) + "\n" + r.FileName, Caption(), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (Dialogs().MessageBox(nullptr, LoadStr(11971) + "\n" + r.FileName, Caption(), MB_YESNO | MB_ICONWARNING) !=
+      IDYES)
+    return;
+  TSaveDialog dlg;
+  dlg.Title = LoadStr(11973);
+  const std::string ext = r.Extension().substr(1);
+  dlg.Filter = (ext == "docx" ? "Word (*.docx)|*.docx" : "Excel (*.xlsx)|*.xlsx");
+  dlg.DefaultExt = ext;
+  dlg.FileName = QFileInfo(QString::fromStdString(r.FileName)).fileName().toStdString();
+  if (!dlg.Execute() || dlg.FileName.empty()) return;
+  if (!CopyReport(r.FileName, dlg.FileName))
+    Dialogs().MessageBox(nullptr, LoadStr(11972) + "\n" + dlg.FileName, Caption(), MB_OK | MB_ICONERROR);
+}
+
 bool WriteReport(TReport& r) {
   r.Pending = false;
-  if (r.FileName.empty()) {
-    r.FileName = OutputDir() + "/Report" + std::to_string(++gReportCounter) + r.Extension();
-  }
-  if (!r.Write(r.FileName)) {
-    DiagWrite("Office: cannot write " + r.FileName);
+  if (r.FileName.empty()) r.FileName = NewReportFile(r.Extension());
+  if (r.FileName.empty() || !r.Write(r.FileName)) {
+    DiagWrite("Office: cannot write " + (r.FileName.empty() ? OutputDir() + "/Report*" + r.Extension() : r.FileName));
     return false;
   }
   if (gSettings.OnWritten) gSettings.OnWritten(r.FileName);
   if (r.Visible && !r.Opened && gSettings.OpenWithDesktop) {
     r.Opened = true;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(r.FileName)));
+    OpenAndTell(r);
   }
   return true;
 }
@@ -370,11 +444,40 @@ class TExcelCells : public TOleObject {
   size_t FSheet;
 };
 
+class TExcelPageSetup : public TOleObject {
+ public:
+  TExcelPageSetup(std::shared_ptr<TExcelBook> b, size_t s) : FBook(std::move(b)), FSheet(s) {}
+  TOleVariant Get(const std::string& name, const std::vector<TOleVariant>& a) override {
+    TXlsxPageSetup& p = FBook->Sheets.at(FSheet).PageSetup;
+    if (name == "Orientation") return int32_t(p.Landscape ? 2 : 1);
+    if (name == "PrintTitleColumns") return p.PrintTitleColumns;
+    return TOleObject::Get(name, a);
+  }
+  void Set(const std::string& name, const std::vector<TOleVariant>& a, const TOleVariant& v) override {
+    TXlsxPageSetup& p = FBook->Sheets.at(FSheet).PageSetup;
+    if (name == "Orientation") {
+      const int o = v.AsInt();  // xlPortrait, xlLandscape
+      if (o != 1 && o != 2) throw EOleError("Unable to set the Orientation property of the PageSetup class");
+      p.Landscape = o == 2;
+    } else if (name == "PrintTitleColumns") {
+      p.PrintTitleColumns = v.AsString();
+    } else {
+      return TOleObject::Set(name, a, v);
+    }
+    Changed(FBook);
+  }
+
+ private:
+  std::shared_ptr<TExcelBook> FBook;
+  size_t FSheet;
+};
+
 class TExcelSheet : public TOleObject {
  public:
   TExcelSheet(std::shared_ptr<TExcelBook> b, size_t s) : FBook(std::move(b)), FSheet(s) {}
   TOleVariant Get(const std::string& name, const std::vector<TOleVariant>& a) override {
     if (name == "Cells") return Obj(std::make_shared<TExcelCells>(FBook, FSheet));
+    if (name == "PageSetup") return Obj(std::make_shared<TExcelPageSetup>(FBook, FSheet));
     if (name == "Name") return FBook->Sheets.at(FSheet).Name;
     return TOleObject::Get(name, a);
   }
@@ -485,7 +588,7 @@ TOleVariant TExcelWorkbooks::Call(const std::string& name, const std::vector<TOl
   if (name == "Add") {
     // -4167 (xlWBATWorksheet) and no argument both give one worksheet.
     auto b = std::make_shared<TExcelBook>();
-    b->Sheets.push_back(TXlsxSheet{"Sheet1", {}, {}});
+    b->Sheets.push_back(TXlsxSheet{"Sheet1", {}, {}, {}});
     b->Visible = FApp->Visible;
     FApp->Books.push_back(b);
     Track(b);

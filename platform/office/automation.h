@@ -70,9 +70,17 @@ class TOleObject : public std::enable_shared_from_this<TOleObject> {
 TOleVariant CreateOleObject(const std::string& progId);
 
 // Where the reports go and what happens after they are written.
+// A report gets a file name of its own (ReportN with the first N free in
+// the folder, taken at once so another run cannot take it too): no earlier
+// report is ever written over. When first written, a visible report is
+// opened, and the operator is told the file's path through the dialog
+// service; when no program could open it, he is told so and offered to save
+// a copy elsewhere.
 struct TOfficeSettings {
   std::string OutputDir;                 // empty: <temp>/meskora-reports
-  bool OpenWithDesktop = true;           // open a report once, when first written
+  bool OpenWithDesktop = true;           // open and tell, once, when first written
+  // Opens a written file; empty: the desktop's default program.
+  std::function<bool(const std::string& file)> Open;
   std::function<void(const std::string& file)> OnWritten;  // after every write
 };
 TOfficeSettings& OfficeSettings();
@@ -82,6 +90,9 @@ TOfficeSettings& OfficeSettings();
 // Returns false when a write failed (reported through the diagnostics sink).
 bool OfficeFlush();
 
+// A sheet's "PageSetup" takes "Orientation" (1 portrait, 2 landscape) and
+// "PrintTitleColumns" ("$A:$A"); see TXlsxPageSetup for how a sheet prints.
+//
 // "Paste" inserts the picture on the application's clipboard (QClipboard):
 // in a document into the paragraph, scaled down to the text width when
 // wider; on a sheet at column A below the last row, at its size in pixels.

@@ -259,13 +259,96 @@ std::string XlsxNumberText(double value, bool single) {
 
 namespace {
 
+// A column of the default width (8.43 digits of the default font) is 64
+// pixels; margins are the spreadsheet's own, 0.7 inch left and right.
+constexpr int kColumnPixels = 64, kRowPixels = 20;
+double PrintableWidthPixels(const TXlsxPageSetup& p) {
+  const double page = p.Landscape ? 841.89 : 595.28;  // A4, points
+  return (page - 2 * 0.7 * 72) * 96 / 72;
+}
+double PrintableHeightPixels(const TXlsxPageSetup& p) {
+  const double page = p.Landscape ? 595.28 : 841.89;
+  return (page - 2 * 0.75 * 72) * 96 / 72;
+}
+
+}  // namespace
+
+TXlsxPrintLayout XlsxPrintLayout(const TXlsxSheet& s) {
+  TXlsxPrintLayout l;
+  int columns = 0;
+  for (const auto& c : s.Cells) columns = std::max(columns, c.first.second);
+  double width = double(columns) * kColumnPixels;
+  for (const auto& p : s.Pictures) width = std::max(width, double(p.Col - 1) * kColumnPixels + p.Width);
+  const double printable = PrintableWidthPixels(s.PageSetup);
+  double scale = 1;
+  if (width > printable) {
+    scale = printable / width;
+    if (scale * 100 < TXlsxPageSetup::MinFitZoom) {
+      // Smaller would not be legible: across pages at the least zoom.
+      scale = TXlsxPageSetup::MinFitZoom / 100.0;
+      l.FitToWidth = false;
+      l.Zoom = TXlsxPageSetup::MinFitZoom;
+    } else {
+      l.Zoom = int(scale * 100);
+    }
+  }
+  // The last title column ("$A:$B" -> 2) when the sheet prints across pages.
+  int titleColumns = 0;
+  if (!l.FitToWidth) {
+    titleColumns = 1;
+    const std::string& t = s.PageSetup.PrintTitleColumns;
+    const std::size_t colon = t.rfind(':');
+    std::string last = colon == std::string::npos ? t : t.substr(colon + 1);
+    int n = 0;
+    for (char c : last)
+      if (c >= 'A' && c <= 'Z') n = n * 26 + (c - 'A' + 1);
+    if (n > 0 && n < 100) titleColumns = n;
+  }
+  for (const auto& p : s.Pictures) {
+    l.PictureColumns.push_back(std::max(p.Col, titleColumns + 1));
+    int w = std::max(p.Width, 1), h = std::max(p.Height, 1);
+    const double least = std::min(double(w), printable / 2);  // printed pixels
+    if (w * scale < least) {
+      const double grown = least / scale;
+      h = int(std::lround(h * grown / w));
+      w = int(std::lround(grown));
+    }
+    // Never higher than a page (less the free row the page begins with).
+    const double tallest = PrintableHeightPixels(s.PageSetup) / scale - kRowPixels;
+    if (h > tallest) {
+      w = std::max(1, int(w * tallest / h));
+      h = int(tallest);
+    }
+    l.PictureSizes.emplace_back(w, h);
+  }
+  // Rows of a page at this scale; a picture that would cross the end of
+  // its page starts the next one.
+  const int rowsPerPage = std::max(1, int(PrintableHeightPixels(s.PageSetup) / scale / kRowPixels));
+  std::vector<std::size_t> order(s.Pictures.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s.Pictures[a].Row < s.Pictures[b].Row; });
+  int pageFirst = 1;
+  for (std::size_t i : order) {
+    const int row = s.Pictures[i].Row;
+    while (row - pageFirst >= rowsPerPage) pageFirst += rowsPerPage;
+    const int rows = (l.PictureSizes[i].second + kRowPixels - 1) / kRowPixels;
+    if (row - 1 > pageFirst && row - pageFirst + rows > rowsPerPage) {
+      l.RowBreaks.push_back(row);
+      pageFirst = row - 1;
+    }
+  }
+  return l;
+}
+
+namespace {
+
 std::string SheetXml(const TXlsxSheet& s, int drawingRel) {
+  const TXlsxPrintLayout layout = XlsxPrintLayout(s);
   std::ostringstream o;
   o << kXmlHead
     << "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-       // Printed one page wide: a picture is not cut at a column boundary.
-       "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetData>";
+       "<sheetPr><pageSetUpPr fitToPage=\"" << (layout.FitToWidth ? 1 : 0) << "\"/></sheetPr><sheetData>";
   int row = 0;
   for (const auto& [rc, cell] : s.Cells) {
     if (rc.first != row) {
@@ -286,7 +369,23 @@ std::string SheetXml(const TXlsxSheet& s, int drawingRel) {
   if (row) o << "</row>";
   o << "</sheetData>"
        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
-       "<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\" orientation=\"portrait\"/>";
+       "<pageSetup paperSize=\"9\" ";
+  // Fitted to the page width while that stays legible, else at the least
+  // zoom across pages (the title columns repeated, see the workbook).
+  if (layout.FitToWidth)
+    o << "fitToWidth=\"1\" fitToHeight=\"0\" ";
+  else
+    o << "scale=\"" << layout.Zoom << "\" ";
+  o << "orientation=\"" << (s.PageSetup.Landscape ? "landscape" : "portrait") << "\"/>";
+  if (!layout.RowBreaks.empty()) {
+    o << "<rowBreaks count=\"" << layout.RowBreaks.size() << "\" manualBreakCount=\"" << layout.RowBreaks.size()
+      << "\">";
+    // A break lies below the row given. The page begins one row above the
+    // picture's (the free row before it), so the page before does not show
+    // the picture's edge.
+    for (int r : layout.RowBreaks) o << "<brk id=\"" << r - 2 << "\" max=\"16383\" man=\"1\"/>";
+    o << "</rowBreaks>";
+  }
   if (drawingRel) o << "<drawing r:id=\"rId1\"/>";
   o << "</worksheet>";
   return o.str();
@@ -295,6 +394,7 @@ std::string SheetXml(const TXlsxSheet& s, int drawingRel) {
 // Pictures anchored at one cell with their own size, so they keep their
 // pixels whatever widths the reader's fonts give the columns.
 std::string DrawingXml(const TXlsxSheet& s) {
+  const TXlsxPrintLayout layout = XlsxPrintLayout(s);
   std::ostringstream o;
   o << kXmlHead
     << "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
@@ -302,9 +402,15 @@ std::string DrawingXml(const TXlsxSheet& s) {
        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
   int id = 0;
   for (const auto& p : s.Pictures) {
+    const auto [w, h] = layout.PictureSizes[size_t(id)];
+    const int col = layout.PictureColumns[size_t(id)];
     ++id;
-    const long long cx = (long long)std::max(p.Width, 1) * 9525, cy = (long long)std::max(p.Height, 1) * 9525;
-    o << "<xdr:oneCellAnchor><xdr:from><xdr:col>" << std::max(p.Col - 1, 0) << "</xdr:col><xdr:colOff>0</xdr:colOff>"
+    const long long cx = (long long)w * 9525, cy = (long long)h * 9525;
+    // Moved past the title columns: a few pixels into its column, so the
+    // repeated columns do not show its edge.
+    const long long colOff = col != p.Col ? 4 * 9525 : 0;
+    o << "<xdr:oneCellAnchor><xdr:from><xdr:col>" << std::max(col - 1, 0) << "</xdr:col><xdr:colOff>" << colOff
+      << "</xdr:colOff>"
       << "<xdr:row>" << std::max(p.Row - 1, 0) << "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
       << "<xdr:ext cx=\"" << cx << "\" cy=\"" << cy << "\"/>"
       << "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" << id + 1 << "\" name=\"Picture " << id << "\"/>"
@@ -374,7 +480,20 @@ bool WriteXlsx(const std::string& file, const std::vector<TXlsxSheet>& sheets) {
     }
     entries.emplace_back("xl/worksheets/sheet" + n + ".xml", SheetXml(s, drawing));
   }
-  book << "</sheets></workbook>";
+  book << "</sheets>";
+  // Sheets printed across pages repeat their title columns on every page.
+  std::string titles;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (XlsxPrintLayout(sheets[i]).FitToWidth) continue;
+    std::string name = sheets[i].Name.empty() ? "Sheet" + std::to_string(i + 1) : sheets[i].Name, quoted;
+    for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    const std::string& columns = sheets[i].PageSetup.PrintTitleColumns;
+    titles += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(i) + "\">" +
+              XmlEscape("'" + quoted + "'!" + (columns.empty() ? std::string("$A:$A") : columns)) +
+              "</definedName>";
+  }
+  if (!titles.empty()) book << "<definedNames>" << titles << "</definedNames>";
+  book << "</workbook>";
   bookRels << Relationship("rIdStyles", "styles", "styles.xml") << "</Relationships>";
   types << "</Types>";
   entries.emplace_back("[Content_Types].xml", types.str());

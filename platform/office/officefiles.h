@@ -51,11 +51,38 @@ struct TXlsxPicture {
   int Row = 1, Col = 1;      // top left cell, from 1, as the automation addresses cells
   int Width = 0, Height = 0;  // pixels at 96 dpi, whatever the column widths
 };
+// How a sheet prints on A4. A sheet is fitted to the page width, but never
+// below MinFitZoom per cent: a wider sheet prints at that scale across
+// pages, the title columns (the first column unless set) repeated on each.
+// A picture is then printed at least half the printable width (never above
+// its own size), keeping its aspect.
+struct TXlsxPageSetup {
+  bool Landscape = false;
+  std::string PrintTitleColumns;  // "$A:$A" form; empty: the first column
+  static constexpr int MinFitZoom = 60;
+};
 struct TXlsxSheet {
   std::string Name;
   std::map<std::pair<int, int>, TXlsxCell> Cells;  // (row, column) from 1
   std::vector<TXlsxPicture> Pictures;
+  TXlsxPageSetup PageSetup;
 };
+
+// How WriteXlsx prints a sheet: the zoom (per cent), whether it is fitted to
+// the page width, and the printed size of each picture in pixels at 96 dpi.
+// A picture is never cut by a page end: one higher than a page is made to
+// fit it, and a page break goes before the row of a picture that would
+// cross the end of its page.
+struct TXlsxPrintLayout {
+  int Zoom = 100;
+  bool FitToWidth = true;
+  std::vector<std::pair<int, int>> PictureSizes;
+  // The column (from 1) of each picture: after the title columns when they
+  // repeat, as a reader repeats what lies in them on every page.
+  std::vector<int> PictureColumns;
+  std::vector<int> RowBreaks;  // rows (from 1) that begin a new page
+};
+TXlsxPrintLayout XlsxPrintLayout(const TXlsxSheet& sheet);
 
 bool WriteXlsx(const std::string& file, const std::vector<TXlsxSheet>& sheets);
 

@@ -1,7 +1,18 @@
 # Turns the string-table data files (lang/<code>.txt) into one C++ source of
-# byte strings. Run as: cmake -DLANG_DIR=<dir> -DOUT=<file.cpp> -P embed_strings.cmake
-file(GLOB files ${LANG_DIR}/*.txt)
-list(SORT files)
+# byte strings. Run as:
+#   cmake -DLANG_DIR=<dir> [-DGEN_DIR=<dir>] -DOUT=<file.cpp> -P embed_strings.cmake
+# A table in GEN_DIR (made at build time) takes the place of the one of the
+# same name in LANG_DIR.
+file(GLOB own ${LANG_DIR}/*.txt)
+set(files "")
+foreach(f IN LISTS own)
+  get_filename_component(name ${f} NAME)
+  if(GEN_DIR AND EXISTS ${GEN_DIR}/${name})
+    list(APPEND files ${GEN_DIR}/${name})
+  else()
+    list(APPEND files ${f})
+  endif()
+endforeach()
 set(body "")
 set(entries "")
 set(i 0)

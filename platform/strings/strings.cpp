@@ -159,6 +159,18 @@ std::vector<std::string> StringLanguages() {
   return codes;
 }
 
+std::vector<int> MissingStrings(const std::string& code) {
+  TState& s = State();
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  std::vector<int> missing;
+  TTable* base = Table(s, kFallback);
+  if (!base) return missing;
+  TTable* t = Table(s, code);
+  for (const auto& [id, text] : base->Texts)
+    if (!t || !t->Texts.count(id)) missing.push_back(id);
+  return missing;
+}
+
 std::vector<std::string> StringTableErrors(const std::string& code) {
   TState& s = State();
   std::lock_guard<std::mutex> lock(s.Mutex);

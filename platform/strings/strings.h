@@ -22,6 +22,11 @@ std::vector<std::string> StringLanguages();
 // in errors as "line N: ...".
 std::map<int, std::string> ParseStringTable(std::string_view text, std::vector<std::string>* errors);
 
+// The numbers of zh-TW that the language's table has no text for (every
+// one when there is no such table). A language switch refuses a table that
+// is not complete, rather than showing Traditional Chinese under its name.
+std::vector<int> MissingStrings(const std::string& code);
+
 // The problems found in a compiled-in table (also written to the diagnostics
 // sink when the table is first used).
 std::vector<std::string> StringTableErrors(const std::string& code);

@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "platform/office/officefiles.h"
 #include "platform/session/session.h"
 #include "platform/strings/strings.h"
+#include "platform/ui/dialogs.h"
 #include "tests/support/officerender.h"
 
 namespace {
@@ -253,6 +255,128 @@ TEST_F(OfficeTest, OfficeSuiteShowsA4PagesFittedPicturesAndTheTablesScript) {
   EXPECT_NEAR(pic.width(), 225, 3);
   EXPECT_NEAR(pic.height(), pic.width(), 2);
   EXPECT_LT(ink.bottom(), pic.top());
+}
+
+std::string Slurp(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One visible report of either kind, written.
+std::string Export(bool word, const std::vector<std::string>& written) {
+  TOleVariant app;  // the report lives as long as its application
+  if (word) {
+    app = CreateOleObject("Word.Application");
+    app.OlePropertySet("Visible", true);
+    app.OlePropertyGet("Documents").OleProcedure("Add");
+    app.OlePropertyGet("ActiveDocument").OlePropertyGet("Paragraphs").OleFunction("Item", {int32_t(1)})
+        .OlePropertyGet("Range").OlePropertySet("Text", "word report");
+  } else {
+    app = CreateOleObject("Excel.Application");
+    app.OlePropertySet("Visible", true);
+    app.OlePropertyGet("Workbooks").OleProcedure("Add", {int32_t(-4167)});
+    app.OlePropertyGet("Workbooks").OlePropertyGet("Item", {int32_t(1)}).OlePropertyGet("Worksheets")
+        .OlePropertyGet("Item", {int32_t(1)}).OlePropertyGet("Cells")
+        .OlePropertySet("_Default", {int32_t(1), int32_t(1), "excel report"});
+  }
+  EXPECT_TRUE(OfficeFlush());
+  return written.empty() ? std::string() : written.back();
+}
+
+// A report never takes the name of an earlier one, in this run or after a
+// restart (the session reset a new process starts with), of either kind.
+TEST_F(OfficeTest, NoReportIsWrittenOverAnEarlierOne) {
+  const std::string d = dir.path().toStdString();
+  std::ofstream(d + "/Report1.xlsx") << "an earlier run's sheet";
+  std::ofstream(d + "/Report2.docx") << "an earlier run's document";
+  struct TStep {
+    bool Word;
+    bool Restart;  // a new run before the export
+    const char* File;
+  } steps[] = {{false, false, "Report3.xlsx"}, {true, false, "Report4.docx"}, {true, true, "Report5.docx"},
+               {false, true, "Report6.xlsx"}};
+  std::map<std::string, std::string> earlier = {{d + "/Report1.xlsx", "an earlier run's sheet"},
+                                                {d + "/Report2.docx", "an earlier run's document"}};
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.File);
+    if (s.Restart) {
+      ResetPlatformSession();
+      OfficeSettings().OutputDir = d;
+      OfficeSettings().OpenWithDesktop = false;
+      OfficeSettings().OnWritten = [this](const std::string& f) { written.push_back(f); };
+    }
+    const std::string f = Export(s.Word, written);
+    EXPECT_EQ(f, d + "/" + s.File);
+    for (const auto& [file, bytes] : earlier) EXPECT_EQ(Slurp(file), bytes) << file;
+    earlier[f] = Slurp(f);
+  }
+  // The reports read back as what was written into them.
+  const std::vector<std::string> pdfs =
+      office_render::Missing().empty() ? office_render::ToPdf({d + "/Report3.xlsx", d + "/Report5.docx"}, d)
+                                       : std::vector<std::string>{};
+  if (!pdfs.empty()) {
+    EXPECT_NE(office_render::Text(pdfs[0]).find("excel report"), std::string::npos);
+    EXPECT_NE(office_render::Text(pdfs[1]).find("word report"), std::string::npos);
+  }
+}
+
+// The operator is told where a report is; when no program opens it he is
+// told so and may save a copy elsewhere.
+TEST_F(OfficeTest, TheOperatorIsToldWhereTheReportIsAndMaySaveItElsewhere) {
+  const std::string d = dir.path().toStdString();
+  struct TCase {
+    const char* What;
+    bool Opens;
+    int Answer;            // to the question when nothing opened it
+    const char* SaveAs;    // the file dialog's answer; null: cancelled
+    bool Copied;
+    int Boxes;
+  } cases[] = {
+      {"opened", true, 0, nullptr, false, 1},
+      {"not opened, not saved", false, IDNO, nullptr, false, 1},
+      {"not opened, saved elsewhere", false, IDYES, "elsewhere/copy.xlsx", true, 1},
+      {"not opened, the save dialog cancelled", false, IDYES, nullptr, false, 1},
+      {"not opened, the copy fails", false, IDYES, "missing/folder/copy.xlsx", false, 2},
+  };
+  ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TScriptedDialogsScope script;
+    std::vector<std::string> opened;
+    OfficeSettings().OpenWithDesktop = true;
+    OfficeSettings().Open = [&](const std::string& f) {
+      opened.push_back(f);
+      return c.Opens;
+    };
+    script->ExpectMessageBox(c.Opens ? IDOK : c.Answer);
+    if (c.Answer == IDYES) {
+      if (c.SaveAs)
+        script->ExpectFileDialog(d + "/" + c.SaveAs);
+      else
+        script->ExpectFileDialogCancel();
+    }
+    if (c.Boxes > 1) script->ExpectMessageBox(IDOK);
+    const std::string f = Export(false, written);
+    EXPECT_TRUE(script->AllAnswersUsed());
+    ASSERT_EQ(opened, std::vector<std::string>{f});
+    std::vector<std::string> boxes;
+    for (const auto& call : script->Calls())
+      if (call.Kind == TScriptedDialogs::TCall::ckMessageBox) boxes.push_back(call.Text);
+    ASSERT_EQ(int(boxes.size()), c.Boxes);
+    // The first box names the file, and says whether it could be opened.
+    EXPECT_EQ(boxes[0], LoadStr(c.Opens ? 11970 : 11971) + "\n" + f);
+    if (c.Boxes > 1) {
+      EXPECT_EQ(boxes[1], LoadStr(11972) + "\n" + d + "/" + c.SaveAs);
+    }
+    if (c.SaveAs) {
+      EXPECT_EQ(QFileInfo::exists(QString::fromStdString(d + "/" + c.SaveAs)), c.Copied);
+    }
+    if (c.Copied) {
+      EXPECT_EQ(Slurp(d + "/" + c.SaveAs), Slurp(f));
+    }
+    // Told once: a later change of the same report rewrites it silently.
+    EXPECT_TRUE(OfficeFlush());
+  }
 }
 
 }  // namespace

@@ -81,3 +81,30 @@ TEST_F(StringTableTest, BadTableIsReportedOnFirstUse) {
   ASSERT_EQ(diag.Lines().size(), 1u);
   EXPECT_EQ(diag.Lines()[0], "String table ja-JP: line 2: no tab between number and text");
 }
+
+TEST_F(StringTableTest, MissingStringsAreTheTraditionalNumbersWithoutText) {
+  // The shipped tables are complete: English and Japanese by hand, the
+  // Simplified and Hong Kong ones converted.
+  for (const char* code : {"zh-TW", "en-US", "zh-CN", "zh-HK", "zh-SG", "ja-JP"})
+    EXPECT_EQ(MissingStrings(code), std::vector<int>{}) << code;
+
+  ReplaceStringTable("zh-TW", "1\tA\n2\tB\n3\tC\n");
+  ReplaceStringTable("en-US", "2\tb\n7\textra\n");
+  EXPECT_EQ(MissingStrings("en-US"), (std::vector<int>{1, 3}));
+  EXPECT_EQ(MissingStrings("de-DE"), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(MissingStrings("zh-TW"), std::vector<int>{});
+  // The platform's table switch itself still takes a partial table, with
+  // the Traditional texts filling in.
+  ASSERT_TRUE(SetStringLanguage("en-US"));
+  EXPECT_EQ(LoadStr(1), "A");
+}
+
+TEST_F(StringTableTest, ConvertedTablesKeepTheirHandWordedTexts) {
+  ASSERT_TRUE(SetStringLanguage("zh-CN"));
+  EXPECT_EQ(LoadStr(11960), "切换语言前无法保存设置，设置保留在内存中。");  // by hand
+  EXPECT_EQ(LoadStr(9802), "档案格式错误!");                                  // converted
+  EXPECT_EQ(LoadStr(9557), "线");
+  ASSERT_TRUE(SetStringLanguage("zh-HK"));
+  EXPECT_EQ(LoadStr(9557), "線");
+  EXPECT_EQ(StringTableErrors("zh-CN"), std::vector<std::string>{});
+}

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -132,6 +135,74 @@ TEST_F(LanguageSwitch, ChoiceIsRecordedOnlyForThreeLetterLanguages) {
   TIniFile ini(TLanguageVcl::ChoiceFileName());
   EXPECT_EQ(ini.ReadSection("Locales").size(), 1u);
   EXPECT_EQ(QFileInfo(QString::fromStdString(ini.FileName())).dir().path(), dir.path());
+}
+
+// A language is there to switch to only with a text for every entry of the
+// Traditional table; otherwise its name would show Traditional Chinese.
+TEST_F(LanguageSwitch, OnlyCompleteTablesAreSwitchedTo) {
+  const std::vector<int> ids = [] {
+    std::vector<int> v;
+    for (int id = 0; id < 20000; ++id)
+      if (!LoadStr(id).empty()) v.push_back(id);
+    return v;
+  }();
+  ASSERT_GT(ids.size(), 500u);
+  std::map<int, std::string> traditional;
+  for (int id : ids) traditional[id] = LoadStr(id);
+  // Han ideographs, and the Traditional forms the Simplified tables must not keep.
+  const QRegularExpression han("[\\x{4e00}-\\x{9fff}]");
+  const QRegularExpression traditionalOnly("[線點圓資錯檔們這與會實輸]");
+
+  struct TCase {
+    tagLang Lang;
+    bool Accepted;
+  } cases[] = {{lgCHT, true}, {lgENU, true}, {lgCHS, true}, {lgCHK, true}, {lgCHSG, true}, {lgJPN, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(LanguageTable[c.Lang].Code);
+    TLanguageVcl lang(nullptr);
+    ASSERT_TRUE(SetStringLanguage("zh-TW"));
+    EXPECT_EQ(lang.SwitchLanguage(c.Lang), c.Accepted);
+    const std::vector<int> missing = MissingStrings(LanguageTable[c.Lang].Code);
+    EXPECT_EQ(missing.empty(), c.Accepted) << missing.size() << " texts missing";
+    if (!c.Accepted) {
+      EXPECT_EQ(GetStringLanguage(), "zh-TW");
+      continue;
+    }
+    // Every text is the table's own: worded in English, or converted.
+    int changed = 0;
+    for (int id : ids) {
+      const QString text = QString::fromStdString(LoadStr(id));
+      if (c.Lang == lgENU) {
+        EXPECT_FALSE(text.contains(han)) << id << " " << text.toStdString();
+      }
+      if (c.Lang == lgCHS || c.Lang == lgCHSG) {
+        EXPECT_FALSE(text.contains(traditionalOnly)) << id << " " << text.toStdString();
+      }
+      changed += text.toStdString() != traditional[id];
+    }
+    if (c.Lang == lgENU || c.Lang == lgCHS || c.Lang == lgCHSG || c.Lang == lgJPN) {
+      EXPECT_GT(changed, int(ids.size()) / 3);
+    }
+  }
+
+  // A table that lacks one text is not switched to: nothing changes, no
+  // event, nothing recorded.
+  RestoreStringTables();
+  std::string partial;
+  for (const auto& [id, text] : traditional)
+    if (id != 9557) partial += std::to_string(id) + "\tx\n";
+  ReplaceStringTable("en-US", partial);
+  EXPECT_EQ(MissingStrings("en-US"), std::vector<int>{9557});
+  const tagLang recorded = TLanguageVcl::RecordedLanguage();
+  TLanguageVcl lang(nullptr);
+  int events = 0;
+  lang.OnSwitchBefore = [&](TLanguageVcl*) { ++events; };
+  EXPECT_FALSE(lang.SwitchLanguage(lgENU));
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(lang.GetLanguage(), lgCHT);
+  EXPECT_EQ(GetStringLanguage(), "zh-TW");
+  EXPECT_EQ(TLanguageVcl::RecordedLanguage(), recorded);
+  EXPECT_TRUE(script->Calls().empty());
 }
 
 TEST_F(LanguageSwitch, NothingWhileDesignedOrLoading) {

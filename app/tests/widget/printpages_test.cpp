@@ -42,6 +42,13 @@ class TGreenView : public TImgViewSeam {
   }
 };
 
+// A tall view (four times as high as wide), as the overview of the main
+// window is.
+class TTallGreenView : public TGreenView {
+ public:
+  mTRect GetAllRange() override { return mTRect{0, 0, 10, 40}; }
+};
+
 bool HavePdftoppm() { return std::system("pdftoppm -v >/dev/null 2>&1") == 0; }
 
 // Pages of the PDF rendered at the page resolution.
@@ -106,10 +113,19 @@ TEST(PrintLayout, PageCountsAndFirstFeatures) {
   EXPECT_EQ(ReportFirstFeature(0, l), 0);
   EXPECT_EQ(ReportFirstFeature(1, l), 28);
   EXPECT_EQ(ReportPageCount(0, l), 1);
+  // Exactly the pages that hold lines: 48 lines a page below the header.
+  struct TCount {
+    int Features, P, Pages;
+  } counts[] = {{28, 20, 1}, {29, 20, 2}, {76, 20, 2}, {77, 20, 3}, {3, 20, 1}, {0, 48, 1}};
+  for (const TCount& c : counts) {
+    l.P = c.P;
+    EXPECT_EQ(ReportPageCount(c.Features, l), c.Pages) << c.Features << " " << c.P;
+  }
+  l.P = 20;
   // Pages too short for the header: one feature line a page is counted.
-  for (int nc : {12, 5, 0, -3}) {
-    l.Nc = nc;
-    EXPECT_EQ(ReportPageCount(10, l), 31) << nc;
+  for (int n : {12, 5, 0, -3}) {
+    l.N = n;
+    EXPECT_EQ(ReportPageCount(10, l), 30) << n;
   }
   const TReportLayout m = MakeReportLayout(20, 1000, 1400, 0.5);
   EXPECT_EQ(m.X0, 40);
@@ -120,6 +136,26 @@ TEST(PrintLayout, PageCountsAndFirstFeatures) {
   EXPECT_EQ(m.P, 22);
   // A zero line height is taken as 1.
   EXPECT_EQ(MakeReportLayout(0, 100, 100, 1).L, 1);
+
+  // A tall picture is narrowed to its aspect at half the page, so the
+  // header, the whole picture and list lines share the first page.
+  struct TPicture {
+    double Aspect;
+    int PW, PH;
+  } pictures[] = {{4.0, 175, 700}, {1.0, 700, 700}, {0.75, 800, 600}, {0.0, 800, 600}, {-1, 800, 600}};
+  for (const TPicture& c : pictures) {
+    const TReportLayout t = MakeReportLayout(20, 1000, 1400, c.Aspect);
+    EXPECT_EQ(t.PW, c.PW) << c.Aspect;
+    EXPECT_EQ(t.PH, c.PH) << c.Aspect;
+    EXPECT_LE(12 + t.P, t.N - 20) << c.Aspect;
+    EXPECT_EQ(ReportPageCount(3, t), 1) << c.Aspect;
+  }
+  // A page with little room below the header: the picture still ends on it.
+  for (int height : {300, 400, 600}) {
+    const TReportLayout t = MakeReportLayout(20, 1000, height, 4.0);
+    EXPECT_LE(12 + t.P, std::max(14, t.N)) << height;
+    EXPECT_GE(t.PH, 0) << height;
+  }
 }
 
 TEST_F(PrintPagesTest, MeasurementReportShowsHeaderPictureAndFeatures) {
@@ -148,6 +184,38 @@ TEST_F(PrintPagesTest, MeasurementReportShowsHeaderPictureAndFeatures) {
   EXPECT_GT(Count(p, 0.1, 0.25, 0.8, 0.5, Green), 1000);
   EXPECT_GT(Count(p, 0, 0.72, 1, 0.95, Dark), 50);
   EXPECT_EQ(Count(p, 0, 0.95, 1, 1, Dark), 0);
+}
+
+TEST_F(PrintPagesTest, ATallPictureKeepsItsAspectAndNoPageIsBlank) {
+  TTallGreenView view;
+  TFakeSource source(d);
+  source.View = &view;
+  TReportPrinter report(source);
+  for (int features : {3, 40}) {
+    SCOPED_TRACE(features);
+    while (d.Doc().GetCount() < features) d.Doc().Add(spc_widget_test::ValueFeature({1, 2}));
+    const QString pdf = Pdf(features == 3 ? "tall3.pdf" : "tall40.pdf");
+    ExpectPrintDialog();
+    ASSERT_TRUE(report.Print(&printer, 0));
+    if (!HavePdftoppm()) GTEST_SKIP() << "pdftoppm missing";
+    const std::vector<QImage> pages = Render(pdf);
+    ASSERT_EQ(int(pages.size()), features == 3 ? 1 : 2);
+    // The picture: green, four times as high as wide, on the upper half.
+    const QImage& p = pages[0];
+    int left = p.width(), right = -1, top = p.height(), bottom = -1;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x)
+        if (Green(QColor(p.pixel(x, y)))) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right, left);
+    EXPECT_NEAR(double(bottom - top + 1) / (right - left + 1), 4.0, 0.1);
+    EXPECT_LE(bottom, 0.75 * p.height());
+    // Feature lines below it on the first page, and on every further page.
+    EXPECT_GT(Count(p, 0, double(bottom + 5) / p.height(), 1, 1, Dark), 50);
+    for (std::size_t k = 1; k < pages.size(); ++k) EXPECT_GT(Count(pages[k], 0, 0, 1, 1, Dark), 50) << k;
+  }
 }
 
 TEST_F(PrintPagesTest, PagesOfTheChosenRangeAreEachPrinted) {

@@ -12,10 +12,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <unistd.h>
 
 #include "geometry/features/axiscursor.h"
+#include "geometry/features/sparallel.h"
 #include "geometry/tests/feature_fixture.h"
 #include "geometry/vcl/solidobjdlgs.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -25,6 +27,8 @@
 namespace {
 
 using feature_test::Queue;
+
+void QueueAll(std::initializer_list<TPoint3D> points) { Queue(points); }
 
 // A feature with values of given names, to lay out report columns.
 class TValueSolid : public TSolid {
@@ -360,16 +364,22 @@ TEST_F(ReportsTest, PictureWithoutAViewFramesTheDocument) {
 
 TEST_F(ReportsTest, PictureFromTheView) {
   TFakeView view;
+  // Without the background the features' box gets a margin of 5 % of its
+  // larger side (40 - 2 = 38), so nothing at its edges is cut.
   const struct {
     bool background;
     int height;
-  } cases[] = {{false, 200}, {true, -1}};
+    mTRect range;
+  } cases[] = {{false, 200, {1 - 1.9f, 2 - 1.9f, 30 + 1.9f, 40 + 1.9f}}, {true, -1, {1, 2, 30, 40}}};
   for (const auto& c : cases) {
     view.Background = c.background;
     std::unique_ptr<TBitmap> bmp = MakeReportPicture(vcl.GetObj(), &view, 200);
     EXPECT_EQ(view.AskedWidth, 200);
     EXPECT_EQ(view.AskedHeight, c.height);
-    EXPECT_EQ(view.AskedRange.right, 30);
+    EXPECT_FLOAT_EQ(view.AskedRange.left, c.range.left);
+    EXPECT_FLOAT_EQ(view.AskedRange.top, c.range.top);
+    EXPECT_FLOAT_EQ(view.AskedRange.right, c.range.right);
+    EXPECT_FLOAT_EQ(view.AskedRange.bottom, c.range.bottom);
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bmp->Height(), c.background ? 100 : 200);
     EXPECT_EQ(bmp->Handle()->Image().pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
@@ -439,9 +449,11 @@ TEST_F(ReportsTest, OfficeSuiteShowsBothReportsOnA4WithTheirPictureAndEveryValue
   ASSERT_EQ(pdfs.size(), 2u);
   for (const std::string& pdf : pdfs) {
     ASSERT_FALSE(pdf.empty());
-    for (const auto& s : office_render::PageSizes(pdf)) {  // A4
-      EXPECT_NEAR(s.Width, 595.3, 1);
-      EXPECT_NEAR(s.Height, 841.9, 1);
+    // A4, the document upright, the sheet across.
+    const bool sheetPdf = pdf == pdfs[1];
+    for (const auto& s : office_render::PageSizes(pdf)) {
+      EXPECT_NEAR(s.Width, sheetPdf ? 841.9 : 595.3, 1);
+      EXPECT_NEAR(s.Height, sheetPdf ? 595.3 : 841.9, 1);
     }
   }
   // Word: the picture fills the text width between the 90-point margins and stays square.
@@ -468,23 +480,176 @@ TEST_F(ReportsTest, OfficeSuiteShowsBothReportsOnA4WithTheirPictureAndEveryValue
     // Its own size, whatever widths the columns get.
     const std::string drawing = office_render::ZipEntry(sheet, "xl/drawings/drawing1.xml");
     if (!drawing.empty()) {
-      EXPECT_NE(drawing.find("<xdr:ext cx=\"6096000\" cy=\"6096000\"/>"), std::string::npos);
+      long long cx = 0, cy = 0;
+      const std::size_t at = drawing.find("<xdr:ext ");
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_EQ(std::sscanf(drawing.c_str() + at, "<xdr:ext cx=\"%lld\" cy=\"%lld\"", &cx, &cy), 2);
+      EXPECT_EQ(cx, cy);
+      EXPECT_LE(cx, 6096000);  // 640 pixels, or less to fit a page
+      EXPECT_GE(cx, 6096000 * 96 / 100);
     }
     const std::string text = office_render::Text(pdfs[1]);
     for (const char* v : {"Meskora Works", "-0.02", "91.25", "88.75", "8.000001", "45.5"})
       EXPECT_NE(text.find(v), std::string::npos) << v << "\n" << text;
-    const QImage page = office_render::Page(pdfs[1], 1);
+    // The rows on the first page; the picture, too high for the rest of
+    // it, whole on the second, at its own size (480 points) but for the
+    // free row the page begins with, and square.
+    ASSERT_EQ(office_render::PageCount(pdfs[1]), 2);
+    const QImage first = office_render::Page(pdfs[1], 1);
+    first.save(QString(MESKORA_BINARY_DIR) + "/geometry/vcl/report_sheet_page1.png");
+    office_render::Page(pdfs[1], 2).save(QString(MESKORA_BINARY_DIR) + "/geometry/vcl/report_sheet_page2.png");
+    EXPECT_TRUE(office_render::Box(first, office_render::IsRed).isEmpty());
+    const QImage page = office_render::Page(pdfs[1], 2);
     const QRect pic = office_render::Box(page, office_render::IsRed);
-    const QRect ink = office_render::Box(page, [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; });
     ASSERT_FALSE(pic.isEmpty());
-    // Printed one page wide: at most 480 points, within the page, square.
+    EXPECT_GE(pic.width(), 465);
     EXPECT_LE(pic.width(), 481);
-    EXPECT_GE(pic.width(), 400);
-    EXPECT_LE(pic.right(), 595);
+    EXPECT_LE(pic.right(), page.width());
     EXPECT_NEAR(pic.height(), pic.width(), 2);
-    EXPECT_LT(ink.bottom(), pic.top());
-    EXPECT_EQ(office_render::PageCount(pdfs[1]), 1);
+    EXPECT_LE(pic.bottom(), page.height() - 36);
   }
+}
+
+// A value kept as a turn from 0 to 360 degrees that the text shows between
+// -180 and 180, as angles of lines are shown.
+class TTurnSolid : public TValueSolid {
+ public:
+  TTurnSolid() : TValueSolid({{"角", 323.634f}}) {}
+  std::string GetValueText(int i) override { return i == 0 ? "角-36.366" : std::string(); }
+  TSolid* Clone() override { return new TTurnSolid(*this); }
+};
+
+// The sheet holds each value in the unit and convention the results tree
+// (the value's text) and the Word report show: degrees, not the radians of
+// the feature's definition; the text's angle range; decimal degrees where
+// the text shows degrees, minutes and seconds.
+TEST_F(ReportsTest, SheetValuesHaveTheUnitsTheTreeShows) {
+  const std::string missing = office_render::Missing();
+  QueueAll({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {0, 1, 0}, {5, 1.1f, 0}, {10, 0.9f, 0}});
+  ASSERT_NE(vcl.InputSolid(siIILINE, 0), nullptr);
+  QueueAll({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {0, 1, 0}, {5, 1.1f, 0}, {10, 0.9f, 0}});
+  TSolid* dms = vcl.InputSolid(siIILINE, 0);
+  ASSERT_NE(dms, nullptr);
+  dms->DecimalDegrees = 0;
+  vcl.GetObj()->Add(new TTurnSolid);
+  TSolid* lines = vcl.GetObj()->GetItem(0);
+  // What the tree shows, and what the definition holds.
+  EXPECT_EQ(lines->GetValueText(4), "垂直度89.427");
+  EXPECT_NEAR(double(lines->GetValue(4)), 1.5608, 1e-4);
+  EXPECT_EQ(dms->GetValueText(4), "垂直度89.25'38\"");
+
+  const double toDeg = 180 / std::numbers::pi;
+  const struct {
+    int Feature, Value;
+    double Want, Within;
+  } cases[] = {
+      {0, 3, double(lines->GetValue(3)) * toDeg, 1e-5},  // parallelism: degrees
+      {0, 3, -0.5729, 1e-3},
+      {0, 4, double(lines->GetValue(4)) * toDeg, 1e-5},
+      {0, 4, 89.427, 1e-3},
+      {0, 0, double(lines->GetValue(0)), 0},              // lengths stay
+      {1, 4, double(dms->GetValue(4)) * toDeg, 1e-5},     // shown in D.MM'SS": decimal degrees
+      {2, 0, -36.366, 1e-5},                              // the text's range
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(ReportShownValue(vcl.GetObj()->GetItem(c.Feature), c.Value), c.Want, c.Within)
+        << c.Feature << " " << c.Value;
+
+  ExpectPictureDialog(0);
+  vcl.ExcelOut(nullptr);
+  const std::string sheet = Written();
+  ExpectPictureDialog(0);
+  vcl.WordOut(nullptr);
+  const std::string doc = Written();
+  if (!missing.empty()) GTEST_SKIP() << "LibreOffice or poppler missing: " << missing;
+  const std::vector<std::string> pdfs = office_render::ToPdf({sheet, doc}, dir.path().toStdString());
+  ASSERT_EQ(pdfs.size(), 2u);
+  ASSERT_FALSE(pdfs[0].empty());
+  ASSERT_FALSE(pdfs[1].empty());
+  const std::string sheetText = office_render::Text(pdfs[0]), docText = office_render::Text(pdfs[1]);
+  // The same numbers in both, as the tree shows them (the sheet with the
+  // digits its column has room for).
+  for (const char* v : {"89.427", "-0.57", "-36.366"}) {
+    EXPECT_NE(sheetText.find(v), std::string::npos) << v << "\n" << sheetText;
+    EXPECT_NE(docText.find(v), std::string::npos) << v << "\n" << docText;
+  }
+  for (const char* radians : {"1.5608", "1.56079", "-0.0099997", "323.63"})
+    EXPECT_EQ(sheetText.find(radians), std::string::npos) << radians << "\n" << sheetText;
+}
+
+// A wide measured-object sheet prints landscape at a legible scale, across
+// pages with the features' numbers and names repeated, the picture at least
+// half the page wide.
+TEST_F(ReportsTest, WideSheetPrintsLegiblyAcrossPages) {
+  const std::string missing = office_render::Missing();
+  if (!missing.empty()) GTEST_SKIP() << "LibreOffice or poppler missing: " << missing;
+  class TNamed : public TValueSolid {
+   public:
+    using TValueSolid::TValueSolid;
+    std::string GetName() override { return "Gauge"; }
+    TSolid* Clone() override { return new TNamed(*this); }
+  };
+  for (int k = 0; k < 3; ++k) {
+    std::vector<std::pair<std::string, float>> values;
+    for (int v = 0; v < 41; ++v) values.emplace_back("v" + std::to_string(v), float(v) + 0.5f);
+    vcl.GetObj()->Add(new TNamed(values));
+  }
+  TFakeView view;  // square, red
+  ExpectPictureDialog(640);
+  vcl.ExcelOut(&view);
+  const std::string sheet = Written();
+  const std::vector<std::string> pdfs = office_render::ToPdf({sheet}, dir.path().toStdString());
+  ASSERT_EQ(pdfs.size(), 1u);
+  ASSERT_FALSE(pdfs[0].empty());
+  const int pages = office_render::PageCount(pdfs[0]);
+  ASSERT_GE(pages, 3);  // across, and the picture
+  for (const auto& s : office_render::PageSizes(pdfs[0])) {
+    EXPECT_NEAR(s.Width, 841.9, 1);
+    EXPECT_NEAR(s.Height, 595.3, 1);
+  }
+  // Word boxes of every page: the feature names on each page of values, at
+  // least 60 % of the sheet's 11 points.
+  const std::string boxes =
+      office_render::Run("pdftotext -bbox " + office_render::Quote(pdfs[0]) + " - 2>/dev/null");
+  int pagesWithValues = 0, pagesWithNames = 0, names = 0;
+  double smallest = 100;
+  std::istringstream in(boxes);
+  bool values = false, named = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<page ") != std::string::npos) values = named = false;
+    double x0, y0, x1, y1;
+    char word[64] = "";
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0,
+                    &x1, &y1, word) == 5) {
+      const std::string w = word;
+      if (w == "Gauge") {
+        ++names;
+        smallest = std::min(smallest, y1 - y0);
+        if (!named) ++pagesWithNames;
+        named = true;
+      }
+      if (w.size() > 1 && w[0] == 'v' && std::isdigit(static_cast<unsigned char>(w[1]))) {
+        if (!values) ++pagesWithValues;
+        values = true;
+      }
+    }
+  }
+  EXPECT_GE(pagesWithValues, 2);
+  EXPECT_EQ(pagesWithNames, pagesWithValues);
+  EXPECT_EQ(names, 3 * pagesWithValues);
+  EXPECT_GE(smallest, 0.6 * 11);
+  // The picture, whole on one page, at least half the printable width.
+  int pictures = 0;
+  for (int p = 1; p <= pages; ++p) {
+    const QImage page = office_render::Page(pdfs[0], p);
+    page.save(QString(MESKORA_BINARY_DIR) + "/geometry/vcl/report_wide_sheet_page" + QString::number(p) + ".png");
+    const QRect pic = office_render::Box(page, office_render::IsRed);
+    if (pic.isEmpty()) continue;
+    ++pictures;
+    EXPECT_GE(pic.width(), (841.9 - 2 * 0.7 * 72) / 2 - 2) << p;
+    EXPECT_NEAR(pic.height(), pic.width(), 2) << p;
+  }
+  EXPECT_EQ(pictures, 1);
 }
 
 }  // namespace
