@@ -170,6 +170,9 @@ void TCOM::Receive(int count) {
     for (int i = 0; i < n; ++i) {
       if (FWaiting >= kRingSize) {
         ++dropped;
+        // One loss for a run of lost characters; readers resynchronise there.
+        if (FLosses.empty() || FLosses.back().At != FStored) FLosses.push_back({FStored, FScratch[i]});
+        else FLosses.back().Last = FScratch[i];
         continue;
       }
       FRing[FWritePos] = FScratch[i];
@@ -178,6 +181,7 @@ void TCOM::Receive(int count) {
         ++FWraps;
       }
       ++FWaiting;
+      ++FStored;
     }
     if (FWaiting < kRingSize) FRing[FWritePos] = 0;
     if (dropped > 0) {
@@ -198,14 +202,37 @@ void TCOM::RingTake(char* buf, int n) {
     if (++FReadPos >= kRingSize) FReadPos = 0;
   }
   FWaiting -= n;
+  FTaken += static_cast<uint64_t>(n);
+  ForgetPassedLosses();
   if (FWaiting < kRingSize / 2) FOverrunReported = false;
 }
 
 void TCOM::Drop(int n) {
-  n = std::min(n, FWaiting);
+  n = std::max(0, std::min(n, FWaiting));
   FReadPos = (FReadPos + n) % kRingSize;
   FWaiting -= n;
+  FTaken += static_cast<uint64_t>(n);
+  ForgetPassedLosses();
   if (FWaiting < kRingSize / 2) FOverrunReported = false;
+}
+
+void TCOM::ForgetPassedLosses() {
+  while (!FLosses.empty() && FLosses.front().At < FTaken) FLosses.pop_front();
+}
+
+bool TCOM::LossInside(int from, int to) const {
+  for (const TLoss& loss : FLosses) {
+    const uint64_t at = loss.At - FTaken;
+    if (at > static_cast<uint64_t>(from) && at < static_cast<uint64_t>(to)) return true;
+  }
+  return false;
+}
+
+bool TCOM::StartsAfterLoss(const char* terminators, int n) const {
+  if (FLosses.empty() || FLosses.front().At != FTaken) return false;
+  for (int i = 0; i < n; ++i)
+    if (terminators[i] == FLosses.front().Last) return false;
+  return true;
 }
 
 void TCOM::AfterRead(int count) {
@@ -273,7 +300,9 @@ int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int tim
       if (!FSkipLine) {
         place = FindAnyOf(terminators, n);
         if (place) {
-          bool bad = place > size - 1;
+          // Characters lost inside the reply, or just before it, make it a
+          // glue of two frames: never a reading.
+          bool bad = place > size - 1 || LossInside(0, place) || StartsAfterLoss(terminators, n);
           for (int i = 0; i < place && !bad && sevenBits; ++i)
             bad = FRing[(FReadPos + i) % kRingSize] == TComPort::kParityErrorChar;
           if (!bad) break;
@@ -311,6 +340,13 @@ int TCOM::WaitReply(char* buf, int len, char marker, int timeout_ms) {
     for (;;) {
       place = FindAnyOf(&marker, 1);
       complete = place && FWaiting >= place + len - 1;
+      if (complete && LossInside(place - 1, place - 1 + len)) {
+        // Cut by lost characters: this marker starts no whole frame.
+        Drop(place);
+        ++FDroppedReplies;
+        complete = false;
+        continue;
+      }
       const DWORD spent = Elapsed(start);
       if (complete || timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms)) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
@@ -336,6 +372,11 @@ int TCOM::ReadBlock(char* buf, int count, bool wait) {
     FBlockWaiting = false;
   }
   if (FWaiting < count) return 0;
+  if (LossInside(0, count)) {
+    Drop(count);
+    ++FDroppedReplies;
+    return 0;
+  }
   RingTake(buf, count);
   buf[count] = 0;
   AfterRead(count);
@@ -562,6 +603,8 @@ void TCOM::ClearInput() {
   FTxRing[0] = 0;
   FSkipLine = false;
   FOverrunReported = false;
+  FTaken = FStored;
+  FLosses.clear();
 }
 
 char TCOM::TakeChar() {

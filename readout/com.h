@@ -7,6 +7,8 @@
 // Everything runs on the main thread. Waits pump the event loop, so timers
 // and port events run inside them; a nested call of the same wait (on any
 // port) answers 0 at once.
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,11 +106,16 @@ class TCOM : public TIODevice, public TMonitoredPort {
   // One reply up to and including the first terminator found (terminators
   // tried in order), into buf of size bytes (NUL-terminated). A reply that
   // cannot fit is dropped whole, up to and including its terminator, and
-  // counted; so is a reply holding a character received with a parity error.
+  // counted; so is a reply holding a character received with a parity error,
+  // and one that characters lost to a full ring cut in two (or whose start
+  // was lost): the next reply after it is whole again.
   int ReadReply(char* buf, int size, const char* terminators, int n, int timeout_ms);
-  // A frame of len characters starting at the marker; buf holds len + 1.
+  // A frame of len characters starting at the marker; buf holds len + 1. A
+  // frame that characters lost to a full ring cut in two is dropped, and the
+  // search goes on at the next marker.
   int WaitReply(char* buf, int len, char marker, int timeout_ms);
-  // Exactly count characters or none; buf holds count + 1.
+  // Exactly count characters or none; buf holds count + 1. A block cut by
+  // lost characters is dropped (0).
   int ReadBlock(char* buf, int count, bool wait) override;
 
   char SendChar(char c, bool wait, int timeout_ms) override;
@@ -161,6 +168,13 @@ class TCOM : public TIODevice, public TMonitoredPort {
   void Receive(int count);
   void RingTake(char* buf, int n);
   void Drop(int n);
+  // Where characters were lost to a full ring, counted from the read
+  // position: whether a loss lies strictly between offsets from and to, and
+  // whether the waiting data starts right after a loss whose last lost
+  // character is not one of the n terminators.
+  bool LossInside(int from, int to) const;
+  bool StartsAfterLoss(const char* terminators, int n) const;
+  void ForgetPassedLosses();
   void AfterRead(int count);
   void AfterSend(const char* text, int n, bool wait, int timeout_ms, bool isString);
   void Pump(int ms);
@@ -182,6 +196,14 @@ class TCOM : public TIODevice, public TMonitoredPort {
   long FDropped = 0, FDroppedReplies = 0;
   bool FOverrunReported = false;
   unsigned long FReceived = 0;  // characters ever received, for the waiting sends
+  // Characters ever put into the ring and ever taken from it; a loss is the
+  // stored count at which received characters found the ring full.
+  struct TLoss {
+    uint64_t At;
+    char Last;  // the last character lost there
+  };
+  uint64_t FStored = 0, FTaken = 0;
+  std::deque<TLoss> FLosses;
 };
 
 // Spins on the tick count for ms milliseconds without pumping; returns the time spent.

@@ -1,0 +1,161 @@
+// Readouts against devices that misbehave: floods at line speed, garbage,
+// half frames, numbers that are no numbers, silence and links that go away.
+// Whatever the peer does, every position the readout shows or takes as a
+// point is one the peer sent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geometry/base/session.h"
+#include "geometry/input/pointqueue.h"
+#include "geometry/input/posbuf.h"
+#include "platform/diag/diagnostics.h"
+#include "platform/ui/dialogs.h"
+#include "readout/com.h"
+#include "readout/kindops.h"
+#include "readout/replyparse.h"
+#include "readout/machine.h"
+#include "readout/tests/ptypeer.h"
+
+namespace {
+
+// Frame k of a test stream carries X = k, Y = k + 100000, Z = k + 200000
+// (in the kind's counts), so a position made of two frames shows.
+constexpr long kYOffset = 100000, kZOffset = 200000;
+
+std::string BcdFrame(long x, long y, long z) {
+  std::string f(kBcdFrameSize, '\0');
+  f[0] = kBcdMarker;
+  auto put = [&](int at, long m) {
+    for (int i = 0; i < 4; ++i) {
+      const int d = static_cast<int>(m % 100);
+      m /= 100;
+      f[static_cast<std::size_t>(at + i)] = static_cast<char>((d / 10) << 4 | d % 10);
+    }
+  };
+  put(3, x);
+  put(7, y);
+  put(11, z);
+  return f;
+}
+
+std::string TripleLine(long x, long y, long z) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "X%ld Y%ld Z%ld\r\n", x, y, z);
+  return buf;
+}
+
+// How a kind's stream is written and read back.
+struct TStream {
+  uint8_t Kind;
+  std::string (*Frame)(long x, long y, long z);
+  double Scale;  // counts per unit of the position
+};
+
+const TStream kStreams[] = {
+    {SW3000STA, BcdFrame, 1000.0},    // 17-byte frames, resolution 0.001
+    {ES_5_3AXIS, TripleLine, 1.0},    // lettered text lines
+};
+
+std::string Frames(const TStream& s, long first, long count) {
+  std::string out;
+  for (long k = first; k < first + count; ++k) out += s.Frame(k, k + kYOffset, k + kZOffset);
+  return out;
+}
+
+// The frame a position came from; -1 when its axes come from different
+// frames or from none.
+long FrameOf(const TStream& s, float x, float y, float z) {
+  const long k = std::lround(x * s.Scale);
+  if (std::lround(y * s.Scale) != k + kYOffset || std::lround(z * s.Scale) != k + kZOffset) return -1;
+  return k;
+}
+
+class PeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSession(); }
+  void TearDown() override { ResetSession(); }
+  void Connect(uint8_t kind) {
+    peer.MapTo(0);
+    ASSERT_TRUE(SelectMachineKind(kind, true));
+    ASSERT_TRUE(SetMachineConnected(true));
+  }
+  static bool PollUntil(const std::function<bool()>& cond, int ms = 3000) {
+    return PumpUntil([&] {
+      PollMachine();
+      return cond();
+    }, ms);
+  }
+  static void PollFor(int ms) { PollUntil([] { return false; }, ms); }
+  static void Position(float* p) { GetWorkpiecePosition(&p[0], &p[1], &p[2]); }
+  // Writes bytes from another thread (a full pseudo-terminal blocks the
+  // writer until the reader takes some) while the event loop runs.
+  void Flood(const std::string& bytes, bool poll) {
+    bool done = false;
+    std::thread writer([&] {
+      peer.Send(bytes);
+      done = true;
+    });
+    PumpUntil([&] {
+      if (poll) PollMachine();
+      return done;
+    }, 20000);
+    writer.join();
+    PumpUntil([] { return false; }, 100);
+  }
+
+  TPtyPeer peer;
+  TDiagCapture diag;
+  TScriptedDialogsScope script;
+};
+
+TEST_F(PeersTest, AfterAFullRingEveryPointIsOneWholeFrame) {
+  for (const TStream& s : kStreams) {
+    SCOPED_TRACE(static_cast<int>(s.Kind));
+    ResetSession();
+    Connect(s.Kind);
+    std::vector<long> points;
+    SetPointInputCallback([&] {
+      float x, y, z;
+      while (PopInputPoint(&x, &y, &z) == 1) points.push_back(FrameOf(s, x, y, z));
+    });
+    // Nobody reads while the first flood comes: the ring fills, the rest is
+    // lost, and the ring ends inside a frame (its first cut characters).
+    const std::string flood = Frames(s, 5, 400);
+    std::size_t whole = 0;
+    for (long k = 5;; ++k) {
+      const std::size_t n = s.Frame(k, k + kYOffset, k + kZOffset).size();
+      if (whole + n > static_cast<std::size_t>(TCOM::kRingSize)) break;
+      whole += n;
+    }
+    const std::size_t cut = TCOM::kRingSize - whole;
+    ASSERT_GT(cut, 0u);
+    Flood(flood, false);
+    EXPECT_GT(GetMainPort()->DroppedCount(), 0);
+    // The head of another frame is lost too; its tail arrives once the
+    // readout has made room, followed by more frames at line speed. The
+    // ring's cut frame and that tail make a frame of the right length.
+    const std::string other = s.Frame(900, 900 + kYOffset, 900 + kZOffset);
+    peer.Send(other.substr(0, cut));
+    PumpUntil([] { return false; }, 100);
+    PollFor(300);
+    Flood(other.substr(cut) + Frames(s, 901, 400), true);
+    PollUntil([] { return GetMainPort()->GetCount() == 0; });
+    PollFor(200);
+    SetPointInputCallback(nullptr);
+
+    ASSERT_GT(points.size(), 50u);
+    for (long k : points) EXPECT_NE(k, -1) << "a point mixes two frames";
+    EXPECT_GT(GetMainPort()->DroppedReplies(), 0);
+    float p[3];
+    Position(p);
+    EXPECT_NE(FrameOf(s, p[0], p[1], p[2]), -1);
+    EXPECT_TRUE(SetMachineConnected(false));
+  }
+}
+
+}  // namespace
