@@ -19,6 +19,8 @@ struct TReplyResult {
   int Metric = -1;        // the device's length unit: 1 metric, 0 inch, -1 not told
   bool MoveEnded = false; // CNC: the stage reports the end of a move
   const char* Rejected = nullptr;  // why the reply is not a valid packet; null when it is
+  bool NoNumber = false;  // a value that should be a number is none: its axis keeps its reading
+  bool Bad[3] = {false, false, false};  // enabled axes whose value was no number
 
   void SetAxis(int axis, float v) {
     if (axis < 0 || axis > 2) return;
@@ -70,6 +72,9 @@ struct TTextState {
   int FagorYLines = 0;
   bool FagorZSeen = false;
   int MuxRequests[3] = {0, 0, 0};  // one per multiplexer kind, 1 .. 3
+  // Axes whose latest value was no number: no reading becomes a point until
+  // each has read again.
+  bool Stale[3] = {false, false, false};
 };
 
 // One reply of a text kind, len bytes (the text ends at a NUL within them).

@@ -148,15 +148,45 @@ void Put(TReplyResult& r, const bool en[3], int axis, float v) {
   if (axis >= 0 && axis < 3 && en[axis]) r.SetAxis(axis, v);
 }
 
-// Scans value for the letter's axis; true when a number was found.
+// Scans value for the letter's axis; true when a number was found. A value
+// without one marks the reply: that axis keeps its last good reading.
+void NoNumber(TReplyResult& r, const bool en[3], int axis) {
+  r.NoNumber = true;
+  if (axis >= 0 && axis < 3 && en[axis]) r.Bad[axis] = true;
+}
+
 bool ScanPut(TReplyResult& r, const bool en[3], int axis, const char* value) {
   float v;
-  if (!ScanFloat(value, &v)) return false;
+  if (!ScanFloat(value, &v)) {
+    NoNumber(r, en, axis);
+    return false;
+  }
   Put(r, en, axis, v);
   return true;
 }
 
-float TextFloat(const char* text) { return static_cast<float>(TextNumber(text)); }
+// The text number at the start of text, when there is one the position
+// buffer can hold. TextNumber reads 0 for a zero and for no number alike.
+bool TextValue(const char* text, float* v) {
+  const double d = TextNumber(text);
+  float f;
+  if (d == 0.0 && !ScanFloat(text, &f)) return false;
+  *v = static_cast<float>(d);
+  return true;
+}
+
+// Sets the axis from a text number; without one the reply is marked and the
+// axis keeps its reading.
+bool PutText(TReplyResult& r, const bool en[3], int axis, const char* text) {
+  float v;
+  if (!TextValue(text, &v)) {
+    NoNumber(r, en, axis);
+    return false;
+  }
+  Put(r, en, axis, v);
+  return true;
+}
+
 
 int Mode(int kind) {
   const TMachineKindInfo* k = GetMachineKindInfo(kind);
@@ -169,7 +199,7 @@ void TMarked(const TTextKind& k, TLine& line, const bool en[3], TReplyResult& r)
   bool any = false;
   for (int i = 0; i < 3; ++i)
     if (pos[i] >= 0) {
-      Put(r, en, k.Map[i], TextFloat(line.S + pos[i] + 1));
+      PutText(r, en, k.Map[i], line.S + pos[i] + 1);
       any = true;
     }
   r.Waiting = 0;
@@ -181,8 +211,8 @@ void CommaPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   char* comma = std::strchr(line.S, ',');
   if (kind == OLYMPUS) {
     if (comma) *comma = 0;
-    Put(r, en, 0, TextFloat(line.S));
-    if (comma) Put(r, en, 1, TextFloat(comma + 1));
+    PutText(r, en, 0, line.S);
+    if (comma) PutText(r, en, 1, comma + 1);
     r.Waiting = 0;
     return;
   }
@@ -191,8 +221,8 @@ void CommaPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     return;
   }
   *comma = 0;
-  Put(r, en, 0, TextFloat(line.S));
-  Put(r, en, 1, TextFloat(comma + 1));
+  PutText(r, en, 0, line.S);
+  PutText(r, en, 1, comma + 1);
   r.Waiting = 0;
   r.Complete = true;
 }
@@ -206,9 +236,9 @@ void CommaTriple(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     r.Rejected = "no comma";
     return;
   }
-  Put(r, en, 0, TextFloat(line.S));
-  if (first) Put(r, en, 1, TextFloat(first + 1));
-  if (second) Put(r, en, 2, TextFloat(second + 1));
+  PutText(r, en, 0, line.S);
+  if (first) PutText(r, en, 1, first + 1);
+  if (second) PutText(r, en, 2, second + 1);
   r.Waiting = 0;
   r.Complete = kind != OLYMPUS3D;
 }
@@ -287,7 +317,11 @@ void ColonLine(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     }
     *unit = 0;
   }
-  const float v = TextFloat(number);
+  float v;
+  if (!TextValue(number, &v)) {
+    NoNumber(r, en, y ? 1 : 0);
+    return;
+  }
   if (y) {
     Put(r, en, 1, v);
     r.PauseMs = 200;
@@ -321,7 +355,11 @@ void LinePerAxis(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   }
   char* minus = std::strchr(text, '-');
   if (minus) *minus = ' ';
-  float v = TextFloat(text);
+  float v;
+  if (!TextValue(text, &v)) {
+    NoNumber(r, en, x ? 0 : 1);
+    return;
+  }
   if (minus) v = -v;
   if (x) {
     Put(r, en, 0, v);
@@ -350,7 +388,7 @@ void CommaCut(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     if (char* comma = std::strchr(line.S + pos[i] + 1, ',')) *comma = 0;
     const char* value = After(line, pos[i], 2);
     if (ac) {
-      Put(r, en, i, TextFloat(value));
+      PutText(r, en, i, value);
     } else if (i < 2 || (kind != MUTUOYOMF2D && kind != MUTUOYOMF2D2)) {
       scanned = ScanPut(r, en, i, value) || scanned;
     } else {
@@ -391,8 +429,7 @@ void Equals(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     if (heidenhain) {
       read[i] = ScanPut(r, en, i, eq + 1);
     } else {
-      Put(r, en, i, TextFloat(eq + 1));
-      read[i] = true;
+      read[i] = PutText(r, en, i, eq + 1);
     }
   }
   // The letter that ends the reading must carry its value.
@@ -408,7 +445,7 @@ void LineCounted(TLine& line, const bool en[3], TTextState& st, TReplyResult& r)
   if (std::strchr(line.S, '@')) st.LineCounter = 0;
   else if (st.LineCounter < 1000) ++st.LineCounter;  // only 2 .. 4 matter
   const int c = st.LineCounter;
-  if (c >= 2 && c <= 4) Put(r, en, c - 2, TextFloat(line.S));
+  if (c >= 2 && c <= 4) PutText(r, en, c - 2, line.S);
   r.Complete = c == 4;
 }
 
@@ -453,6 +490,7 @@ void Multiplexer(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   const bool inRange = axis >= 0 && axis < axes;
   if (m.Letter == 'D') return;
   if (!m.HasValue) {
+    NoNumber(r, en, inRange ? axis : -1);
     r.Rejected = "no number after the channel letter";
     return;
   }
@@ -471,8 +509,12 @@ void FilteredPair(TLine& line, const bool en[3], TReplyResult& r) {
     r.Rejected = "no axis letter";
     return;
   }
-  for (int i = 0; i < 2; ++i)
-    if (pos[i] >= 0) Put(r, en, i, static_cast<float>(FilteredNumber(line.S + pos[i] + 1, 80)));
+  for (int i = 0; i < 2; ++i) {
+    if (pos[i] < 0) continue;
+    char filtered[kMaxReplyText + 1];
+    FilterNumberText(line.S + pos[i] + 1, filtered, 80);
+    PutText(r, en, i, filtered);
+  }
   if (pos[1] >= 0) {
     r.Waiting = 0;
     r.Complete = true;
@@ -594,7 +636,24 @@ TReplyResult ParseTextReply(int kind, const char* reply, std::size_t len, const 
     case tfNone: break;
   }
   // The line end left over from a two-character terminator is no packet.
-  if (blank) r.Rejected = nullptr;
+  if (blank && !r.NoNumber) r.Rejected = nullptr;
+  // A value that is no number never makes a reading: the axis keeps its
+  // last good value, and neither this reply nor (where a reading takes
+  // several replies) the reading it belongs to becomes a point.
+  if (r.NoNumber && !r.Rejected) r.Rejected = "a value that is no number";
+  if (r.Rejected) r.Complete = false;
+  // Where a reading takes several replies (a line per axis), an axis whose
+  // latest value was no number would be stale in it.
+  bool stale = false;
+  for (int i = 0; i < 3; ++i) {
+    if (r.Set[i]) state.Stale[i] = false;
+    if (r.Bad[i]) state.Stale[i] = true;
+    stale = stale || (state.Stale[i] && enabled[i]);
+  }
+  if (r.Complete && stale) {
+    r.Complete = false;
+    r.Rejected = "an axis of the reading has no number";
+  }
   // Device-sent readings become points; of the polled kinds only the
   // T-marked and the multiplexer readouts mark theirs.
   r.Point = r.Complete &&

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,17 +50,37 @@ std::string TripleLine(long x, long y, long z) {
   return buf;
 }
 
+std::string TMarkedLine(long x, long y, long z) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "X%ldY%ldZ%ldT\r", x, y, z);
+  return buf;
+}
+
 // How a kind's stream is written and read back.
 struct TStream {
   uint8_t Kind;
   std::string (*Frame)(long x, long y, long z);
   double Scale;  // counts per unit of the position
+  const char* End;  // what ends a line of garbage
 };
 
 const TStream kStreams[] = {
-    {SW3000STA, BcdFrame, 1000.0},    // 17-byte frames, resolution 0.001
-    {ES_5_3AXIS, TripleLine, 1.0},    // lettered text lines
+    {SW3000STA, BcdFrame, 1000.0, ""},        // 17-byte frames, resolution 0.001
+    {ES_5_3AXIS, TripleLine, 1.0, "\r\n"},  // lettered text lines
 };
+const TStream kTMarked = {GADREV2, TMarkedLine, 1.0, "\r"};
+
+// Bytes that carry no number and no frame marker: letters, signs, points,
+// exponents, "nan", control and high characters.
+std::string Garbage(std::mt19937& rng, std::size_t n) {
+  static const std::string kPieces[] = {"X", "Y", "Z", "T", "-", "+", ".", "e", "E", "nan", "inf", ",",
+                                        ":", "=", " ", "\t", "#", std::string(1, '\0'), "\x01",
+                                        "\x80", "\xFF", "\r", "\n", "\x11", "\x13", "abc"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+  std::string out;
+  while (out.size() < n) out += kPieces[pick(rng)];
+  return out;
+}
 
 std::string Frames(const TStream& s, long first, long count) {
   std::string out;
@@ -154,6 +175,53 @@ TEST_F(PeersTest, AfterAFullRingEveryPointIsOneWholeFrame) {
     float p[3];
     Position(p);
     EXPECT_NE(FrameOf(s, p[0], p[1], p[2]), -1);
+    EXPECT_TRUE(SetMachineConnected(false));
+  }
+}
+
+TEST_F(PeersTest, GarbageBetweenFramesNeverMakesAPosition) {
+  const TStream streams[] = {kStreams[0], kStreams[1], kTMarked};
+  for (const TStream& s : streams) {
+    SCOPED_TRACE(static_cast<int>(s.Kind));
+    ResetSession();
+    Connect(s.Kind);
+    std::mt19937 rng(s.Kind);
+    std::string bytes;
+    for (long k = 1; k <= 150; ++k) {
+      bytes += Garbage(rng, 1 + rng() % 40) + s.End;
+      bytes += s.Frame(k, k + kYOffset, k + kZOffset);
+    }
+    std::vector<long> points;
+    std::vector<long> shown;
+    SetPointInputCallback([&] {
+      float x, y, z;
+      while (PopInputPoint(&x, &y, &z) == 1) points.push_back(FrameOf(s, x, y, z));
+    });
+    bool done = false;
+    std::thread writer([&] {
+      // At a pace the readout keeps up with: the garbage, not the ring, is the test.
+      for (std::size_t at = 0; at < bytes.size(); at += 256) {
+        peer.Send(bytes.substr(at, 256));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      done = true;
+    });
+    PumpUntil([&] {
+      PollMachine();
+      float p[3];
+      Position(p);
+      if (p[0] != 0 || p[1] != 0 || p[2] != 0) shown.push_back(FrameOf(s, p[0], p[1], p[2]));
+      return done;
+    }, 20000);
+    writer.join();
+    PollFor(300);
+    SetPointInputCallback(nullptr);
+    EXPECT_EQ(GetMainPort()->DroppedCount(), 0);
+    ASSERT_GT(shown.size(), 20u);
+    for (long k : shown) ASSERT_NE(k, -1) << "a position no frame had";
+    // Device-sent frames are points; garbage in between takes none of its own.
+    EXPECT_GE(points.size(), 75u);
+    for (long k : points) ASSERT_NE(k, -1) << "a point no frame had";
     EXPECT_TRUE(SetMachineConnected(false));
   }
 }
