@@ -27,54 +27,6 @@
 
 namespace {
 
-// A device that answers requests by script, on its own thread, so that it
-// answers while the code under test waits inside a send or a read.
-class TResponder {
- public:
-  TResponder(const TPtyPeer& peer, std::vector<std::pair<std::string, std::string>> script)
-      : FPeer(peer), FScript(std::move(script)), FThread([this] { Run(); }) {}
-  ~TResponder() {
-    FStop = true;
-    FThread.join();
-  }
-  std::string Heard() {
-    std::lock_guard<std::mutex> lock(FLock);
-    return FHeard;
-  }
-
- private:
-  void Run() {
-    std::string pending;
-    while (!FStop) {
-      const std::string got = FPeer.Receive(1, 10);
-      if (got.empty()) continue;
-      {
-        std::lock_guard<std::mutex> lock(FLock);
-        FHeard += got;
-      }
-      pending += got;
-      for (bool matched = true; matched;) {
-        matched = false;
-        for (const auto& [request, reply] : FScript) {
-          const std::size_t at = pending.find(request);
-          if (at == std::string::npos) continue;
-          pending.erase(0, at + request.size());
-          if (!reply.empty()) FPeer.Send(reply);
-          matched = true;
-          break;
-        }
-      }
-    }
-  }
-
-  const TPtyPeer& FPeer;
-  std::vector<std::pair<std::string, std::string>> FScript;
-  std::mutex FLock;
-  std::string FHeard;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-};
-
 struct TShown {
   int Count = 0;
   float X = 0, Y = 0, Z = 0, R = 0, A = 0;

@@ -4,6 +4,7 @@
 // point is one the peer sent.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -224,6 +225,36 @@ TEST_F(PeersTest, GarbageBetweenFramesNeverMakesAPosition) {
     for (long k : points) ASSERT_NE(k, -1) << "a point no frame had";
     EXPECT_TRUE(SetMachineConnected(false));
   }
+}
+
+TEST_F(PeersTest, TheCncStageRefusesPositionsBeyondItsTravel) {
+  peer.MapTo(0);
+  // Every request is answered with absurd positions first, then a true one.
+  TResponder device(peer, {{"\x11\x01\x13", "\x11P\x13"},
+                           {"\x11\x02\x13", "\x11Q\x13"},
+                           {"\x11\x05\x13",
+                            "\x11\x91 2147483647000 0 0\x13"
+                            "\x11\x90 1000 99999999999999999999 0\x13"
+                            "\x11Z 0 0 -1000000\x13"
+                            "\x11\x90 1000 2000 3000\x13"}});
+  ASSERT_TRUE(SelectMachineKind(CNCTOLVARRS232, true));
+  ASSERT_TRUE(SetMachineConnected(true));
+  float largest = 0;  // of the readings (an axis never read holds FLT_MAX)
+  ASSERT_TRUE(PollUntil([&] {
+    for (int i = 0; i < 3; ++i)
+      if (GetAxisRawValue(i) != FLT_MAX) largest = std::max(largest, std::fabs(GetAxisRawValue(i)));
+    return GetAxisRawValue(2) == 3.0f;
+  }));
+  PollFor(300);
+  EXPECT_LE(largest, 3.0f);
+  EXPECT_EQ(GetAxisRawValue(0), 1.0f);
+  EXPECT_EQ(GetInputPointCount(), 0);  // the point reply carried no position
+  // A move beyond the travel is never sent.
+  RequestCncMove(0, 5000.0f);
+  PollFor(300);
+  EXPECT_EQ(device.Heard().find("\x11" "0+5000000"), std::string::npos);
+  EXPECT_FALSE(IsCncMoving());
+  SetMachineConnected(false);
 }
 
 }  // namespace

@@ -378,6 +378,11 @@ TEST(CncStage, Replies) {
       {"\x11Z 1 2 3\x13", all, "x=0.001 y=0.002 z=0.003 wait=0"},
       {"\x11Z\x13", all, "rejected"},
       {"abc\x13", all, "rejected"},
+      // Beyond the six-digit field: no position, no point, whatever the form.
+      {"\x11\x91 1000 2147483647000 3000\x13", all, "rejected"},
+      {"\x11\x90 1000000 0 0\x13", all, "wait=0 rejected"},
+      {"\x11Z 0 0 -1000000\x13", noZ, "wait=0 rejected"},
+      {"\x11\x90 999999 -999999 0\x13", all, "x=999.999 y=-999.999 z=0 wait=0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -401,6 +406,9 @@ TEST(CncStage, MoveCommands) {
       {2, -123.456f, {0, 0, 0}, "\x11 -123456\x13"},
       {3, 1.0f, {0, 0, 0}, ""},
       {0, 1e30f, {0, 0, 0}, ""},
+      {1, 1000.0f, {0, 0, 0}, ""},   // beyond the stage's travel
+      {0, 1.0f, {0, 1e4f, 0}, ""},   // nor can the current Y be sent
+      {2, -999.999f, {0, 0, 0}, "\x11 -999999\x13"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Axis);
