@@ -33,6 +33,8 @@ struct TMachineState {
   std::function<void()> Tx;
   int PollRunning = 0;
   bool Connected = false;
+  bool Lost = false;
+  std::function<void(const std::string&)> OnLinkLost;
   TLengthUnitCallback LengthUnit = nullptr;
   void* LengthUnitController = nullptr;
   std::string LinkError;
@@ -74,8 +76,14 @@ void LinkDown(const std::string& text) {
 }
 
 void LinkLost(const std::string& text) {
-  if (!S().Connected) return;
-  LinkDown(text + " The readout link is off; connect again when the device is back.");
+  TMachineState& s = S();
+  if (!s.Connected) return;
+  s.Lost = true;
+  const std::string full = text + " The readout link is off; connect again when the device is back.";
+  LinkDown(full);
+  // A copy: the handler may set a new one.
+  const std::function<void(const std::string&)> lost = s.OnLinkLost;
+  if (lost) lost(full);
 }
 
 class TPollMark {
@@ -229,10 +237,14 @@ bool SetMachineConnected(bool on) {
     CloseAll();
   }
   s.Connected = on;
+  if (on) s.Lost = false;
   return true;
 }
 
 bool IsMachineConnected() { return S().Connected; }
+bool IsMachineLinkLost() { return S().Lost; }
+void SetMachineLinkLostEvent(std::function<void(const std::string&)> lost) { S().OnLinkLost = std::move(lost); }
+void ReportMachineLinkLost(const std::string& text) { LinkLost(text); }
 const std::string& GetMachineLinkError() { return S().LinkError; }
 
 void PollMachine() {
@@ -251,6 +263,8 @@ void PollMachine() {
 
 void ForceMachineRead() {
   TMachineState& s = S();
+  // A position read before the link went away is no reading now.
+  if (s.Lost) return;
   if (s.Mode == kmDeviceSent && s.Request) s.Request();
   else TakeMachinePoint();
 }

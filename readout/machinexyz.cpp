@@ -61,6 +61,7 @@ TMachineXYZ::TMachineXYZ(TComponent* owner) : TComponent(owner) { SetDigNo(4); }
 
 TMachineXYZ::~TMachineXYZ() {
   Terminate();
+  SetMachineLinkLostEvent(nullptr);
   if (FThread) {
     FThread->OnText = nullptr;
     delete FThread;  // its WaitFor serves a step it has handed over
@@ -104,6 +105,7 @@ void TMachineXYZ::SetConnectedType(bool on) {
       [this] {
         if (OnMachineXYZTx) OnMachineXYZTx(this);
       });
+  SetMachineLinkLostEvent([this](const std::string&) { LinkLost(); });
   SetMachineConnected(on);
   if (on && !IsMachineConnected()) {
     // The link did not come up (reported by the link): not enabled.
@@ -114,6 +116,15 @@ void TMachineXYZ::SetConnectedType(bool on) {
   if (OnConnected) OnConnected(this, FEnabled);
   Pause(1000);
   SetWorking(false);
+}
+
+void TMachineXYZ::LinkLost() {
+  // Told from inside a poll: no pauses here, the pace just stops.
+  if (FTimer) FTimer->SetEnabled(false);
+  if (FThread) FThread->Suspend();
+  const bool was = FEnabled;
+  FEnabled = false;
+  if (was && OnConnected) OnConnected(this, false);
 }
 
 void TMachineXYZ::SetUseThread(bool on) {
@@ -337,6 +348,9 @@ std::string TMachineXYZ::GetName() {
 }
 
 void TMachineXYZ::ForceRead() {
+  // After the link went away the last position shown is stale: no point
+  // until it is back.
+  if (IsMachineLinkLost()) return;
   SetWorking(true);
   if (FEnabled) ForceMachineRead();
   else TakeMachinePoint();

@@ -88,6 +88,7 @@ class TMachineXYZ : public TComponent {
   void UpdateCounter();
   void PositionSet(float x, float y, float z, float r, float a, const std::string& fmt);
 
+  // Nothing while the link is lost (IsMachineLinkLost).
   void ForceRead();
   void ResetCounter(int axis);
   bool ShowRS232Monitor();
@@ -116,6 +117,8 @@ class TMachineXYZ : public TComponent {
 
  private:
   void Recompute();
+  // The link went away: the pace stops, Enabled drops, OnConnected tells.
+  void LinkLost();
   static void Pause(unsigned ms);
 
   bool FEnabled = false;

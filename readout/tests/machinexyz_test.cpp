@@ -180,6 +180,45 @@ TEST_F(MachineXYZTest, ALinkThatDoesNotComeUpLeavesTheComponentDisabled) {
   m.SetEnabled(false);
 }
 
+TEST_F(MachineXYZTest, ALostLinkDisablesTheComponentAndTakesNoPointsUntilItIsBack) {
+  auto peer = std::make_unique<TPtyPeer>();
+  peer->MapTo(0);
+  TMachineXYZ m(nullptr);
+  m.SetUseThread(false);
+  m.SetInterval(20);
+  m.SetKind(STCOUNTER2);  // polled: a forced reading is the position at once
+  std::vector<bool> reports;
+  m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+  m.SetEnabled(true);
+  ASSERT_TRUE(m.Enabled());
+  SetAxisRawValue(0, 4.0f);
+  m.ForceRead();
+  EXPECT_EQ(GetInputPointCount(), 1);
+
+  script->ExpectMessageBox(IDOK);
+  peer->CloseMaster();
+  // The component's own pace notices it.
+  ASSERT_TRUE(PumpUntil([&] { return !m.Enabled(); }, 3000));
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(m.PollTimer()->Enabled());
+  EXPECT_TRUE(IsMachineLinkLost());
+  EXPECT_TRUE(script->AllAnswersUsed());
+  // The position shown before is stale: neither a forced reading nor the
+  // foot switch takes it.
+  m.ForceRead();
+  ForceMachineRead();
+  EXPECT_EQ(GetInputPointCount(), 1);
+
+  peer = std::make_unique<TPtyPeer>();
+  peer->MapTo(0);
+  m.SetEnabled(true);
+  EXPECT_TRUE(m.Enabled());
+  EXPECT_EQ(reports.back(), true);
+  m.ForceRead();
+  EXPECT_EQ(GetInputPointCount(), 2);
+  m.SetEnabled(false);
+}
+
 TEST_F(MachineXYZTest, ForcedReadingsBecomePoints) {
   TPtyPeer peer;
   peer.MapTo(0);
