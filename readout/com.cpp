@@ -166,6 +166,7 @@ void TCOM::Receive(int count) {
   while ((n = FPort->Read(FScratch, kRingSize)) > 0) {
     FScratch[n] = 0;
     FReceived += static_cast<unsigned long>(n);
+    FLastReceived = GetTickCount();
     int dropped = 0;
     for (int i = 0; i < n; ++i) {
       if (FWaiting >= kRingSize) {
@@ -605,6 +606,15 @@ void TCOM::ClearInput() {
   FOverrunReported = false;
   FTaken = FStored;
   FLosses.clear();
+}
+
+int TCOM::DropIdleInput(unsigned idle_ms) {
+  if (FWaiting == 0 || FReading || Elapsed(FLastReceived) < idle_ms) return 0;
+  const int n = FWaiting;
+  Drop(n);
+  FSkipLine = false;
+  ++FDroppedReplies;
+  return n;
 }
 
 char TCOM::TakeChar() {

@@ -142,6 +142,9 @@ class TCOM : public TIODevice, public TMonitoredPort {
   TRS232MonitorDlg* MonitorDialog() const { return FMonitorDlg.get(); }
 
   void ClearInput();
+  // Drops what waits when no character has come for idle_ms: the rest of a
+  // reply that will never be whole. Returns the characters dropped.
+  int DropIdleInput(unsigned idle_ms);
 
   // Received characters that found the ring full, and replies dropped
   // because they did not fit the reader's buffer or held a parity error.
@@ -196,6 +199,7 @@ class TCOM : public TIODevice, public TMonitoredPort {
   long FDropped = 0, FDroppedReplies = 0;
   bool FOverrunReported = false;
   unsigned long FReceived = 0;  // characters ever received, for the waiting sends
+  uint32_t FLastReceived = 0;   // tick count of the last character received
   // Characters ever put into the ring and ever taken from it; a loss is the
   // stored count at which received characters found the ring full.
   struct TLoss {

@@ -1,6 +1,7 @@
 #include "readout/machine.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -24,6 +25,8 @@ struct TMachineState {
   TMachineRequest Request = nullptr;
   TMachinePreset Preset = nullptr;
   int Waiting = 0;
+  DWORD AskedAt = 0;  // when waiting began
+  int PollPeriod = 300;
   bool AxisEnabled[3] = {true, true, true};
   int PendingReset[3] = {0, 0, 0};
   uint8_t FootSwitchKind = fsNone;
@@ -166,7 +169,19 @@ void SetAxisEnabled(int axis, bool on) {
 
 bool IsAxisResetPending(int axis) { return axis >= 0 && axis < 3 && S().PendingReset[axis] != 0; }
 int GetMachineWaiting() { return S().Waiting; }
-void SetMachineWaiting(int waiting) { S().Waiting = waiting; }
+
+void SetMachineWaiting(int waiting) {
+  TMachineState& s = S();
+  if (waiting && !s.Waiting) s.AskedAt = GetTickCount();
+  s.Waiting = waiting;
+}
+
+void SetMachinePollPeriod(int ms) {
+  if (ms > 0) S().PollPeriod = ms;
+}
+
+// A few poll periods, and never less than a slow device needs for a reply.
+int GetMachineReplyTimeout() { return std::max(5 * S().PollPeriod, 500); }
 
 void SetFootSwitchKind(uint8_t k) {
   TMachineState& s = S();
@@ -251,7 +266,21 @@ void PollMachine() {
   TMachineState& s = S();
   if (s.PollRunning) return;
   TPollMark mark;
+  const TMachineKindInfo& k = Current();
+  TCOM* port = k.Link == lkSerial && s.Connected ? s.MainPort.get() : nullptr;
+  const DWORD timeout = static_cast<DWORD>(GetMachineReplyTimeout());
+  if (s.Mode == kmPolled && s.Waiting && GetTickCount() - s.AskedAt >= timeout) {
+    // The reply is lost or will never be whole: give it up and ask again.
+    s.Waiting = 0;
+    if (port) port->DropIdleInput(0);
+    const std::string key = std::to_string(s.Kind) + ":no reply";
+    if (s.Reported.insert(key).second)
+      DiagWrite(std::string(k.Name) + ": no whole reply within " + std::to_string(timeout) + " ms; asked again");
+  }
   if (s.Poll) s.Poll();
+  // Whatever is left half-received after the kind read every whole reply,
+  // and got no character for as long, is never glued to the next one.
+  if (port && S().MainPort.get() == port) port->DropIdleInput(timeout);
   if (s.FootSwitch) s.FootSwitch();
   if (s.Preset && (s.Mode == kmDeviceSent || s.Waiting == 0) && s.PendingReset[2]) {
     s.Preset(2);

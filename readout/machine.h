@@ -38,7 +38,13 @@ bool IsMachineLinkLost();
 void SetMachineLinkLostEvent(std::function<void(const std::string& text)> lost);
 
 // One poll cycle; a nested call (from inside a wait of the cycle) does nothing.
+// A polled request not answered within the reply time-out is given up and
+// asked again; what waits half-received that long is dropped.
 void PollMachine();
+// The pace of the polls (the component's interval); the reply time-out is
+// a few of them.
+void SetMachinePollPeriod(int ms);
+int GetMachineReplyTimeout();
 void ForceMachineRead();
 bool ResetAxisCounter(int axis);
 bool ClearMainPort();

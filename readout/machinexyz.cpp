@@ -57,7 +57,10 @@ std::atomic<int> gThreadTurn{0};
 
 // ---- TMachineXYZ ----
 
-TMachineXYZ::TMachineXYZ(TComponent* owner) : TComponent(owner) { SetDigNo(4); }
+TMachineXYZ::TMachineXYZ(TComponent* owner) : TComponent(owner) {
+  SetDigNo(4);
+  SetMachinePollPeriod(FInterval);
+}
 
 TMachineXYZ::~TMachineXYZ() {
   Terminate();
@@ -162,6 +165,7 @@ void TMachineXYZ::SetUseThread(bool on) {
 void TMachineXYZ::SetInterval(int ms) {
   if (ms < 1 || ms > 60000) return;
   FInterval = ms;
+  SetMachinePollPeriod(ms);
   if (FTimer) FTimer->SetInterval(static_cast<unsigned>(ms));
   if (FThread) FThread->SetInterval(ms);
 }

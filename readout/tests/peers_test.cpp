@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -255,6 +256,63 @@ TEST_F(PeersTest, TheCncStageRefusesPositionsBeyondItsTravel) {
   EXPECT_EQ(device.Heard().find("\x11" "0+5000000"), std::string::npos);
   EXPECT_FALSE(IsCncMoving());
   SetMachineConnected(false);
+}
+
+TEST_F(PeersTest, HalfAndLostRepliesAreDroppedAndAskedAgain) {
+  SetMachinePollPeriod(50);
+  const int timeout = GetMachineReplyTimeout();
+  struct {
+    uint8_t Kind;
+    const char* Request;  // what a polled kind asks; null for a device-sent kind
+    std::string First;    // the first answer: half a line, or nothing
+    std::string Second;   // a whole one
+    float X, Y;           // what the whole one says
+  } const cases[] = {
+      {MUTUOYOKS, "A\r\n", "X: 12.5,Y: ", "X: 1.5,Y: 2.5,\n", 1.5f, 2.5f},
+      {ACURITE, "O", "", "X1Y2Z3\r", 1.0f, 2.0f},
+      {OLYMPUS, "READ X,Y\r\n", "7.", "-1,4\r", -1.0f, 4.0f},
+      {MUTUOYOKS2, nullptr, "X: 12.5,Y: 3", "X: 1.5,Y: 2.5,\n", 1.5f, 2.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Kind));
+    ResetSession();
+    SetMachinePollPeriod(50);
+    Connect(c.Kind);
+    ClearInputPoints();
+    if (c.Request) {
+      PollMachine();
+      EXPECT_EQ(peer.Receive(std::strlen(c.Request)), c.Request);
+    }
+    // 7-bit kinds get their characters framed as the line carries them.
+    const bool seven = GetMachineKindInfo(c.Kind)->DataBits == 7;
+    auto line = [&](const std::string& t) { return seven ? TPtyPeer::Framed7E(t) : t; };
+    peer.Send(line(c.First));
+    // Within a few poll periods the half reply is dropped and, for a polled
+    // kind, the request goes out again.
+    const auto start = std::chrono::steady_clock::now();
+    if (c.Request) {
+      std::string again;
+      ASSERT_TRUE(PollUntil([&] {
+        again += peer.Drain();
+        return again.find(c.Request) != std::string::npos;
+      }, 5 * timeout));
+    } else {
+      PollFor(timeout + 200);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(3 * timeout));
+    EXPECT_EQ(GetMainPort()->GetCount(), 0);
+    peer.Send(line(c.Second));
+    ASSERT_TRUE(PollUntil([&] { return GetAxisRawValue(0) == c.X && GetAxisRawValue(1) == c.Y; }));
+    if (!c.Request) {
+      float x, y, z;
+      ASSERT_EQ(PopInputPoint(&x, &y, &z), 1);  // one point, of the whole line only
+      EXPECT_EQ(x, c.X);
+      EXPECT_EQ(y, c.Y);
+      EXPECT_EQ(GetInputPointCount(), 0);
+    }
+    EXPECT_TRUE(SetMachineConnected(false));
+  }
 }
 
 }  // namespace
