@@ -65,13 +65,17 @@ void BcdPoll() {
     BcdRequest();
     return;
   }
+  // Every whole frame that has come, in order: the newest is shown, and a
+  // device that sends faster than the polls never falls behind. The frame
+  // read takes a frame only once all 17 bytes are in.
+  const int kind = GetMachineKind();
   char frame[kBcdFrameSize + 1];
-  // The frame read takes a frame only once all 17 bytes are in.
-  const int n = GetMainPort()->WaitReply(frame, kBcdFrameSize, kBcdMarker, 0);
-  if (n < kBcdFrameSize) return;
-  ApplyReply(ParseBcdFrame(GetMachineKind(), reinterpret_cast<const unsigned char*>(frame),
-                           static_cast<std::size_t>(n)),
-             frame, static_cast<std::size_t>(n));
+  int n;
+  while ((n = GetMainPort()->WaitReply(frame, kBcdFrameSize, kBcdMarker, 0)) == kBcdFrameSize) {
+    ApplyReply(ParseBcdFrame(kind, reinterpret_cast<const unsigned char*>(frame), static_cast<std::size_t>(n)),
+               frame, static_cast<std::size_t>(n));
+    if (GetMachineKind() != kind) break;  // a point's handler changed the readout
+  }
 }
 
 // ---- Fiber Computer ----

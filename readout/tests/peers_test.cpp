@@ -315,4 +315,34 @@ TEST_F(PeersTest, HalfAndLostRepliesAreDroppedAndAskedAgain) {
   }
 }
 
+TEST_F(PeersTest, ABcdReadoutReadsEveryFrameThatCameAndShowsTheNewest) {
+  const TStream& s = kStreams[0];
+  for (uint8_t kind : {SW3000STA, SW2100}) {  // device-sent, polled
+    SCOPED_TRACE(static_cast<int>(kind));
+    ResetSession();
+    Connect(kind);
+    const bool polled = GetMachineMode() == kmPolled;
+    if (polled) {
+      PollMachine();
+      ASSERT_EQ(peer.Receive(1), "R");
+    }
+    // A device that sends faster than the readout polls: 40 frames at once.
+    peer.Send(Frames(s, 1, 40));
+    ASSERT_TRUE(PumpUntil([] { return GetMainPort()->GetCount() == 40 * kBcdFrameSize; }));
+    PollMachine();
+    float p[3];
+    Position(p);
+    EXPECT_EQ(FrameOf(s, p[0], p[1], p[2]), 40);
+    EXPECT_EQ(GetMainPort()->GetCount(), 0);
+    // Device-sent frames are points, each of its own frame.
+    EXPECT_EQ(GetInputPointCount(), polled ? 0 : 40);
+    for (long k = 1; !polled && k <= 40; ++k) {
+      float x, y, z;
+      ASSERT_EQ(PopInputPoint(&x, &y, &z), 1);
+      EXPECT_EQ(FrameOf(s, x, y, z), k);
+    }
+    EXPECT_TRUE(SetMachineConnected(false));
+  }
+}
+
 }  // namespace
