@@ -13,6 +13,7 @@
 #include "platform/win32/system.h"
 #include "readout/rs232monitor.h"
 #include "readout/rs232monitordlg.h"
+#include "readout/waits.h"
 
 #include <QCoreApplication>
 #include <set>
@@ -137,6 +138,7 @@ void TCOM::Attach(TComPort* port, bool owns) {
 bool TCOM::IsOpen() const { return FPort && FPort->Connected(); }
 
 bool TCOM::Open() {
+  FAbort = false;
   ClearInput();
   if (FMonitor) FMonitor->ClearHistory();
   if (!FPort) return false;
@@ -242,11 +244,13 @@ void TCOM::AfterRead(int count) {
 }
 
 void TCOM::Pump(int ms) {
-  ProcessMessages();
+  if (!ReadoutPump()) return;
   if (ms < 1) ms = 1;
   if (FPort && FPort->Connected()) FPort->WaitForInput(ms);
-  else Sleep(static_cast<DWORD>(ms));
+  else ReadoutWait(static_cast<unsigned>(ms));
 }
+
+bool TCOM::WaitsEnded() const { return FAbort || IsReadoutQuitting() || !IsOpen(); }
 
 char TCOM::ReadChar() {
   if (FReading || FWaiting == 0) return 0;
@@ -320,7 +324,7 @@ int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int tim
         }
       }
       const DWORD spent = Elapsed(start);
-      if (timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms)) break;
+      if (timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms) || WaitsEnded()) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
     }
     if (place) ReadChars(buf, place);
@@ -349,7 +353,7 @@ int TCOM::WaitReply(char* buf, int len, char marker, int timeout_ms) {
         continue;
       }
       const DWORD spent = Elapsed(start);
-      if (complete || timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms)) break;
+      if (complete || timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms) || WaitsEnded()) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
     }
     if (complete) {
@@ -369,7 +373,7 @@ int TCOM::ReadBlock(char* buf, int count, bool wait) {
   if (wait && FWaiting < count) {
     FBlockWaiting = true;
     const DWORD start = GetTickCount();
-    while (FWaiting < count && Elapsed(start) < 2000) Pump(50);
+    while (FWaiting < count && Elapsed(start) < 2000 && !WaitsEnded()) Pump(50);
     FBlockWaiting = false;
   }
   if (FWaiting < count) return 0;
@@ -398,12 +402,11 @@ void TCOM::AfterSend(const char* text, int n, bool wait, int timeout_ms, bool is
     const DWORD start = GetTickCount();
     for (;;) {
       const DWORD spent = Elapsed(start);
-      if (spent >= static_cast<DWORD>(std::max(timeout_ms, 0))) break;
+      if (spent >= static_cast<DWORD>(std::max(timeout_ms, 0)) || WaitsEnded()) break;
       if (FPort && FPort->OutputCount() == 0 && FReceived != received) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
     }
-    Sleep(10);
-    ProcessMessages();
+    ReadoutWait(10);
   }
   if (FSavedTxEmpty) FSavedTxEmpty();
   if (OnTx) OnTx();

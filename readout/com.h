@@ -142,6 +142,9 @@ class TCOM : public TIODevice, public TMonitoredPort {
   TRS232MonitorDlg* MonitorDialog() const { return FMonitorDlg.get(); }
 
   void ClearInput();
+  // Ends every wait of this port at once and keeps them from starting, until
+  // the port is opened again (a connect given up, the link going off).
+  void AbortWaits() { FAbort = true; }
   // Drops what waits when no character has come for idle_ms: the rest of a
   // reply that will never be whole. Returns the characters dropped.
   int DropIdleInput(unsigned idle_ms);
@@ -181,6 +184,8 @@ class TCOM : public TIODevice, public TMonitoredPort {
   void AfterRead(int count);
   void AfterSend(const char* text, int n, bool wait, int timeout_ms, bool isString);
   void Pump(int ms);
+  // A wait ends early: aborted, the application quitting, the port closed.
+  bool WaitsEnded() const;
 
   TComPort* FPort = nullptr;
   bool FOwnsPort = false;
@@ -195,6 +200,7 @@ class TCOM : public TIODevice, public TMonitoredPort {
   char FTxRing[kRingSize + 1] = {};
   int FTxPos = 0;
   bool FBlockWaiting = false;
+  bool FAbort = false;
   bool FSkipLine = false;  // inside a reply that did not fit: drop up to its terminator
   long FDropped = 0, FDroppedReplies = 0;
   bool FOverrunReported = false;

@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool TInputDevice::ReadUntilChar(char wanted, unsigned timeout_ms) {
   TEscapeWatch esc;
   char last = 0;
   DWORD idle = GetTickCount();
-  while (last != wanted && !gReadCancelled) {
+  while (last != wanted && !gReadCancelled && !IsReadoutQuitting()) {
     if (Waiting() > 0) {
       last = TakeChar();
       idle = GetTickCount();
@@ -90,7 +91,7 @@ bool TInputDevice::ScanfFromDevice(const char* format, ...) {
   std::string line;
   bool gotEnd = false;
   DWORD idle = GetTickCount();
-  while (line.size() < 4096) {
+  while (line.size() < 4096 && !IsReadoutQuitting()) {
     if (Waiting() > 0) {
       const char c = TakeChar();
       idle = GetTickCount();

@@ -6,6 +6,7 @@
 #include "readout/kindops.h"
 #include "readout/machine.h"
 #include "readout/replyparse.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void FiberPoll() {
   }
   if (port->ReadChar() != kDC1) return;  // anything else between blocks is dropped
   const DWORD spent = GetTickCount() - start;
-  if (spent < kFiberSettleMs) BusyWaitMs(kFiberSettleMs - spent);
+  if (spent < kFiberSettleMs) ReadoutWait(kFiberSettleMs - spent);
   char next[2];
   if (port->ReadBlock(next, 1, true) != 1) {
     LogRejectedReply("nothing after DC1", "\x11", 1);
@@ -157,6 +158,7 @@ bool CncOpen(int axis) {
   int n;
   while (!enabled && (n = port->ReadReply(buf, sizeof buf, terminator, 1, kAnswerTimeout)) > 0)
     enabled = n >= 2 && buf[1] == want;
+  NoteDeviceAnswer(enabled);
   port->ClearInput();
   SetMachineWaiting(0);
   return enabled;

@@ -13,6 +13,7 @@
 #include "platform/win32/system.h"
 #include "readout/com.h"
 #include "readout/kindops.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct TMachineState {
   int PollRunning = 0;
   bool Connected = false;
   bool Lost = false;
+  bool Connecting = false, AbortConnect = false;
+  int Asked = 0, Answered = 0;  // devices asked at connect, and those that answered
   std::function<void(const std::string&)> OnLinkLost;
   TLengthUnitCallback LengthUnit = nullptr;
   void* LengthUnitController = nullptr;
@@ -212,8 +215,28 @@ bool ClearMainPort() {
 void OpenAxes() {
   TMachineState& s = S();
   const TMachineKindInfo& k = Current();
+  s.Asked = s.Answered = 0;
   for (int axis = 0; axis < 3; ++axis) s.AxisEnabled[axis] = k.Open ? k.Open(axis) : ClearMainPort();
+  // A device asked at connect that never answered is not there.
+  if (s.Asked > 0 && s.Answered == 0 && s.NotReady.empty()) {
+    const char* name = GetMachineKindName(s.Kind);
+    s.NotReady = std::string(name ? name : "") + ": the device did not answer.";
+  }
 }
+
+void NoteDeviceAnswer(bool answered) {
+  ++S().Asked;
+  if (answered) ++S().Answered;
+}
+
+void AbortMachineConnect() {
+  TMachineState& s = S();
+  if (!s.Connecting) return;
+  s.AbortConnect = true;
+  if (s.MainPort) s.MainPort->AbortWaits();
+}
+
+bool IsMachineConnecting() { return S().Connecting; }
 
 bool SetMachineConnected(bool on) {
   TMachineState& s = S();
@@ -228,13 +251,25 @@ bool SetMachineConnected(bool on) {
       main.OnRx = nullptr;
       main.OnTx = nullptr;
       // Card, USB and library kinds do not talk through the readout port.
+      s.Connecting = true;
+      s.AbortConnect = false;
+      struct TConnecting {
+        ~TConnecting() { S().Connecting = false; }
+      } connecting;
       if (k.Link == lkSerial) {
         main.Open();
-        Sleep(500);
+        ReadoutWait(500);
       }
-      OpenAxes();
+      if (!s.AbortConnect && !IsReadoutQuitting()) OpenAxes();
       main.OnRx = s.Rx;
       main.OnTx = s.Tx;
+      if (s.AbortConnect || IsReadoutQuitting()) {
+        // Given up by the operator or by the application quitting: nobody
+        // to tell, and no box to wait on.
+        CloseAll();
+        s.LinkError = "The connect was given up.";
+        return false;
+      }
       if (!s.NotReady.empty()) {
         LinkDown(s.NotReady);
         return false;
@@ -364,4 +399,5 @@ void ResetMachineModule() {
   s.FootPort.reset();
   s = TMachineState();
   ResetProtocolState();
+  ResetReadoutQuitting();
 }

@@ -84,6 +84,13 @@ void ReportMachineNotReady(const std::string& what);
 // Why the current kind is not ready; empty when it is.
 const std::string& GetMachineNotReady();
 
+// An open operation that asks its device tells here whether it answered;
+// a connect at which none of those asked answered fails ("did not answer").
+void NoteDeviceAnswer(bool answered);
+// Ends the waits of a connect under way; the connect then fails quietly.
+void AbortMachineConnect();
+bool IsMachineConnecting();
+
 // Start-up state: kind 0, no ports, no handlers, disconnected.
 void ResetMachineModule();
 

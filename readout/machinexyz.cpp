@@ -13,6 +13,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/win32/system.h"
 #include "readout/machine.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void TMachineXYZ::SetPauseFunction(std::function<void(unsigned)> pause) { PauseF
 
 void TMachineXYZ::Pause(unsigned ms) {
   if (PauseFunction()) PauseFunction()(ms);
-  else Sleep(ms);
+  else ReadoutWait(ms);  // the window keeps running
 }
 
 void TMachineXYZ::Loaded() {
@@ -98,6 +99,15 @@ void TMachineXYZ::SetEnabled(bool on) {
 }
 
 void TMachineXYZ::SetConnectedType(bool on) {
+  if (FConnecting) {
+    // Asked again from inside the sequence (its waits run the window): an
+    // off gives up the connect under way; the last wish is applied after.
+    FWish = on ? 1 : 0;
+    if (!on) AbortMachineConnect();
+    return;
+  }
+  FConnecting = true;
+  FWish = -1;
   Suspend();
   Pause(1000);
   SetWorking(true);
@@ -119,6 +129,11 @@ void TMachineXYZ::SetConnectedType(bool on) {
   if (OnConnected) OnConnected(this, FEnabled);
   Pause(1000);
   SetWorking(false);
+  FConnecting = false;
+  if (IsReadoutQuitting()) return;
+  const int wish = FWish;
+  FWish = -1;
+  if (wish >= 0 && (wish == 1) != IsMachineConnected()) SetEnabled(wish == 1);
 }
 
 void TMachineXYZ::LinkLost() {
@@ -521,7 +536,7 @@ bool TMachineThread::Suspended() const {
 void TMachineThread::SetWorking(bool on) {
   if (on) ++FWorking;
   else if (FWorking.load() > 0) --FWorking;
-  if (FChecking.load() != 0) Sleep(static_cast<DWORD>(WorkingWait));
+  if (FChecking.load() != 0) ReadoutWait(static_cast<unsigned>(WorkingWait));
 }
 
 void TMachineThread::CheckMachine() {

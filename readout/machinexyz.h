@@ -133,6 +133,8 @@ class TMachineXYZ : public TComponent {
   std::string FIniFile;
   int FWorking = 0;
   std::string FDigitFormat;
+  bool FConnecting = false;  // inside the connect sequence
+  int FWish = -1;            // Enabled asked for meanwhile: 0 off, 1 on, -1 none
 };
 
 // The polling thread: alternates a poll and a display step, each run in

@@ -11,6 +11,7 @@
 #include "readout/kindops.h"
 #include "readout/machine.h"
 #include "readout/replyparse.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -103,7 +104,9 @@ void ApplyReply(const TReplyResult& r, const char* bytes, std::size_t len) {
   for (int i = 0; i < 3; ++i)
     if (r.Set[i]) SetAxisRawValue(i, r.Value[i]);
   if (r.Metric >= 0) CallLengthUnitCallback(r.Metric == 1);
-  if (r.PauseMs > 0) BusyWaitMs(static_cast<unsigned>(r.PauseMs));
+  // The device trails its reading: let it finish (the window keeps running)
+  // before its port is emptied.
+  if (r.PauseMs > 0) ReadoutWait(static_cast<unsigned>(r.PauseMs));
   if (r.ClearInput) GetMainPort()->ClearInput();
   if (r.Waiting >= 0) SetMachineWaiting(r.Waiting);
   if (r.Rejected) LogRejectedReply(r.Rejected, bytes, len);
@@ -165,6 +168,7 @@ bool MuxOpen(int axis) {
     const TMuxReading m = ParseMuxReading(buf, static_cast<std::size_t>(n));
     if (m.Letter == 'A' && m.Channel == channel) enabled = true;
   }
+  NoteDeviceAnswer(enabled);
   port->ClearInput();
   SetMachineWaiting(0);
   return enabled;
@@ -180,6 +184,7 @@ bool NikonQueryOpen(int axis) {
   int replies = 0;
   char buf[kMaxReplyText + 1];
   while (port->ReadReply(buf, sizeof buf, "\r\n", 2, kAnswerTimeout) > 0) ++replies;
+  NoteDeviceAnswer(replies > 0);
   port->ClearInput();
   SetMachineWaiting(0);
   return replies > 0;
@@ -190,10 +195,10 @@ bool NikonStartOpen(int axis) {
   const int kind = GetMachineKind();
   const bool threeAxes = kind == NIKONSC213NEW2;
   TCOM* port = GetMainPort();
-  Sleep(100);
+  ReadoutWait(100);
   DropInput(*port);
   port->SendString(threeAxes ? "SXYZ\r\n" : "SXY\r\n", false, kSendTimeout);
-  if (!threeAxes) Sleep(800);
+  if (!threeAxes) ReadoutWait(800);
   SetMachineWaiting(1);
   return true;
 }

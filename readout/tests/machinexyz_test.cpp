@@ -24,8 +24,35 @@
 #include "readout/machine.h"
 #include "readout/machinexyz.h"
 #include "readout/tests/ptypeer.h"
+#include "readout/waits.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
+
+// The longest time the event loop went without a turn, measured by a
+// timer that wants to fire every 5 ms.
+class TLoopGapMeter {
+ public:
+  TLoopGapMeter() {
+    FClock.start();
+    FLast = FClock.elapsed();
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      const qint64 now = FClock.elapsed();
+      FWorst = std::max(FWorst, now - FLast);
+      FLast = now;
+    });
+    FTimer.start();
+  }
+  qint64 WorstMs() const { return FWorst; }
+
+ private:
+  QTimer FTimer;
+  QElapsedTimer FClock;
+  qint64 FLast = 0, FWorst = 0;
+};
 
 struct TShown {
   int Count = 0;
@@ -217,6 +244,87 @@ TEST_F(MachineXYZTest, ALostLinkDisablesTheComponentAndTakesNoPointsUntilItIsBac
   m.ForceRead();
   EXPECT_EQ(GetInputPointCount(), 2);
   m.SetEnabled(false);
+}
+
+// Devices that keep the readout waiting: the window's event loop keeps
+// turning, an operator's Disable or the application's Quit ends the wait at
+// once, and a device that never answered is not connected.
+TEST_F(MachineXYZTest, TheWindowNeverWaitsOnASilentDevice) {
+  constexpr qint64 kLongestTurnMs = 100;
+  {
+    // A CNC stage that answers at connect and then says nothing: every poll
+    // waits for it, the window does not.
+    TPtyPeer peer;
+    peer.MapTo(0);
+    TResponder device(peer, {{"\x11\x01\x13", "\x11P\x13"}, {"\x11\x02\x13", "\x11Q\x13"}});
+    TMachineXYZ m(nullptr);
+    m.SetUseThread(false);
+    m.SetInterval(50);
+    m.SetKind(CNCTOLVARRS232);
+    std::vector<bool> reports;
+    m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+    m.SetEnabled(true);
+    ASSERT_TRUE(m.Enabled());
+    TLoopGapMeter gaps;
+    QTimer::singleShot(1500, [&] { m.SetEnabled(false); });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(PumpUntil([&] { return !m.Enabled(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 2500);  // the operator's Disable ended the stage's wait
+    EXPECT_NE(device.Heard().find("\x11\x05\x13"), std::string::npos);  // it was asked
+    EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  }
+  {
+    // Quit while connecting to a multiplexer that never answers.
+    TPtyPeer peer;
+    peer.MapTo(0);
+    TMachineXYZ m(nullptr);
+    m.SetUseThread(false);
+    m.SetKind(MUTUOYO);
+    std::vector<bool> reports;
+    m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+    TLoopGapMeter gaps;
+    QElapsedTimer sinceQuit;
+    QTimer::singleShot(0, [&] { m.SetEnabled(true); });
+    QTimer::singleShot(700, [&] {
+      sinceQuit.start();
+      QCoreApplication::quit();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::exec();
+    ASSERT_TRUE(sinceQuit.isValid());
+    EXPECT_LT(sinceQuit.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
+    EXPECT_FALSE(m.Enabled());
+    EXPECT_FALSE(IsMachineConnected());
+    EXPECT_EQ(reports, (std::vector<bool>{false}));
+    EXPECT_TRUE(IsReadoutQuitting());
+  }
+  ResetSession();
+  EXPECT_FALSE(IsReadoutQuitting());
+  {
+    // A stage that answers its type queries with something else never
+    // answered: not connected, and the operator is told.
+    TPtyPeer peer;
+    peer.MapTo(0);
+    TResponder device(peer, {{"\x11\x01\x13", "\x11X\x13"}, {"\x11\x02\x13", "junk\x13"}});
+    TMachineXYZ m(nullptr);
+    m.SetUseThread(false);
+    m.SetKind(CNCTOLVARRS232);
+    std::vector<bool> reports;
+    m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+    TLoopGapMeter gaps;
+    script->ExpectMessageBox(IDOK);
+    m.SetEnabled(true);
+    EXPECT_FALSE(m.Enabled());
+    EXPECT_EQ(reports, (std::vector<bool>{false}));
+    EXPECT_NE(GetMachineLinkError().find("did not answer"), std::string::npos);
+    EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
+    EXPECT_TRUE(script->AllAnswersUsed());
+  }
 }
 
 TEST_F(MachineXYZTest, ForcedReadingsBecomePoints) {
