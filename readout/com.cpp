@@ -139,6 +139,7 @@ bool TCOM::IsOpen() const { return FPort && FPort->Connected(); }
 
 bool TCOM::Open() {
   FAbort = false;
+  FReadCancelled = false;
   ClearInput();
   if (FMonitor) FMonitor->ClearHistory();
   if (!FPort) return false;

@@ -33,6 +33,10 @@ class TInputDevice {
   virtual bool ScanfFromDevice(const char* format, ...);
   virtual int GetState() { return 0; }
   virtual int SetState(int /*v*/) { return 0; }
+  // Set when the operator answers the no-answer box with Ignore: this
+  // device's line reads end at once from then on, until it is opened again.
+  bool IsReadCancelled() const { return FReadCancelled; }
+  void SetReadCancelled(bool on) { FReadCancelled = on; }
 
  protected:
   // What ReadUntilChar and ScanfFromDevice need of a device: open, the
@@ -42,6 +46,7 @@ class TInputDevice {
   virtual char TakeChar() { return 0; }
   virtual void PumpFor(int /*ms*/) {}
   int FReading = 0;
+  bool FReadCancelled = false;
 };
 
 class TOutputDevice {
@@ -53,10 +58,6 @@ class TOutputDevice {
   virtual bool PrintfToDevice(const char* format, ...) __attribute__((format(printf, 2, 3)));
   virtual bool IsDeviceOpen() { return false; }
 };
-
-// The program-wide read-cancel flag of ReadUntilChar.
-bool IsReadCancelled();
-void SetReadCancelled(bool on);
 
 class TIODevice : public TInputDevice, public TOutputDevice {
  public:

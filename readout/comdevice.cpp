@@ -14,8 +14,6 @@
 
 namespace {
 
-bool gReadCancelled = false;
-
 // Catches Escape key presses while a read pumps the event loop.
 class TEscapeWatch : public QObject {
  public:
@@ -50,15 +48,13 @@ bool AskCancel() {
 
 }  // namespace
 
-bool IsReadCancelled() { return gReadCancelled; }
-void SetReadCancelled(bool on) { gReadCancelled = on; }
 
 bool TInputDevice::ReadUntilChar(char wanted, unsigned timeout_ms) {
   if (!DeviceOpen()) return false;
   TEscapeWatch esc;
   char last = 0;
   DWORD idle = GetTickCount();
-  while (last != wanted && !gReadCancelled && !IsReadoutQuitting()) {
+  while (last != wanted && !FReadCancelled && !IsReadoutQuitting()) {
     if (Waiting() > 0) {
       last = TakeChar();
       idle = GetTickCount();
@@ -70,15 +66,15 @@ bool TInputDevice::ReadUntilChar(char wanted, unsigned timeout_ms) {
       const int answer = MessageBox(nullptr, "通訊無回應 !\n終結通訊程式 ?", "錯誤",
                                     MB_ICONERROR | MB_ABORTRETRYIGNORE);
       if (answer == IDIGNORE) {
-        gReadCancelled = true;
+        FReadCancelled = true;
         break;
       }
       if (answer == IDABORT) {
         if (DeviceOpen()) SetState(0);
         break;
       }
-      // Retry: wait the whole time again.
-      idle = GetTickCount();
+      // Retry: go on reading; unless a character comes first, the
+      // operator is asked again at once.
     }
   }
   return last == wanted;
