@@ -21,85 +21,6 @@ locale_t CLocale() {
 // A number the position buffer can hold; anything else counts as no number.
 bool Representable(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
 
-constexpr int8_t kXYZ[3] = {0, 1, 2};
-constexpr int8_t kZXY[3] = {2, 0, 1};  // letters X Y Z feed axes Z X Y
-constexpr int8_t kXZY[3] = {0, 2, 1};  // letters X Y Z feed axes X Z Y
-
-#define TK(family, term, n, req, ch, map) \
-  TTextKind { family, term, n, req, ch, {map[0], map[1], map[2]} }
-
-struct TTextKindRow {
-  int Kind;
-  TTextKind Info;
-};
-
-const TTextKindRow kTextKinds[] = {
-    {MUTUOYO, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
-    {MUTUOYO12, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
-    {MUTUOYO34, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
-    {SONY, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
-    {ACURITE, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {NIKON, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {STCOUNTER, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {STCOUNTER2, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {MICROTECNICA, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
-    {GADREV, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {GADREV2, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {DELTRONIC, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
-    {QC2000, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {QC20002, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {MPC5DELTRONIC, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
-    {NIKON2, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {QC2000NIKON, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {QC2000NIKON2, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {MUTUOYOKS, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOKS2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {ARPRECISION, TK(tfCommaCut, "\n", 1, nullptr, 0, kXYZ)},
-    {MICROVUQ16, TK(tfEquals, "\r", 1, nullptr, 0, kXYZ)},
-    {ST7000, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {ST70002, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {OLYMPUS, TK(tfCommaPair, "\r", 1, "READ X,Y\r\n", 0, kXYZ)},
-    {TOLVARXY, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {TOLVARYZ, TK(tfTMarked, "\r", 1, "O", 0, kZXY)},
-    {TOLVARXZ, TK(tfTMarked, "\r", 1, "O", 0, kXZY)},
-    {HEIDENHAIN, TK(tfEquals, "\r", 1, nullptr, 2, kXYZ)},
-    {NIKONSC112NEW, TK(tfLetteredPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {NIKONSC112NEW2, TK(tfLetteredPair, "\r\n", 2, "SXY\r\n", 0, kXYZ)},
-    {NIKONSC212NEW, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {NIKONSC213NEW2, TK(tfCommaTriple, "\r\n", 2, "QXYZ\r\n", 0, kXYZ)},
-    {QCII, TK(tfLetteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {SONYTOPCON, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
-    {HEIDENHAIN2, TK(tfEquals, "\r", 1, nullptr, 2, kXYZ)},
-    {MICROVUQ16NEW, TK(tfLineCounted, "\r", 1, nullptr, 'q', kXYZ)},
-    {MICROVUQ16NEW2, TK(tfEquals, "\r", 1, nullptr, 'q', kXYZ)},
-    {FAGUR, TK(tfFagor, "\r\n", 2, nullptr, 0, kXYZ)},
-    {QC2000NEWXY, TK(tfLetteredPair, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {QC2000NEWXY2, TK(tfLetteredPair, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {ES_5, TK(tfLetteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {FAGORXY, TK(tfFagor, "\r\n", 2, nullptr, 0, kXYZ)},
-    {FAGORYZ, TK(tfFagor, "\r\n", 2, nullptr, 0, kZXY)},
-    {FAGORXZ, TK(tfFagor, "\r\n", 2, nullptr, 0, kXZY)},
-    {ES_5_3AXIS, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXYZ)},
-    {ES_5XY, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXYZ)},
-    {ES_5YZ, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kZXY)},
-    {ES_5XZ, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXZY)},
-    {NIKONSC213NEW, TK(tfCommaTriple, "\r\n", 2, "QXYZ\r\n", 0, kXYZ)},
-    {OLYMPUS3D, TK(tfCommaTriple, "\r", 1, "READ X,Y,Z\r\n", 0, kXYZ)},
-    {MUTUOYOMF3D, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF3D2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {QC2000NEW3D, TK(tfLetteredTriple, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {QC2000NEW3D2, TK(tfLetteredTriple, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {ORAMA, TK(tfFilteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {P300, TK(tfNumberedPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {SONY3AXIS, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
-    {DHS2AXIS, TK(tfNumberedPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {MUTUOYOMF2D, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF2D2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {ORAMA2, TK(tfFilteredPair, "\r\n", 2, "?", 0, kXYZ)},
-};
-#undef TK
 
 // One reply as a C string in a buffer of our own, cut as the families need.
 struct TLine {
@@ -582,9 +503,8 @@ double FilteredNumber(const char* text, int n) {
 }
 
 const TTextKind* GetTextKind(int kind) {
-  for (const TTextKindRow& row : kTextKinds)
-    if (row.Kind == kind) return &row.Info;
-  return nullptr;
+  const TMachineKindInfo* info = GetMachineKindInfo(kind);
+  return info && info->Text.Family != tfNone ? &info->Text : nullptr;
 }
 
 TMuxReading ParseMuxReading(const char* reply, std::size_t len) {
