@@ -38,13 +38,6 @@ void FreeMonitorDialogs() {
 
 namespace {
 
-// One of each for the program, shared by every port: a nested call of the
-// same operation from inside a wait answers 0.
-bool gReplyBusy = false;
-bool gFrameBusy = false;
-bool gSendCharBusy = false;
-bool gSendStringBusy = false;
-
 class TBusy {
  public:
   explicit TBusy(bool& flag) : FFlag(flag) { FFlag = true; }
@@ -287,10 +280,10 @@ int TCOM::ReadChars(char* buf, int n) {
 int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int timeout_ms) {
   if (!buf || size <= 0) return 0;
   buf[0] = 0;
-  if (gReplyBusy || FWaiting == 0) return 0;
+  if (FReplyBusy || FWaiting == 0) return 0;
   int place = 0;
   {
-    TBusy busy(gReplyBusy);
+    TBusy busy(FReplyBusy);
     const DWORD start = GetTickCount();
     const bool sevenBits = FPort && FPort->DataBits != dbEight;
     for (;;) {
@@ -337,10 +330,10 @@ int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int tim
 int TCOM::WaitReply(char* buf, int len, char marker, int timeout_ms) {
   if (!buf || len <= 0) return 0;
   buf[0] = 0;
-  if (gFrameBusy || FWaiting < len) return 0;
+  if (FFrameBusy || FWaiting < len) return 0;
   int place = 0, read = 0;
   {
-    TBusy busy(gFrameBusy);
+    TBusy busy(FFrameBusy);
     const DWORD start = GetTickCount();
     bool complete = false;
     for (;;) {
@@ -414,16 +407,16 @@ void TCOM::AfterSend(const char* text, int n, bool wait, int timeout_ms, bool is
 }
 
 char TCOM::SendChar(char c, bool wait, int timeout_ms) {
-  if (gSendCharBusy) return 0;
-  TBusy busy(gSendCharBusy);
+  if (FSendCharBusy) return 0;
+  TBusy busy(FSendCharBusy);
   if (!FPort || FPort->Write(&c, 1) != 1) return 0;
   AfterSend(&c, 1, wait, timeout_ms, false);
   return c;
 }
 
 int TCOM::SendString(const char* text, bool wait, int timeout_ms) {
-  if (gSendStringBusy || !text || !*text) return 0;
-  TBusy busy(gSendStringBusy);
+  if (FSendStringBusy || !text || !*text) return 0;
+  TBusy busy(FSendStringBusy);
   const int len = static_cast<int>(std::strlen(text));
   const int sent = FPort ? FPort->Write(text, len) : 0;
   if (sent <= 0) return 0;

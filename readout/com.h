@@ -5,8 +5,8 @@
 // traffic monitor and the readout's two traffic closures.
 //
 // Everything runs on the main thread. Waits pump the event loop, so timers
-// and port events run inside them; a nested call of the same wait (on any
-// port) answers 0 at once.
+// and port events run inside them; a nested call of the same wait on the
+// same port answers 0 at once.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -202,6 +202,9 @@ class TCOM : public TIODevice, public TMonitoredPort {
   int FTxPos = 0;
   bool FBlockWaiting = false;
   bool FAbort = false;
+  // One of each per port: a nested call of the same operation on this port
+  // (from inside one of its waits) answers 0.
+  bool FReplyBusy = false, FFrameBusy = false, FSendCharBusy = false, FSendStringBusy = false;
   bool FSkipLine = false;  // inside a reply that did not fit: drop up to its terminator
   long FDropped = 0, FDroppedReplies = 0;
   bool FOverrunReported = false;

@@ -16,19 +16,7 @@ constexpr DWORD kCncAnswerMs = 2000;
 constexpr DWORD kCncMoveMs = 10000;
 constexpr DWORD kFiberSettleMs = 40;
 
-struct TCncState {
-  bool MoveRequested = false;
-  int MoveAxis = 0;
-  float MoveTarget = 0.0f;
-  bool Moving = false;
-  DWORD LastActivity = 0;
-  bool Started = false;
-};
-
-TCncState& Cnc() {
-  static TCncState s;
-  return s;
-}
+TCncState& Cnc() { return ProtocolState().Cnc; }
 
 bool AnyEnabled() { return IsAxisEnabled(0) || IsAxisEnabled(1) || IsAxisEnabled(2); }
 
@@ -48,11 +36,7 @@ void CncMove(int axis, float target) {
 
 }  // namespace
 
-void ResetProtocolState() {
-  TextProtocolState() = TTextState();
-  Cnc() = TCncState();
-  ResetReplyLog();
-}
+void ResetProtocolState() { ProtocolState() = TProtocolState(); }
 
 // ---- SW 3000 / DC 3000 ----
 

@@ -6,8 +6,38 @@
 // buffer through ApplyReply. Main thread only.
 #include <cstddef>
 
-struct TReplyResult;
-struct TTextState;
+#include "readout/replyparse.h"
+#include "platform/win32/wintypes.h"
+
+// The CNC stage's move between polls.
+struct TCncState {
+  bool MoveRequested = false;
+  int MoveAxis = 0;
+  float MoveTarget = 0.0f;
+  bool Moving = false;
+  DWORD LastActivity = 0;
+  bool Started = false;
+};
+
+// The rejected replies logged of the current kind.
+struct TReplyLogState {
+  int Kind = -1;
+  int Count = 0;
+};
+
+// The protocol state of one readout link: the text families' counters, the
+// CNC stage's move, the log of rejected replies. The component owns one and
+// installs it while it works the link (two components never share one);
+// without one installed the module's own is used. A connect starts it afresh.
+struct TProtocolState {
+  TTextState Text;
+  TCncState Cnc;
+  TReplyLogState Log;
+};
+TProtocolState& ProtocolState();
+// Null installs the module's own again.
+void InstallProtocolState(TProtocolState* state);
+TProtocolState* InstalledProtocolState();
 
 // Axis readings through SetAxisRawValue, the unit to the length-unit
 // callback, the pause and ClearInput, the waiting flag, a rejected reply to
@@ -17,9 +47,9 @@ void ApplyReply(const TReplyResult& r, const char* bytes, std::size_t len);
 void LogRejectedReply(const char* why, const char* bytes, std::size_t len);
 void ResetReplyLog();
 
-// The program-wide counters of the text families.
+// The text families' counters of the link.
 TTextState& TextProtocolState();
-// Start-up state of every protocol's counters, the CNC move and the log.
+// Start-up state of the link's counters, CNC move and log.
 void ResetProtocolState();
 
 void TextPoll();

@@ -40,6 +40,8 @@ struct TMachineState {
   bool Lost = false;
   bool Connecting = false, AbortConnect = false;
   int Asked = 0, Answered = 0;  // devices asked at connect, and those that answered
+  TProtocolState OwnProtocol;
+  TProtocolState* Protocol = nullptr;  // installed by a component
   std::function<void(const std::string&)> OnLinkLost;
   TLengthUnitCallback LengthUnit = nullptr;
   void* LengthUnitController = nullptr;
@@ -253,6 +255,8 @@ bool SetMachineConnected(bool on) {
       // Card, USB and library kinds do not talk through the readout port.
       s.Connecting = true;
       s.AbortConnect = false;
+      // A link starts with no counters, no move and no log of an earlier one.
+      ResetProtocolState();
       struct TConnecting {
         ~TConnecting() { S().Connecting = false; }
       } connecting;
@@ -290,6 +294,14 @@ bool SetMachineConnected(bool on) {
   if (on) s.Lost = false;
   return true;
 }
+
+TProtocolState& ProtocolState() {
+  TMachineState& s = S();
+  return s.Protocol ? *s.Protocol : s.OwnProtocol;
+}
+
+void InstallProtocolState(TProtocolState* state) { S().Protocol = state; }
+TProtocolState* InstalledProtocolState() { return S().Protocol; }
 
 bool IsMachineConnected() { return S().Connected; }
 bool IsMachineLinkLost() { return S().Lost; }
@@ -398,6 +410,5 @@ void ResetMachineModule() {
   s.MainPort.reset();
   s.FootPort.reset();
   s = TMachineState();
-  ResetProtocolState();
   ResetReadoutQuitting();
 }

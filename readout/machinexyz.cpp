@@ -12,6 +12,7 @@
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/win32/system.h"
+#include "readout/kindops.h"
 #include "readout/machine.h"
 #include "readout/waits.h"
 
@@ -58,7 +59,8 @@ std::atomic<int> gThreadTurn{0};
 
 // ---- TMachineXYZ ----
 
-TMachineXYZ::TMachineXYZ(TComponent* owner) : TComponent(owner) {
+TMachineXYZ::TMachineXYZ(TComponent* owner)
+    : TComponent(owner), FProtocol(std::make_unique<TProtocolState>()) {
   SetDigNo(4);
   SetMachinePollPeriod(FInterval);
 }
@@ -66,6 +68,7 @@ TMachineXYZ::TMachineXYZ(TComponent* owner) : TComponent(owner) {
 TMachineXYZ::~TMachineXYZ() {
   Terminate();
   SetMachineLinkLostEvent(nullptr);
+  if (InstalledProtocolState() == FProtocol.get()) InstallProtocolState(nullptr);
   if (FThread) {
     FThread->OnText = nullptr;
     delete FThread;  // its WaitFor serves a step it has handed over
@@ -108,6 +111,7 @@ void TMachineXYZ::SetConnectedType(bool on) {
   }
   FConnecting = true;
   FWish = -1;
+  UseLink();
   Suspend();
   Pause(1000);
   SetWorking(true);
@@ -135,6 +139,8 @@ void TMachineXYZ::SetConnectedType(bool on) {
   FWish = -1;
   if (wish >= 0 && (wish == 1) != IsMachineConnected()) SetEnabled(wish == 1);
 }
+
+void TMachineXYZ::UseLink() { InstallProtocolState(FProtocol.get()); }
 
 void TMachineXYZ::LinkLost() {
   // Told from inside a poll: no pauses here, the pace just stops.
@@ -172,6 +178,7 @@ void TMachineXYZ::SetUseThread(bool on) {
     if (!FThread) {
       FThread = new TMachineThread(true);
       FThread->SetInterval(FInterval);
+      FThread->Protocol = FProtocol.get();
       FThread->OnText = [this](TMachineThread*) { UpdateCounter(); };
     }
   }
@@ -238,6 +245,7 @@ void TMachineXYZ::SetDigNo(int n) {
 void TMachineXYZ::Timer() {
   if (GetWorking()) return;
   SetWorking(true);
+  UseLink();
   PollMachine();
   UpdateCounter();
   SetWorking(false);
@@ -340,6 +348,7 @@ void TMachineXYZ::SetKind(tagMachineKind kind) {
   const bool was = FEnabled;
   if (was) SetEnabled(false);
   SetWorking(true);
+  UseLink();
   SelectMachineKind(kind, true);
   SetWorking(false);
   if (was) SetEnabled(true);
@@ -371,6 +380,7 @@ void TMachineXYZ::ForceRead() {
   // until it is back.
   if (IsMachineLinkLost()) return;
   SetWorking(true);
+  UseLink();
   if (FEnabled) ForceMachineRead();
   else TakeMachinePoint();
   SetWorking(false);
@@ -542,6 +552,7 @@ void TMachineThread::SetWorking(bool on) {
 void TMachineThread::CheckMachine() {
   if (FWorking.load() != 0) return;
   FChecking = 1;
+  if (Protocol) InstallProtocolState(Protocol);
   PollMachine();
   FChecking = 0;
 }

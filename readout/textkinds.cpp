@@ -19,20 +19,8 @@ constexpr int kSendTimeout = 60000;
 constexpr int kAnswerTimeout = 1800;
 constexpr int kLoggedPerKind = 10;
 
-struct TLogState {
-  int Kind = -1;
-  int Count = 0;
-};
-
-TLogState& Log() {
-  static TLogState s;
-  return s;
-}
-
-TTextState& Text() {
-  static TTextState s;
-  return s;
-}
+TReplyLogState& Log() { return ProtocolState().Log; }
+TTextState& Text() { return ProtocolState().Text; }
 
 void Enabled(bool en[3]) {
   for (int i = 0; i < 3; ++i) en[i] = IsAxisEnabled(i);
@@ -71,12 +59,12 @@ void MuxRequest(int kind) {
 
 TTextState& TextProtocolState() { return Text(); }
 
-void ResetReplyLog() { Log() = TLogState(); }
+void ResetReplyLog() { Log() = TReplyLogState(); }
 
 void LogRejectedReply(const char* why, const char* bytes, std::size_t len) {
-  TLogState& log = Log();
+  TReplyLogState& log = Log();
   const int kind = GetMachineKind();
-  if (log.Kind != kind) log = TLogState{kind, 0};
+  if (log.Kind != kind) log = TReplyLogState{kind, 0};
   if (log.Count > kLoggedPerKind) return;
   const char* name = GetMachineKindName(kind);
   std::string line = std::string(name ? name : "?") + ": ";

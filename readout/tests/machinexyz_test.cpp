@@ -327,6 +327,43 @@ TEST_F(MachineXYZTest, TheWindowNeverWaitsOnASilentDevice) {
   }
 }
 
+TEST_F(MachineXYZTest, EachComponentAndEachConnectKeepsItsOwnProtocolState) {
+  // The Fagor readout's first Y line after its start makes no point, the
+  // next ones do: its count is the protocol state under test.
+  TPtyPeer peer;
+  peer.MapTo(0);
+  TMachineXYZ a(nullptr);
+  a.SetUseThread(false);
+  a.SetKind(FAGUR);
+  a.SetEnabled(true);
+  ASSERT_TRUE(a.Enabled());
+  auto line = [&](TMachineXYZ& m, const char* text, float y) {
+    peer.Send(text);
+    return PumpUntil([&] {
+      m.Timer();
+      return GetAxisRawValue(1) == y;
+    }, 3000);
+  };
+  ASSERT_TRUE(line(a, "Y: 1\r\n", 1.0f));
+  EXPECT_EQ(GetInputPointCount(), 0);
+  // A reconnect starts afresh: its first Y line again makes no point.
+  a.SetEnabled(false);
+  a.SetEnabled(true);
+  ASSERT_TRUE(line(a, "Y: 2\r\n", 2.0f));
+  EXPECT_EQ(GetInputPointCount(), 0);
+  {
+    // Another component polls with a state of its own ...
+    TMachineXYZ b(nullptr);
+    b.SetUseThread(false);
+    ASSERT_TRUE(line(b, "Y: 3\r\n", 3.0f));
+    EXPECT_EQ(GetInputPointCount(), 0);
+  }
+  // ... and leaves the first one's as it was: its second Y line is a point.
+  ASSERT_TRUE(line(a, "Y: 4\r\n", 4.0f));
+  EXPECT_EQ(GetInputPointCount(), 1);
+  a.SetEnabled(false);
+}
+
 TEST_F(MachineXYZTest, ForcedReadingsBecomePoints) {
   TPtyPeer peer;
   peer.MapTo(0);
