@@ -31,29 +31,6 @@
 
 namespace {
 
-// The longest time the event loop went without a turn, measured by a
-// timer that wants to fire every 5 ms.
-class TLoopGapMeter {
- public:
-  TLoopGapMeter() {
-    FClock.start();
-    FLast = FClock.elapsed();
-    FTimer.setInterval(5);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      const qint64 now = FClock.elapsed();
-      FWorst = std::max(FWorst, now - FLast);
-      FLast = now;
-    });
-    FTimer.start();
-  }
-  qint64 WorstMs() const { return FWorst; }
-
- private:
-  QTimer FTimer;
-  QElapsedTimer FClock;
-  qint64 FLast = 0, FWorst = 0;
-};
-
 struct TShown {
   int Count = 0;
   float X = 0, Y = 0, Z = 0, R = 0, A = 0;

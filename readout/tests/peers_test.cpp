@@ -199,6 +199,7 @@ TEST_F(PeersTest, GarbageBetweenFramesNeverMakesAPosition) {
       float x, y, z;
       while (PopInputPoint(&x, &y, &z) == 1) points.push_back(FrameOf(s, x, y, z));
     });
+    TLoopGapMeter gaps;
     bool done = false;
     std::thread writer([&] {
       // At a pace the readout keeps up with: the garbage, not the ring, is the test.
@@ -224,6 +225,7 @@ TEST_F(PeersTest, GarbageBetweenFramesNeverMakesAPosition) {
     // Device-sent frames are points; garbage in between takes none of its own.
     EXPECT_GE(points.size(), 75u);
     for (long k : points) ASSERT_NE(k, -1) << "a point no frame had";
+    EXPECT_LE(gaps.WorstMs(), 100);
     EXPECT_TRUE(SetMachineConnected(false));
   }
 }
@@ -342,6 +344,54 @@ TEST_F(PeersTest, ABcdReadoutReadsEveryFrameThatCameAndShowsTheNewest) {
       EXPECT_EQ(FrameOf(s, x, y, z), k);
     }
     EXPECT_TRUE(SetMachineConnected(false));
+  }
+}
+
+TEST_F(PeersTest, ADeviceUnpluggedMidFrameLeavesTheLastWholePosition) {
+  for (const TStream& s : kStreams) {
+    SCOPED_TRACE(static_cast<int>(s.Kind));
+    ResetSession();
+    TPtyPeer unplugged;  // a device of its own: this one goes away
+    unplugged.MapTo(0);
+    ASSERT_TRUE(SelectMachineKind(s.Kind, true));
+    ASSERT_TRUE(SetMachineConnected(true));
+    std::string lost;
+    SetMachineLinkLostEvent([&](const std::string& text) { lost = text; });
+    std::vector<long> points;
+    SetPointInputCallback([&] {
+      float x, y, z;
+      while (PopInputPoint(&x, &y, &z) == 1) points.push_back(FrameOf(s, x, y, z));
+    });
+    script->ExpectMessageBox(IDOK);  // the link's report
+    TLoopGapMeter gaps;
+    bool done = false;
+    std::thread device([&] {
+      for (long k = 1; k <= 30; ++k) {
+        unplugged.Send(s.Frame(k, k + kYOffset, k + kZOffset));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const std::string half = s.Frame(31, 31 + kYOffset, 31 + kZOffset);
+      unplugged.Send(half.substr(0, half.size() / 2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      unplugged.CloseMaster();
+      done = true;
+    });
+    ASSERT_TRUE(PollUntil([&] { return done && !IsMachineConnected(); }, 5000));
+    device.join();
+    PollFor(100);
+    SetPointInputCallback(nullptr);
+    SetMachineLinkLostEvent(nullptr);
+    EXPECT_NE(lost.find(unplugged.Path()), std::string::npos);
+    EXPECT_TRUE(script->AllAnswersUsed());
+    float p[3];
+    Position(p);
+    EXPECT_EQ(FrameOf(s, p[0], p[1], p[2]), 30);
+    EXPECT_EQ(points.size(), 30u);
+    for (long k : points) EXPECT_NE(k, -1);
+    // Nothing is taken from the stale position until the link is back.
+    ForceMachineRead();
+    EXPECT_EQ(GetInputPointCount(), 0);
+    EXPECT_LE(gaps.WorstMs(), 100);
   }
 }
 

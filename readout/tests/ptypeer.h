@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -156,4 +159,27 @@ class TResponder {
   std::string FHeard;
   std::atomic<bool> FStop{false};
   std::thread FThread;
+};
+
+// The longest time the event loop went without a turn, measured by a
+// timer that wants to fire every 5 ms.
+class TLoopGapMeter {
+ public:
+  TLoopGapMeter() {
+    FClock.start();
+    FLast = FClock.elapsed();
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      const qint64 now = FClock.elapsed();
+      FWorst = std::max(FWorst, now - FLast);
+      FLast = now;
+    });
+    FTimer.start();
+  }
+  qint64 WorstMs() const { return FWorst; }
+
+ private:
+  QTimer FTimer;
+  QElapsedTimer FClock;
+  qint64 FLast = 0, FWorst = 0;
 };
