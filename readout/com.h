@@ -96,6 +96,8 @@ class TCOM : public TIODevice, public TMonitoredPort {
   bool ShowSetupDialog();
 
   int GetCount() const { return FWaiting; }
+  // Characters ever received (a waiting send ends once this moves).
+  unsigned long ReceivedCount() const { return FReceived; }
   bool IsBlockWaiting() const { return FBlockWaiting; }
 
   char ReadChar() override;

@@ -151,7 +151,14 @@ bool CncOpen(int axis) {
 void CncRequest() {
   if (!AnyEnabled()) return;
   const char command[] = {kDC1, 5, kDC3, 0};
-  if (GetMainPort()->SendString(command, true, kSendTimeout) > 0) SetMachineWaiting(1);
+  TCOM* port = GetMainPort();
+  // Sent without waiting here: the poll that follows keeps the send's wait.
+  if (port->SendString(command, false, kSendTimeout) <= 0) return;
+  SetMachineWaiting(1);
+  TCncState& c = Cnc();
+  c.SendWaiting = true;
+  c.SentAt = GetTickCount();
+  c.ReceivedAtSend = port->ReceivedCount();
 }
 
 bool CncPreset(int axis) {
@@ -177,6 +184,14 @@ void CncPoll() {
     }
     c.LastActivity = GetTickCount();
     return;
+  }
+  TCOM* port = GetMainPort();
+  if (c.SendWaiting) {
+    const bool answering = port->ReceivedCount() != c.ReceivedAtSend &&
+                           (!port->Port() || port->Port()->OutputCount() == 0);
+    if (!answering && GetTickCount() - c.SentAt < static_cast<DWORD>(kSendTimeout)) return;
+    c.SendWaiting = false;
+    c.LastActivity = GetTickCount();
   }
   const DWORD idle = GetTickCount() - c.LastActivity;
   if (c.Moving ? idle >= kCncMoveMs : idle >= kCncAnswerMs) {

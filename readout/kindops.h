@@ -17,6 +17,12 @@ struct TCncState {
   bool Moving = false;
   DWORD LastActivity = 0;
   bool Started = false;
+  // The request's send wait, kept across polls instead of inside one: until
+  // the stage starts to answer (or the send time-out passes) the answer
+  // clock does not run.
+  bool SendWaiting = false;
+  DWORD SentAt = 0;
+  unsigned long ReceivedAtSend = 0;
 };
 
 // The rejected replies logged of the current kind.

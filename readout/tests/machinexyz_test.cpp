@@ -243,12 +243,27 @@ TEST_F(MachineXYZTest, TheWindowNeverWaitsOnASilentDevice) {
     m.SetEnabled(true);
     ASSERT_TRUE(m.Enabled());
     TLoopGapMeter gaps;
-    QTimer::singleShot(1500, [&] { m.SetEnabled(false); });
+    // No poll step waits for the stage: its send time-out (60 s) runs on
+    // across the polls, so it is asked once meanwhile.
+    qint64 longestStep = 0;
     QElapsedTimer clock;
     clock.start();
+    PumpUntil([&] {
+      QElapsedTimer step;
+      step.start();
+      m.Timer();
+      longestStep = std::max(longestStep, step.elapsed());
+      return false;
+    }, 1500);
+    EXPECT_LE(longestStep, kLongestTurnMs);
+    const std::string heard = device.Heard();
+    std::size_t requests = 0;
+    for (std::size_t at = heard.find("\x11\x05\x13"); at != std::string::npos; at = heard.find("\x11\x05\x13", at + 1))
+      ++requests;
+    EXPECT_EQ(requests, 1u);
+    QTimer::singleShot(100, [&] { m.SetEnabled(false); });
     ASSERT_TRUE(PumpUntil([&] { return !m.Enabled(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 2500);  // the operator's Disable ended the stage's wait
-    EXPECT_NE(device.Heard().find("\x11\x05\x13"), std::string::npos);  // it was asked
+    EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
     EXPECT_EQ(reports, (std::vector<bool>{true, false}));
   }
