@@ -31,14 +31,22 @@ struct TReplyLogState {
   int Count = 0;
 };
 
+// The point input of the GIE120001 kinds: its last input byte and the edges
+// seen since the last point.
+struct TCardPointState {
+  uint8_t Last = 0x01;
+  int Edges = 0;
+};
+
 // The protocol state of one readout link: the text families' counters, the
-// CNC stage's move, the log of rejected replies. The component owns one and
+// CNC stage's move, the log of rejected replies, the card kinds' point input. The component owns one and
 // installs it while it works the link (two components never share one);
 // without one installed the module's own is used. A connect starts it afresh.
 struct TProtocolState {
   TTextState Text;
   TCncState Cnc;
   TReplyLogState Log;
+  TCardPointState CardPoint[2];  // kinds 47 and 67
 };
 TProtocolState& ProtocolState();
 // Null installs the module's own again.
