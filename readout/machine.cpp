@@ -252,7 +252,6 @@ bool SetMachineConnected(bool on) {
     try {
       main.OnRx = nullptr;
       main.OnTx = nullptr;
-      // Card, USB and library kinds do not talk through the readout port.
       s.Connecting = true;
       s.AbortConnect = false;
       // A link starts with no counters, no move and no log of an earlier one.
@@ -260,6 +259,7 @@ bool SetMachineConnected(bool on) {
       struct TConnecting {
         ~TConnecting() { S().Connecting = false; }
       } connecting;
+      // Card, USB and library kinds do not talk through the readout port.
       if (k.Link == lkSerial) {
         main.Open();
         ReadoutWait(500);
