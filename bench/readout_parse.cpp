@@ -35,6 +35,10 @@ struct TFamilyLine {
     {"Multiplexer", MUTUOYO, "01B+%d.345\r"},
     {"FilteredPair", ORAMA, "X+%d,500 Y-3,25\r"},
     {"NumberedPair", P300, "1 %d.5 -3\r"},
+    // A zero is read twice (a text number reads 0 for no number too), a
+    // value that is no number refuses the reply.
+    {"TMarkedZeros", ACURITE, "X0.%03dY0Z-0T\r"},
+    {"TMarkedNoNumber", ACURITE, "X#%dY-3.2Z0T\r"},
 };
 
 std::vector<std::string> Lines(const char* format) {

@@ -12,6 +12,7 @@
 #include "geometry/input/posbuf.h"
 #include "platform/portio/portbus.h"
 #include "platform/ui/dialogs.h"
+#include "readout/kindops.h"
 #include "readout/machine.h"
 
 namespace {
@@ -112,13 +113,8 @@ void TransferAxis(int axis, uint8_t arg) {
 
 // ---- point input of the GIE kinds ----
 
-struct TPointInput {
-  uint8_t Last = 0x01;
-  int Edges = 0;
-};
-TPointInput gPoint47, gPoint67;
-
-void PointInputRule(TPointInput& s, bool readCounters) {
+// The edge count is the link's (TProtocolState), the card is the machine's.
+void PointInputRule(TCardPointState& s, bool readCounters) {
   const uint8_t b = ReadPortByte(0x301);
   if ((b & 1) == (s.Last & 1)) return;
   if (++s.Edges == 2) {
@@ -384,7 +380,7 @@ void ReadGieCounters() {
 void PollGieCard() {
   if (!IsPortIoLoaded()) return;
   ReadGieCounters();
-  PointInputRule(gPoint47, false);
+  PointInputRule(ProtocolState().CardPoint[0], false);
 }
 
 void RequestGieStatic() {
@@ -394,7 +390,7 @@ void RequestGieStatic() {
 }
 
 void PollGieStatic() {
-  if (IsPortIoLoaded()) PointInputRule(gPoint67, true);
+  if (IsPortIoLoaded()) PointInputRule(ProtocolState().CardPoint[1], true);
 }
 
 bool OpenTolvarCard(int axis) {
@@ -498,8 +494,8 @@ void ResetCardModule() {
   gEsAt03.reset();
   g = kGieInitial;
   gBaseSetting = 0;
-  gPoint47 = TPointInput();
-  gPoint67 = TPointInput();
+  ProtocolState().CardPoint[0] = TCardPointState();
+  ProtocolState().CardPoint[1] = TCardPointState();
 }
 
 TIOPortModule::TIOPortModule() { LoadPortIoLibrary(); }

@@ -13,6 +13,7 @@
 #include "platform/win32/system.h"
 #include "readout/rs232monitor.h"
 #include "readout/rs232monitordlg.h"
+#include "readout/waits.h"
 
 #include <QCoreApplication>
 #include <set>
@@ -36,13 +37,6 @@ void FreeMonitorDialogs() {
 }  // namespace
 
 namespace {
-
-// One of each for the program, shared by every port: a nested call of the
-// same operation from inside a wait answers 0.
-bool gReplyBusy = false;
-bool gFrameBusy = false;
-bool gSendCharBusy = false;
-bool gSendStringBusy = false;
 
 class TBusy {
  public:
@@ -137,6 +131,8 @@ void TCOM::Attach(TComPort* port, bool owns) {
 bool TCOM::IsOpen() const { return FPort && FPort->Connected(); }
 
 bool TCOM::Open() {
+  FAbort = false;
+  FReadCancelled = false;
   ClearInput();
   if (FMonitor) FMonitor->ClearHistory();
   if (!FPort) return false;
@@ -166,10 +162,14 @@ void TCOM::Receive(int count) {
   while ((n = FPort->Read(FScratch, kRingSize)) > 0) {
     FScratch[n] = 0;
     FReceived += static_cast<unsigned long>(n);
+    FLastReceived = GetTickCount();
     int dropped = 0;
     for (int i = 0; i < n; ++i) {
       if (FWaiting >= kRingSize) {
         ++dropped;
+        // One loss for a run of lost characters; readers resynchronise there.
+        if (FLosses.empty() || FLosses.back().At != FStored) FLosses.push_back({FStored, FScratch[i]});
+        else FLosses.back().Last = FScratch[i];
         continue;
       }
       FRing[FWritePos] = FScratch[i];
@@ -178,6 +178,7 @@ void TCOM::Receive(int count) {
         ++FWraps;
       }
       ++FWaiting;
+      ++FStored;
     }
     if (FWaiting < kRingSize) FRing[FWritePos] = 0;
     if (dropped > 0) {
@@ -198,14 +199,37 @@ void TCOM::RingTake(char* buf, int n) {
     if (++FReadPos >= kRingSize) FReadPos = 0;
   }
   FWaiting -= n;
+  FTaken += static_cast<uint64_t>(n);
+  ForgetPassedLosses();
   if (FWaiting < kRingSize / 2) FOverrunReported = false;
 }
 
 void TCOM::Drop(int n) {
-  n = std::min(n, FWaiting);
+  n = std::max(0, std::min(n, FWaiting));
   FReadPos = (FReadPos + n) % kRingSize;
   FWaiting -= n;
+  FTaken += static_cast<uint64_t>(n);
+  ForgetPassedLosses();
   if (FWaiting < kRingSize / 2) FOverrunReported = false;
+}
+
+void TCOM::ForgetPassedLosses() {
+  while (!FLosses.empty() && FLosses.front().At < FTaken) FLosses.pop_front();
+}
+
+bool TCOM::LossInside(int from, int to) const {
+  for (const TLoss& loss : FLosses) {
+    const uint64_t at = loss.At - FTaken;
+    if (at > static_cast<uint64_t>(from) && at < static_cast<uint64_t>(to)) return true;
+  }
+  return false;
+}
+
+bool TCOM::StartsAfterLoss(const char* terminators, int n) const {
+  if (FLosses.empty() || FLosses.front().At != FTaken) return false;
+  for (int i = 0; i < n; ++i)
+    if (terminators[i] == FLosses.front().Last) return false;
+  return true;
 }
 
 void TCOM::AfterRead(int count) {
@@ -214,11 +238,13 @@ void TCOM::AfterRead(int count) {
 }
 
 void TCOM::Pump(int ms) {
-  ProcessMessages();
+  if (!ReadoutPump()) return;
   if (ms < 1) ms = 1;
   if (FPort && FPort->Connected()) FPort->WaitForInput(ms);
-  else Sleep(static_cast<DWORD>(ms));
+  else ReadoutWait(static_cast<unsigned>(ms));
 }
+
+bool TCOM::WaitsEnded() const { return FAbort || IsReadoutQuitting() || !IsOpen(); }
 
 char TCOM::ReadChar() {
   if (FReading || FWaiting == 0) return 0;
@@ -254,10 +280,10 @@ int TCOM::ReadChars(char* buf, int n) {
 int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int timeout_ms) {
   if (!buf || size <= 0) return 0;
   buf[0] = 0;
-  if (gReplyBusy || FWaiting == 0) return 0;
+  if (FReplyBusy || FWaiting == 0) return 0;
   int place = 0;
   {
-    TBusy busy(gReplyBusy);
+    TBusy busy(FReplyBusy);
     const DWORD start = GetTickCount();
     const bool sevenBits = FPort && FPort->DataBits != dbEight;
     for (;;) {
@@ -273,7 +299,9 @@ int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int tim
       if (!FSkipLine) {
         place = FindAnyOf(terminators, n);
         if (place) {
-          bool bad = place > size - 1;
+          // Characters lost inside the reply, or just before it, make it a
+          // glue of two frames: never a reading.
+          bool bad = place > size - 1 || LossInside(0, place) || StartsAfterLoss(terminators, n);
           for (int i = 0; i < place && !bad && sevenBits; ++i)
             bad = FRing[(FReadPos + i) % kRingSize] == TComPort::kParityErrorChar;
           if (!bad) break;
@@ -290,7 +318,7 @@ int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int tim
         }
       }
       const DWORD spent = Elapsed(start);
-      if (timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms)) break;
+      if (timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms) || WaitsEnded()) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
     }
     if (place) ReadChars(buf, place);
@@ -302,17 +330,24 @@ int TCOM::ReadReply(char* buf, int size, const char* terminators, int n, int tim
 int TCOM::WaitReply(char* buf, int len, char marker, int timeout_ms) {
   if (!buf || len <= 0) return 0;
   buf[0] = 0;
-  if (gFrameBusy || FWaiting < len) return 0;
+  if (FFrameBusy || FWaiting < len) return 0;
   int place = 0, read = 0;
   {
-    TBusy busy(gFrameBusy);
+    TBusy busy(FFrameBusy);
     const DWORD start = GetTickCount();
     bool complete = false;
     for (;;) {
       place = FindAnyOf(&marker, 1);
       complete = place && FWaiting >= place + len - 1;
+      if (complete && LossInside(place - 1, place - 1 + len)) {
+        // Cut by lost characters: this marker starts no whole frame.
+        Drop(place);
+        ++FDroppedReplies;
+        complete = false;
+        continue;
+      }
       const DWORD spent = Elapsed(start);
-      if (complete || timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms)) break;
+      if (complete || timeout_ms <= 0 || spent >= static_cast<DWORD>(timeout_ms) || WaitsEnded()) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
     }
     if (complete) {
@@ -332,10 +367,15 @@ int TCOM::ReadBlock(char* buf, int count, bool wait) {
   if (wait && FWaiting < count) {
     FBlockWaiting = true;
     const DWORD start = GetTickCount();
-    while (FWaiting < count && Elapsed(start) < 2000) Pump(50);
+    while (FWaiting < count && Elapsed(start) < 2000 && !WaitsEnded()) Pump(50);
     FBlockWaiting = false;
   }
   if (FWaiting < count) return 0;
+  if (LossInside(0, count)) {
+    Drop(count);
+    ++FDroppedReplies;
+    return 0;
+  }
   RingTake(buf, count);
   buf[count] = 0;
   AfterRead(count);
@@ -356,28 +396,27 @@ void TCOM::AfterSend(const char* text, int n, bool wait, int timeout_ms, bool is
     const DWORD start = GetTickCount();
     for (;;) {
       const DWORD spent = Elapsed(start);
-      if (spent >= static_cast<DWORD>(std::max(timeout_ms, 0))) break;
+      if (spent >= static_cast<DWORD>(std::max(timeout_ms, 0)) || WaitsEnded()) break;
       if (FPort && FPort->OutputCount() == 0 && FReceived != received) break;
       Pump(std::min<int>(10, timeout_ms - static_cast<int>(spent)));
     }
-    Sleep(10);
-    ProcessMessages();
+    ReadoutWait(10);
   }
   if (FSavedTxEmpty) FSavedTxEmpty();
   if (OnTx) OnTx();
 }
 
 char TCOM::SendChar(char c, bool wait, int timeout_ms) {
-  if (gSendCharBusy) return 0;
-  TBusy busy(gSendCharBusy);
+  if (FSendCharBusy) return 0;
+  TBusy busy(FSendCharBusy);
   if (!FPort || FPort->Write(&c, 1) != 1) return 0;
   AfterSend(&c, 1, wait, timeout_ms, false);
   return c;
 }
 
 int TCOM::SendString(const char* text, bool wait, int timeout_ms) {
-  if (gSendStringBusy || !text || !*text) return 0;
-  TBusy busy(gSendStringBusy);
+  if (FSendStringBusy || !text || !*text) return 0;
+  TBusy busy(FSendStringBusy);
   const int len = static_cast<int>(std::strlen(text));
   const int sent = FPort ? FPort->Write(text, len) : 0;
   if (sent <= 0) return 0;
@@ -562,6 +601,17 @@ void TCOM::ClearInput() {
   FTxRing[0] = 0;
   FSkipLine = false;
   FOverrunReported = false;
+  FTaken = FStored;
+  FLosses.clear();
+}
+
+int TCOM::DropIdleInput(unsigned idle_ms) {
+  if (FWaiting == 0 || FReading || Elapsed(FLastReceived) < idle_ms) return 0;
+  const int n = FWaiting;
+  Drop(n);
+  FSkipLine = false;
+  ++FDroppedReplies;
+  return n;
 }
 
 char TCOM::TakeChar() {

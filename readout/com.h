@@ -5,8 +5,10 @@
 // traffic monitor and the readout's two traffic closures.
 //
 // Everything runs on the main thread. Waits pump the event loop, so timers
-// and port events run inside them; a nested call of the same wait (on any
-// port) answers 0 at once.
+// and port events run inside them; a nested call of the same wait on the
+// same port answers 0 at once.
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,10 @@ class TInputDevice {
   virtual bool ScanfFromDevice(const char* format, ...);
   virtual int GetState() { return 0; }
   virtual int SetState(int /*v*/) { return 0; }
+  // Set when the operator answers the no-answer box with Ignore: this
+  // device's line reads end at once from then on, until it is opened again.
+  bool IsReadCancelled() const { return FReadCancelled; }
+  void SetReadCancelled(bool on) { FReadCancelled = on; }
 
  protected:
   // What ReadUntilChar and ScanfFromDevice need of a device: open, the
@@ -40,6 +46,7 @@ class TInputDevice {
   virtual char TakeChar() { return 0; }
   virtual void PumpFor(int /*ms*/) {}
   int FReading = 0;
+  bool FReadCancelled = false;
 };
 
 class TOutputDevice {
@@ -51,10 +58,6 @@ class TOutputDevice {
   virtual bool PrintfToDevice(const char* format, ...) __attribute__((format(printf, 2, 3)));
   virtual bool IsDeviceOpen() { return false; }
 };
-
-// The program-wide read-cancel flag of ReadUntilChar.
-bool IsReadCancelled();
-void SetReadCancelled(bool on);
 
 class TIODevice : public TInputDevice, public TOutputDevice {
  public:
@@ -93,6 +96,8 @@ class TCOM : public TIODevice, public TMonitoredPort {
   bool ShowSetupDialog();
 
   int GetCount() const { return FWaiting; }
+  // Characters ever received (a waiting send ends once this moves).
+  unsigned long ReceivedCount() const { return FReceived; }
   bool IsBlockWaiting() const { return FBlockWaiting; }
 
   char ReadChar() override;
@@ -104,11 +109,16 @@ class TCOM : public TIODevice, public TMonitoredPort {
   // One reply up to and including the first terminator found (terminators
   // tried in order), into buf of size bytes (NUL-terminated). A reply that
   // cannot fit is dropped whole, up to and including its terminator, and
-  // counted; so is a reply holding a character received with a parity error.
+  // counted; so is a reply holding a character received with a parity error,
+  // and one that characters lost to a full ring cut in two (or whose start
+  // was lost): the next reply after it is whole again.
   int ReadReply(char* buf, int size, const char* terminators, int n, int timeout_ms);
-  // A frame of len characters starting at the marker; buf holds len + 1.
+  // A frame of len characters starting at the marker; buf holds len + 1. A
+  // frame that characters lost to a full ring cut in two is dropped, and the
+  // search goes on at the next marker.
   int WaitReply(char* buf, int len, char marker, int timeout_ms);
-  // Exactly count characters or none; buf holds count + 1.
+  // Exactly count characters or none; buf holds count + 1. A block cut by
+  // lost characters is dropped (0).
   int ReadBlock(char* buf, int count, bool wait) override;
 
   char SendChar(char c, bool wait, int timeout_ms) override;
@@ -135,6 +145,12 @@ class TCOM : public TIODevice, public TMonitoredPort {
   TRS232MonitorDlg* MonitorDialog() const { return FMonitorDlg.get(); }
 
   void ClearInput();
+  // Ends every wait of this port at once and keeps them from starting, until
+  // the port is opened again (a connect given up, the link going off).
+  void AbortWaits() { FAbort = true; }
+  // Drops what waits when no character has come for idle_ms: the rest of a
+  // reply that will never be whole. Returns the characters dropped.
+  int DropIdleInput(unsigned idle_ms);
 
   // Received characters that found the ring full, and replies dropped
   // because they did not fit the reader's buffer or held a parity error.
@@ -161,9 +177,18 @@ class TCOM : public TIODevice, public TMonitoredPort {
   void Receive(int count);
   void RingTake(char* buf, int n);
   void Drop(int n);
+  // Where characters were lost to a full ring, counted from the read
+  // position: whether a loss lies strictly between offsets from and to, and
+  // whether the waiting data starts right after a loss whose last lost
+  // character is not one of the n terminators.
+  bool LossInside(int from, int to) const;
+  bool StartsAfterLoss(const char* terminators, int n) const;
+  void ForgetPassedLosses();
   void AfterRead(int count);
   void AfterSend(const char* text, int n, bool wait, int timeout_ms, bool isString);
   void Pump(int ms);
+  // A wait ends early: aborted, the application quitting, the port closed.
+  bool WaitsEnded() const;
 
   TComPort* FPort = nullptr;
   bool FOwnsPort = false;
@@ -178,10 +203,23 @@ class TCOM : public TIODevice, public TMonitoredPort {
   char FTxRing[kRingSize + 1] = {};
   int FTxPos = 0;
   bool FBlockWaiting = false;
+  bool FAbort = false;
+  // One of each per port: a nested call of the same operation on this port
+  // (from inside one of its waits) answers 0.
+  bool FReplyBusy = false, FFrameBusy = false, FSendCharBusy = false, FSendStringBusy = false;
   bool FSkipLine = false;  // inside a reply that did not fit: drop up to its terminator
   long FDropped = 0, FDroppedReplies = 0;
   bool FOverrunReported = false;
   unsigned long FReceived = 0;  // characters ever received, for the waiting sends
+  uint32_t FLastReceived = 0;   // tick count of the last character received
+  // Characters ever put into the ring and ever taken from it; a loss is the
+  // stored count at which received characters found the ring full.
+  struct TLoss {
+    uint64_t At;
+    char Last;  // the last character lost there
+  };
+  uint64_t FStored = 0, FTaken = 0;
+  std::deque<TLoss> FLosses;
 };
 
 // Spins on the tick count for ms milliseconds without pumping; returns the time spent.

@@ -10,10 +10,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/win32/system.h"
 #include "readout/com.h"
+#include "readout/waits.h"
 
 namespace {
-
-bool gReadCancelled = false;
 
 // Catches Escape key presses while a read pumps the event loop.
 class TEscapeWatch : public QObject {
@@ -49,15 +48,13 @@ bool AskCancel() {
 
 }  // namespace
 
-bool IsReadCancelled() { return gReadCancelled; }
-void SetReadCancelled(bool on) { gReadCancelled = on; }
 
 bool TInputDevice::ReadUntilChar(char wanted, unsigned timeout_ms) {
   if (!DeviceOpen()) return false;
   TEscapeWatch esc;
   char last = 0;
   DWORD idle = GetTickCount();
-  while (last != wanted && !gReadCancelled) {
+  while (last != wanted && !FReadCancelled && !IsReadoutQuitting()) {
     if (Waiting() > 0) {
       last = TakeChar();
       idle = GetTickCount();
@@ -69,15 +66,15 @@ bool TInputDevice::ReadUntilChar(char wanted, unsigned timeout_ms) {
       const int answer = MessageBox(nullptr, "通訊無回應 !\n終結通訊程式 ?", "錯誤",
                                     MB_ICONERROR | MB_ABORTRETRYIGNORE);
       if (answer == IDIGNORE) {
-        gReadCancelled = true;
+        FReadCancelled = true;
         break;
       }
       if (answer == IDABORT) {
         if (DeviceOpen()) SetState(0);
         break;
       }
-      // Retry: wait the whole time again.
-      idle = GetTickCount();
+      // Retry: go on reading; unless a character comes first, the
+      // operator is asked again at once.
     }
   }
   return last == wanted;
@@ -90,7 +87,7 @@ bool TInputDevice::ScanfFromDevice(const char* format, ...) {
   std::string line;
   bool gotEnd = false;
   DWORD idle = GetTickCount();
-  while (line.size() < 4096) {
+  while (line.size() < 4096 && !IsReadoutQuitting()) {
     if (Waiting() > 0) {
       const char c = TakeChar();
       idle = GetTickCount();

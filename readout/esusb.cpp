@@ -176,9 +176,16 @@ void PollEsUsbKind() { PollEsUsb(); }
 void PollEsUsb() {
   if (!gEsUsb) return;
   float v;
-  if (gEsUsb->ReadoutX(v)) SetAxisRawValue(0, v);
-  if (gEsUsb->ReadoutY(v)) SetAxisRawValue(1, v);
-  if (gEsUsb->ReadoutZ(v)) SetAxisRawValue(2, v);
+  int read = 0;
+  if (gEsUsb->ReadoutX(v)) SetAxisRawValue(0, v), ++read;
+  if (gEsUsb->ReadoutY(v)) SetAxisRawValue(1, v), ++read;
+  if (gEsUsb->ReadoutZ(v)) SetAxisRawValue(2, v), ++read;
+  // One axis may fail on its own; all three at once is a scale that went
+  // away (unplugged): the link is lost, as when a serial device goes.
+  if (read == 0 && gEsUsb->IsReady()) {
+    const char* name = GetMachineKindName(GetMachineKind());
+    ReportMachineLinkLost(std::string(name ? name : "USB scale") + ": the USB scale interface stopped answering.");
+  }
 }
 
 TESUSB* HeldEsUsb() { return gEsUsb.get(); }

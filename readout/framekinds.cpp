@@ -6,6 +6,7 @@
 #include "readout/kindops.h"
 #include "readout/machine.h"
 #include "readout/replyparse.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -15,19 +16,7 @@ constexpr DWORD kCncAnswerMs = 2000;
 constexpr DWORD kCncMoveMs = 10000;
 constexpr DWORD kFiberSettleMs = 40;
 
-struct TCncState {
-  bool MoveRequested = false;
-  int MoveAxis = 0;
-  float MoveTarget = 0.0f;
-  bool Moving = false;
-  DWORD LastActivity = 0;
-  bool Started = false;
-};
-
-TCncState& Cnc() {
-  static TCncState s;
-  return s;
-}
+TCncState& Cnc() { return ProtocolState().Cnc; }
 
 bool AnyEnabled() { return IsAxisEnabled(0) || IsAxisEnabled(1) || IsAxisEnabled(2); }
 
@@ -47,11 +36,7 @@ void CncMove(int axis, float target) {
 
 }  // namespace
 
-void ResetProtocolState() {
-  TextProtocolState() = TTextState();
-  Cnc() = TCncState();
-  ResetReplyLog();
-}
+void ResetProtocolState() { ProtocolState() = TProtocolState(); }
 
 // ---- SW 3000 / DC 3000 ----
 
@@ -65,13 +50,17 @@ void BcdPoll() {
     BcdRequest();
     return;
   }
+  // Every whole frame that has come, in order: the newest is shown, and a
+  // device that sends faster than the polls never falls behind. The frame
+  // read takes a frame only once all 17 bytes are in.
+  const int kind = GetMachineKind();
   char frame[kBcdFrameSize + 1];
-  // The frame read takes a frame only once all 17 bytes are in.
-  const int n = GetMainPort()->WaitReply(frame, kBcdFrameSize, kBcdMarker, 0);
-  if (n < kBcdFrameSize) return;
-  ApplyReply(ParseBcdFrame(GetMachineKind(), reinterpret_cast<const unsigned char*>(frame),
-                           static_cast<std::size_t>(n)),
-             frame, static_cast<std::size_t>(n));
+  int n;
+  while ((n = GetMainPort()->WaitReply(frame, kBcdFrameSize, kBcdMarker, 0)) == kBcdFrameSize) {
+    ApplyReply(ParseBcdFrame(kind, reinterpret_cast<const unsigned char*>(frame), static_cast<std::size_t>(n)),
+               frame, static_cast<std::size_t>(n));
+    if (GetMachineKind() != kind) break;  // a point's handler changed the readout
+  }
 }
 
 // ---- Fiber Computer ----
@@ -91,7 +80,7 @@ void FiberPoll() {
   }
   if (port->ReadChar() != kDC1) return;  // anything else between blocks is dropped
   const DWORD spent = GetTickCount() - start;
-  if (spent < kFiberSettleMs) BusyWaitMs(kFiberSettleMs - spent);
+  if (spent < kFiberSettleMs) ReadoutWait(kFiberSettleMs - spent);
   char next[2];
   if (port->ReadBlock(next, 1, true) != 1) {
     LogRejectedReply("nothing after DC1", "\x11", 1);
@@ -153,6 +142,7 @@ bool CncOpen(int axis) {
   int n;
   while (!enabled && (n = port->ReadReply(buf, sizeof buf, terminator, 1, kAnswerTimeout)) > 0)
     enabled = n >= 2 && buf[1] == want;
+  NoteDeviceAnswer(enabled);
   port->ClearInput();
   SetMachineWaiting(0);
   return enabled;
@@ -161,7 +151,14 @@ bool CncOpen(int axis) {
 void CncRequest() {
   if (!AnyEnabled()) return;
   const char command[] = {kDC1, 5, kDC3, 0};
-  if (GetMainPort()->SendString(command, true, kSendTimeout) > 0) SetMachineWaiting(1);
+  TCOM* port = GetMainPort();
+  // Sent without waiting here: the poll that follows keeps the send's wait.
+  if (port->SendString(command, false, kSendTimeout) <= 0) return;
+  SetMachineWaiting(1);
+  TCncState& c = Cnc();
+  c.SendWaiting = true;
+  c.SentAt = GetTickCount();
+  c.ReceivedAtSend = port->ReceivedCount();
 }
 
 bool CncPreset(int axis) {
@@ -187,6 +184,14 @@ void CncPoll() {
     }
     c.LastActivity = GetTickCount();
     return;
+  }
+  TCOM* port = GetMainPort();
+  if (c.SendWaiting) {
+    const bool answering = port->ReceivedCount() != c.ReceivedAtSend &&
+                           (!port->Port() || port->Port()->OutputCount() == 0);
+    if (!answering && GetTickCount() - c.SentAt < static_cast<DWORD>(kSendTimeout)) return;
+    c.SendWaiting = false;
+    c.LastActivity = GetTickCount();
   }
   const DWORD idle = GetTickCount() - c.LastActivity;
   if (c.Moving ? idle >= kCncMoveMs : idle >= kCncAnswerMs) {

@@ -1,6 +1,7 @@
 // The binary frames of the SW 3000 and DC 3000 counters, the Fiber Computer
 // block and the replies and commands of the serial CNC stage.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,7 @@ bool ScanThreeLongs(const char* text, long v[3]) {
 
 long Thousandths(float v) { return static_cast<long>(v * 1000.0f); }
 
-bool FitsLong(float v) { return v * 1000.0f < 2.0e9f && v * 1000.0f > -2.0e9f; }
+bool InTravel(float v) { return std::fabs(v) <= kCncTravel; }
 
 }  // namespace
 
@@ -210,6 +211,11 @@ TReplyResult ParseCncReply(const char* reply, std::size_t len, const bool enable
       return false;
     }
     for (int i = 0; i < 3; ++i)
+      if (v[i] > kCncFieldLimit || v[i] < -kCncFieldLimit) {
+        out.Rejected = "a position beyond the stage's travel";
+        return false;
+      }
+    for (int i = 0; i < 3; ++i)
       if (enabled[i]) out.SetAxis(i, static_cast<float>(static_cast<double>(v[i]) * 0.001));
     return true;
   };
@@ -235,9 +241,9 @@ TReplyResult ParseCncReply(const char* reply, std::size_t len, const bool enable
 int FormatCncMove(int axis, float target, const float current[3], char* out, int size) {
   if (!out || size <= 0) return 0;
   out[0] = 0;
-  if (axis < 0 || axis > 2 || !FitsLong(target)) return 0;
+  if (axis < 0 || axis > 2 || !InTravel(target)) return 0;
   for (int i = 0; i < 3; ++i)
-    if (!FitsLong(current[i])) return 0;
+    if (!InTravel(current[i])) return 0;
   const long goal = Thousandths(target);
   if (goal == Thousandths(current[axis])) return 0;
   int n;

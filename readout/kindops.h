@@ -6,8 +6,52 @@
 // buffer through ApplyReply. Main thread only.
 #include <cstddef>
 
-struct TReplyResult;
-struct TTextState;
+#include "readout/replyparse.h"
+#include "platform/win32/wintypes.h"
+
+// The CNC stage's move between polls.
+struct TCncState {
+  bool MoveRequested = false;
+  int MoveAxis = 0;
+  float MoveTarget = 0.0f;
+  bool Moving = false;
+  DWORD LastActivity = 0;
+  bool Started = false;
+  // The request's send wait, kept across polls instead of inside one: until
+  // the stage starts to answer (or the send time-out passes) the answer
+  // clock does not run.
+  bool SendWaiting = false;
+  DWORD SentAt = 0;
+  unsigned long ReceivedAtSend = 0;
+};
+
+// The rejected replies logged of the current kind.
+struct TReplyLogState {
+  int Kind = -1;
+  int Count = 0;
+};
+
+// The point input of the GIE120001 kinds: its last input byte and the edges
+// seen since the last point.
+struct TCardPointState {
+  uint8_t Last = 0x01;
+  int Edges = 0;
+};
+
+// The protocol state of one readout link: the text families' counters, the
+// CNC stage's move, the log of rejected replies, the card kinds' point input. The component owns one and
+// installs it while it works the link (two components never share one);
+// without one installed the module's own is used. A connect starts it afresh.
+struct TProtocolState {
+  TTextState Text;
+  TCncState Cnc;
+  TReplyLogState Log;
+  TCardPointState CardPoint[2];  // kinds 47 and 67
+};
+TProtocolState& ProtocolState();
+// Null installs the module's own again.
+void InstallProtocolState(TProtocolState* state);
+TProtocolState* InstalledProtocolState();
 
 // Axis readings through SetAxisRawValue, the unit to the length-unit
 // callback, the pause and ClearInput, the waiting flag, a rejected reply to
@@ -17,9 +61,9 @@ void ApplyReply(const TReplyResult& r, const char* bytes, std::size_t len);
 void LogRejectedReply(const char* why, const char* bytes, std::size_t len);
 void ResetReplyLog();
 
-// The program-wide counters of the text families.
+// The text families' counters of the link.
 TTextState& TextProtocolState();
-// Start-up state of every protocol's counters, the CNC move and the log.
+// Start-up state of the link's counters, CNC move and log.
 void ResetProtocolState();
 
 void TextPoll();

@@ -1,6 +1,7 @@
 #include "readout/machine.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "platform/win32/system.h"
 #include "readout/com.h"
 #include "readout/kindops.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ struct TMachineState {
   TMachineRequest Request = nullptr;
   TMachinePreset Preset = nullptr;
   int Waiting = 0;
+  DWORD AskedAt = 0;  // when waiting began
+  int PollPeriod = 300;
   bool AxisEnabled[3] = {true, true, true};
   int PendingReset[3] = {0, 0, 0};
   uint8_t FootSwitchKind = fsNone;
@@ -33,6 +37,12 @@ struct TMachineState {
   std::function<void()> Tx;
   int PollRunning = 0;
   bool Connected = false;
+  bool Lost = false;
+  bool Connecting = false, AbortConnect = false;
+  int Asked = 0, Answered = 0;  // devices asked at connect, and those that answered
+  TProtocolState OwnProtocol;
+  TProtocolState* Protocol = nullptr;  // installed by a component
+  std::function<void(const std::string&)> OnLinkLost;
   TLengthUnitCallback LengthUnit = nullptr;
   void* LengthUnitController = nullptr;
   std::string LinkError;
@@ -74,8 +84,14 @@ void LinkDown(const std::string& text) {
 }
 
 void LinkLost(const std::string& text) {
-  if (!S().Connected) return;
-  LinkDown(text + " The readout link is off; connect again when the device is back.");
+  TMachineState& s = S();
+  if (!s.Connected) return;
+  s.Lost = true;
+  const std::string full = text + " The readout link is off; connect again when the device is back.";
+  LinkDown(full);
+  // A copy: the handler may set a new one.
+  const std::function<void(const std::string&)> lost = s.OnLinkLost;
+  if (lost) lost(full);
 }
 
 class TPollMark {
@@ -158,7 +174,19 @@ void SetAxisEnabled(int axis, bool on) {
 
 bool IsAxisResetPending(int axis) { return axis >= 0 && axis < 3 && S().PendingReset[axis] != 0; }
 int GetMachineWaiting() { return S().Waiting; }
-void SetMachineWaiting(int waiting) { S().Waiting = waiting; }
+
+void SetMachineWaiting(int waiting) {
+  TMachineState& s = S();
+  if (waiting && !s.Waiting) s.AskedAt = GetTickCount();
+  s.Waiting = waiting;
+}
+
+void SetMachinePollPeriod(int ms) {
+  if (ms > 0) S().PollPeriod = ms;
+}
+
+// A few poll periods, and never less than a slow device needs for a reply.
+int GetMachineReplyTimeout() { return std::max(5 * S().PollPeriod, 500); }
 
 void SetFootSwitchKind(uint8_t k) {
   TMachineState& s = S();
@@ -189,8 +217,28 @@ bool ClearMainPort() {
 void OpenAxes() {
   TMachineState& s = S();
   const TMachineKindInfo& k = Current();
+  s.Asked = s.Answered = 0;
   for (int axis = 0; axis < 3; ++axis) s.AxisEnabled[axis] = k.Open ? k.Open(axis) : ClearMainPort();
+  // A device asked at connect that never answered is not there.
+  if (s.Asked > 0 && s.Answered == 0 && s.NotReady.empty()) {
+    const char* name = GetMachineKindName(s.Kind);
+    s.NotReady = std::string(name ? name : "") + ": the device did not answer.";
+  }
 }
+
+void NoteDeviceAnswer(bool answered) {
+  ++S().Asked;
+  if (answered) ++S().Answered;
+}
+
+void AbortMachineConnect() {
+  TMachineState& s = S();
+  if (!s.Connecting) return;
+  s.AbortConnect = true;
+  if (s.MainPort) s.MainPort->AbortWaits();
+}
+
+bool IsMachineConnecting() { return S().Connecting; }
 
 bool SetMachineConnected(bool on) {
   TMachineState& s = S();
@@ -204,14 +252,28 @@ bool SetMachineConnected(bool on) {
     try {
       main.OnRx = nullptr;
       main.OnTx = nullptr;
+      s.Connecting = true;
+      s.AbortConnect = false;
+      // A link starts with no counters, no move and no log of an earlier one.
+      ResetProtocolState();
+      struct TConnecting {
+        ~TConnecting() { S().Connecting = false; }
+      } connecting;
       // Card, USB and library kinds do not talk through the readout port.
       if (k.Link == lkSerial) {
         main.Open();
-        Sleep(500);
+        ReadoutWait(500);
       }
-      OpenAxes();
+      if (!s.AbortConnect && !IsReadoutQuitting()) OpenAxes();
       main.OnRx = s.Rx;
       main.OnTx = s.Tx;
+      if (s.AbortConnect || IsReadoutQuitting()) {
+        // Given up by the operator or by the application quitting: nobody
+        // to tell, and no box to wait on.
+        CloseAll();
+        s.LinkError = "The connect was given up.";
+        return false;
+      }
       if (!s.NotReady.empty()) {
         LinkDown(s.NotReady);
         return false;
@@ -229,17 +291,43 @@ bool SetMachineConnected(bool on) {
     CloseAll();
   }
   s.Connected = on;
+  if (on) s.Lost = false;
   return true;
 }
 
+TProtocolState& ProtocolState() {
+  TMachineState& s = S();
+  return s.Protocol ? *s.Protocol : s.OwnProtocol;
+}
+
+void InstallProtocolState(TProtocolState* state) { S().Protocol = state; }
+TProtocolState* InstalledProtocolState() { return S().Protocol; }
+
 bool IsMachineConnected() { return S().Connected; }
+bool IsMachineLinkLost() { return S().Lost; }
+void SetMachineLinkLostEvent(std::function<void(const std::string&)> lost) { S().OnLinkLost = std::move(lost); }
+void ReportMachineLinkLost(const std::string& text) { LinkLost(text); }
 const std::string& GetMachineLinkError() { return S().LinkError; }
 
 void PollMachine() {
   TMachineState& s = S();
   if (s.PollRunning) return;
   TPollMark mark;
+  const TMachineKindInfo& k = Current();
+  TCOM* port = k.Link == lkSerial && s.Connected ? s.MainPort.get() : nullptr;
+  const DWORD timeout = static_cast<DWORD>(GetMachineReplyTimeout());
+  if (s.Mode == kmPolled && s.Waiting && GetTickCount() - s.AskedAt >= timeout) {
+    // The reply is lost or will never be whole: give it up and ask again.
+    s.Waiting = 0;
+    if (port) port->DropIdleInput(0);
+    const std::string key = std::to_string(s.Kind) + ":no reply";
+    if (s.Reported.insert(key).second)
+      DiagWrite(std::string(k.Name) + ": no whole reply within " + std::to_string(timeout) + " ms; asked again");
+  }
   if (s.Poll) s.Poll();
+  // Whatever is left half-received after the kind read every whole reply,
+  // and got no character for as long, is never glued to the next one.
+  if (port && S().MainPort.get() == port) port->DropIdleInput(timeout);
   if (s.FootSwitch) s.FootSwitch();
   if (s.Preset && (s.Mode == kmDeviceSent || s.Waiting == 0) && s.PendingReset[2]) {
     s.Preset(2);
@@ -251,6 +339,8 @@ void PollMachine() {
 
 void ForceMachineRead() {
   TMachineState& s = S();
+  // A position read before the link went away is no reading now.
+  if (s.Lost) return;
   if (s.Mode == kmDeviceSent && s.Request) s.Request();
   else TakeMachinePoint();
 }
@@ -320,5 +410,5 @@ void ResetMachineModule() {
   s.MainPort.reset();
   s.FootPort.reset();
   s = TMachineState();
-  ResetProtocolState();
+  ResetReadoutQuitting();
 }

@@ -30,9 +30,21 @@ bool SetMachinePortEvents(std::function<void(int count)> rx, std::function<void(
 bool SetMachineConnected(bool on);
 bool IsMachineConnected();
 const std::string& GetMachineLinkError();
+// The link went away while connected (a device unplugged, a peer gone):
+// until a connect succeeds again it takes no points, forced ones included.
+bool IsMachineLinkLost();
+// Told once each time a connected link goes away (the link is closed and
+// the operator told by then); the component drops its Enabled on it.
+void SetMachineLinkLostEvent(std::function<void(const std::string& text)> lost);
 
 // One poll cycle; a nested call (from inside a wait of the cycle) does nothing.
+// A polled request not answered within the reply time-out is given up and
+// asked again; what waits half-received that long is dropped.
 void PollMachine();
+// The pace of the polls (the component's interval); the reply time-out is
+// a few of them.
+void SetMachinePollPeriod(int ms);
+int GetMachineReplyTimeout();
 void ForceMachineRead();
 bool ResetAxisCounter(int axis);
 bool ClearMainPort();
@@ -64,10 +76,20 @@ bool IsAxisResetPending(int axis);
 // An open operation whose device is absent calls this (and answers false):
 // the connect then fails with "<kind>: <what> is not available".
 void SetMachineNotReady(const std::string& what);
+// A kind whose device stopped answering (a USB transfer failed) reports it
+// here: handled like a serial device that went away.
+void ReportMachineLinkLost(const std::string& text);
 // An operation that cannot work in this build; reported once per kind.
 void ReportMachineNotReady(const std::string& what);
 // Why the current kind is not ready; empty when it is.
 const std::string& GetMachineNotReady();
+
+// An open operation that asks its device tells here whether it answered;
+// a connect at which none of those asked answered fails ("did not answer").
+void NoteDeviceAnswer(bool answered);
+// Ends the waits of a connect under way; the connect then fails quietly.
+void AbortMachineConnect();
+bool IsMachineConnecting();
 
 // Start-up state: kind 0, no ports, no handlers, disconnected.
 void ResetMachineModule();

@@ -3,6 +3,8 @@
 // four operations, in a constant table indexed by kind.
 #include <cstdint>
 
+#include "readout/replyparse.h"
+
 enum tagMachineKind : uint8_t {
   NOMACHINE, MUTUOYO, MUTUOYO12, MUTUOYO34, SONY, ACURITE, NIKON, STCOUNTER, STCOUNTER2,
   MICROTECNICA, GADREV, GADREV2, DELTRONIC, QC2000, QC20002, MPC5DELTRONIC, NIKON2, QC2000NIKON,
@@ -45,6 +47,7 @@ struct TMachineKindInfo {
   TMachineRequest Request;  // none: the device sends by itself
   TMachinePreset Preset;    // zeroes the device's own counter of an axis
   TKindLink Link;
+  TTextKind Text;           // text kinds: how their replies look; family tfNone else
 };
 
 // The record of a kind 0 .. MAXRS232NO - 1; nullptr for any other number.

@@ -12,7 +12,9 @@
 #include "platform/diag/diagnostics.h"
 #include "platform/ini/inifile.h"
 #include "platform/win32/system.h"
+#include "readout/kindops.h"
 #include "readout/machine.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -57,10 +59,16 @@ std::atomic<int> gThreadTurn{0};
 
 // ---- TMachineXYZ ----
 
-TMachineXYZ::TMachineXYZ(TComponent* owner) : TComponent(owner) { SetDigNo(4); }
+TMachineXYZ::TMachineXYZ(TComponent* owner)
+    : TComponent(owner), FProtocol(std::make_unique<TProtocolState>()) {
+  SetDigNo(4);
+  SetMachinePollPeriod(FInterval);
+}
 
 TMachineXYZ::~TMachineXYZ() {
   Terminate();
+  SetMachineLinkLostEvent(nullptr);
+  if (InstalledProtocolState() == FProtocol.get()) InstallProtocolState(nullptr);
   if (FThread) {
     FThread->OnText = nullptr;
     delete FThread;  // its WaitFor serves a step it has handed over
@@ -74,7 +82,7 @@ void TMachineXYZ::SetPauseFunction(std::function<void(unsigned)> pause) { PauseF
 
 void TMachineXYZ::Pause(unsigned ms) {
   if (PauseFunction()) PauseFunction()(ms);
-  else Sleep(ms);
+  else ReadoutWait(ms);  // the window keeps running
 }
 
 void TMachineXYZ::Loaded() {
@@ -94,6 +102,16 @@ void TMachineXYZ::SetEnabled(bool on) {
 }
 
 void TMachineXYZ::SetConnectedType(bool on) {
+  if (FConnecting) {
+    // Asked again from inside the sequence (its waits run the window): an
+    // off gives up the connect under way; the last wish is applied after.
+    FWish = on ? 1 : 0;
+    if (!on) AbortMachineConnect();
+    return;
+  }
+  FConnecting = true;
+  FWish = -1;
+  UseLink();
   Suspend();
   Pause(1000);
   SetWorking(true);
@@ -104,6 +122,7 @@ void TMachineXYZ::SetConnectedType(bool on) {
       [this] {
         if (OnMachineXYZTx) OnMachineXYZTx(this);
       });
+  SetMachineLinkLostEvent([this](const std::string&) { LinkLost(); });
   SetMachineConnected(on);
   if (on && !IsMachineConnected()) {
     // The link did not come up (reported by the link): not enabled.
@@ -114,6 +133,22 @@ void TMachineXYZ::SetConnectedType(bool on) {
   if (OnConnected) OnConnected(this, FEnabled);
   Pause(1000);
   SetWorking(false);
+  FConnecting = false;
+  if (IsReadoutQuitting()) return;
+  const int wish = FWish;
+  FWish = -1;
+  if (wish >= 0 && (wish == 1) != IsMachineConnected()) SetEnabled(wish == 1);
+}
+
+void TMachineXYZ::UseLink() { InstallProtocolState(FProtocol.get()); }
+
+void TMachineXYZ::LinkLost() {
+  // Told from inside a poll: no pauses here, the pace just stops.
+  if (FTimer) FTimer->SetEnabled(false);
+  if (FThread) FThread->Suspend();
+  const bool was = FEnabled;
+  FEnabled = false;
+  if (was && OnConnected) OnConnected(this, false);
 }
 
 void TMachineXYZ::SetUseThread(bool on) {
@@ -143,6 +178,7 @@ void TMachineXYZ::SetUseThread(bool on) {
     if (!FThread) {
       FThread = new TMachineThread(true);
       FThread->SetInterval(FInterval);
+      FThread->Protocol = FProtocol.get();
       FThread->OnText = [this](TMachineThread*) { UpdateCounter(); };
     }
   }
@@ -151,6 +187,7 @@ void TMachineXYZ::SetUseThread(bool on) {
 void TMachineXYZ::SetInterval(int ms) {
   if (ms < 1 || ms > 60000) return;
   FInterval = ms;
+  SetMachinePollPeriod(ms);
   if (FTimer) FTimer->SetInterval(static_cast<unsigned>(ms));
   if (FThread) FThread->SetInterval(ms);
 }
@@ -208,6 +245,7 @@ void TMachineXYZ::SetDigNo(int n) {
 void TMachineXYZ::Timer() {
   if (GetWorking()) return;
   SetWorking(true);
+  UseLink();
   PollMachine();
   UpdateCounter();
   SetWorking(false);
@@ -310,6 +348,7 @@ void TMachineXYZ::SetKind(tagMachineKind kind) {
   const bool was = FEnabled;
   if (was) SetEnabled(false);
   SetWorking(true);
+  UseLink();
   SelectMachineKind(kind, true);
   SetWorking(false);
   if (was) SetEnabled(true);
@@ -337,7 +376,11 @@ std::string TMachineXYZ::GetName() {
 }
 
 void TMachineXYZ::ForceRead() {
+  // After the link went away the last position shown is stale: no point
+  // until it is back.
+  if (IsMachineLinkLost()) return;
   SetWorking(true);
+  UseLink();
   if (FEnabled) ForceMachineRead();
   else TakeMachinePoint();
   SetWorking(false);
@@ -507,12 +550,13 @@ bool TMachineThread::Suspended() const {
 void TMachineThread::SetWorking(bool on) {
   if (on) ++FWorking;
   else if (FWorking.load() > 0) --FWorking;
-  if (FChecking.load() != 0) Sleep(static_cast<DWORD>(WorkingWait));
+  if (FChecking.load() != 0) ReadoutWait(static_cast<unsigned>(WorkingWait));
 }
 
 void TMachineThread::CheckMachine() {
   if (FWorking.load() != 0) return;
   FChecking = 1;
+  if (Protocol) InstallProtocolState(Protocol);
   PollMachine();
   FChecking = 0;
 }

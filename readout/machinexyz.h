@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 class TIniFile;
 class TMachineThread;
+struct TProtocolState;
 
 // The display step's share of the large position window (machinexyzdlgs.h):
 // its texts follow while it is shown.
@@ -88,6 +90,7 @@ class TMachineXYZ : public TComponent {
   void UpdateCounter();
   void PositionSet(float x, float y, float z, float r, float a, const std::string& fmt);
 
+  // Nothing while the link is lost (IsMachineLinkLost).
   void ForceRead();
   void ResetCounter(int axis);
   bool ShowRS232Monitor();
@@ -116,6 +119,10 @@ class TMachineXYZ : public TComponent {
 
  private:
   void Recompute();
+  // The link went away: the pace stops, Enabled drops, OnConnected tells.
+  void LinkLost();
+  // Makes this component's protocol state the link's while it works it.
+  void UseLink();
   static void Pause(unsigned ms);
 
   bool FEnabled = false;
@@ -130,6 +137,9 @@ class TMachineXYZ : public TComponent {
   std::string FIniFile;
   int FWorking = 0;
   std::string FDigitFormat;
+  std::unique_ptr<TProtocolState> FProtocol;  // this component's link state
+  bool FConnecting = false;  // inside the connect sequence
+  int FWish = -1;            // Enabled asked for meanwhile: 0 off, 1 on, -1 none
 };
 
 // The polling thread: alternates a poll and a display step, each run in
@@ -157,6 +167,8 @@ class TMachineThread : public TThread {
 
   // The pause of SetWorking when called from inside a step.
   int WorkingWait = 300;
+  // Installed for each poll step (the component's protocol state).
+  TProtocolState* Protocol = nullptr;
 
  protected:
   void Execute() override;

@@ -19,6 +19,8 @@ struct TReplyResult {
   int Metric = -1;        // the device's length unit: 1 metric, 0 inch, -1 not told
   bool MoveEnded = false; // CNC: the stage reports the end of a move
   const char* Rejected = nullptr;  // why the reply is not a valid packet; null when it is
+  bool NoNumber = false;  // a value that should be a number is none: its axis keeps its reading
+  bool Bad[3] = {false, false, false};  // enabled axes whose value was no number
 
   void SetAxis(int axis, float v) {
     if (axis < 0 || axis > 2) return;
@@ -70,6 +72,9 @@ struct TTextState {
   int FagorYLines = 0;
   bool FagorZSeen = false;
   int MuxRequests[3] = {0, 0, 0};  // one per multiplexer kind, 1 .. 3
+  // Axes whose latest value was no number: no reading becomes a point until
+  // each has read again.
+  bool Stale[3] = {false, false, false};
 };
 
 // One reply of a text kind, len bytes (the text ends at a NUL within them).
@@ -110,12 +115,18 @@ TReplyResult ParseFiberBlock(const char* block, std::size_t len, bool point);
 constexpr char kDC1 = 0x11;
 constexpr char kDC3 = 0x13;
 
+// The stage's positions travel as thousandths in a field of six digits and
+// a sign: a position beyond it is none the stage can be at or be sent to.
+constexpr long kCncFieldLimit = 999999;
+constexpr float kCncTravel = kCncFieldLimit * 0.001f;
+
 // One reply of the stage (up to its DC3). moveAxis, moveTarget: the move
-// that a move-end reply completes.
+// that a move-end reply completes. Positions beyond the field refuse the
+// reply whole.
 TReplyResult ParseCncReply(const char* reply, std::size_t len, const bool enabled[3], int moveAxis,
                            float moveTarget);
 // The move command for axis 0 .. 2 to target, the current raw readings
 // given; writes at most size - 1 bytes and a NUL, returns the length; 0 when
 // there is nothing to move (target equals the reading after the factor 1000
-// and truncation, or another axis).
+// and truncation, or another axis) or a position is beyond the stage's travel.
 int FormatCncMove(int axis, float target, const float current[3], char* out, int size);

@@ -11,6 +11,7 @@
 #include "readout/kindops.h"
 #include "readout/machine.h"
 #include "readout/replyparse.h"
+#include "readout/waits.h"
 
 namespace {
 
@@ -18,20 +19,8 @@ constexpr int kSendTimeout = 60000;
 constexpr int kAnswerTimeout = 1800;
 constexpr int kLoggedPerKind = 10;
 
-struct TLogState {
-  int Kind = -1;
-  int Count = 0;
-};
-
-TLogState& Log() {
-  static TLogState s;
-  return s;
-}
-
-TTextState& Text() {
-  static TTextState s;
-  return s;
-}
+TReplyLogState& Log() { return ProtocolState().Log; }
+TTextState& Text() { return ProtocolState().Text; }
 
 void Enabled(bool en[3]) {
   for (int i = 0; i < 3; ++i) en[i] = IsAxisEnabled(i);
@@ -70,12 +59,12 @@ void MuxRequest(int kind) {
 
 TTextState& TextProtocolState() { return Text(); }
 
-void ResetReplyLog() { Log() = TLogState(); }
+void ResetReplyLog() { Log() = TReplyLogState(); }
 
 void LogRejectedReply(const char* why, const char* bytes, std::size_t len) {
-  TLogState& log = Log();
+  TReplyLogState& log = Log();
   const int kind = GetMachineKind();
-  if (log.Kind != kind) log = TLogState{kind, 0};
+  if (log.Kind != kind) log = TReplyLogState{kind, 0};
   if (log.Count > kLoggedPerKind) return;
   const char* name = GetMachineKindName(kind);
   std::string line = std::string(name ? name : "?") + ": ";
@@ -103,7 +92,9 @@ void ApplyReply(const TReplyResult& r, const char* bytes, std::size_t len) {
   for (int i = 0; i < 3; ++i)
     if (r.Set[i]) SetAxisRawValue(i, r.Value[i]);
   if (r.Metric >= 0) CallLengthUnitCallback(r.Metric == 1);
-  if (r.PauseMs > 0) BusyWaitMs(static_cast<unsigned>(r.PauseMs));
+  // The device trails its reading: let it finish (the window keeps running)
+  // before its port is emptied.
+  if (r.PauseMs > 0) ReadoutWait(static_cast<unsigned>(r.PauseMs));
   if (r.ClearInput) GetMainPort()->ClearInput();
   if (r.Waiting >= 0) SetMachineWaiting(r.Waiting);
   if (r.Rejected) LogRejectedReply(r.Rejected, bytes, len);
@@ -165,6 +156,7 @@ bool MuxOpen(int axis) {
     const TMuxReading m = ParseMuxReading(buf, static_cast<std::size_t>(n));
     if (m.Letter == 'A' && m.Channel == channel) enabled = true;
   }
+  NoteDeviceAnswer(enabled);
   port->ClearInput();
   SetMachineWaiting(0);
   return enabled;
@@ -180,6 +172,7 @@ bool NikonQueryOpen(int axis) {
   int replies = 0;
   char buf[kMaxReplyText + 1];
   while (port->ReadReply(buf, sizeof buf, "\r\n", 2, kAnswerTimeout) > 0) ++replies;
+  NoteDeviceAnswer(replies > 0);
   port->ClearInput();
   SetMachineWaiting(0);
   return replies > 0;
@@ -190,10 +183,10 @@ bool NikonStartOpen(int axis) {
   const int kind = GetMachineKind();
   const bool threeAxes = kind == NIKONSC213NEW2;
   TCOM* port = GetMainPort();
-  Sleep(100);
+  ReadoutWait(100);
   DropInput(*port);
   port->SendString(threeAxes ? "SXYZ\r\n" : "SXY\r\n", false, kSendTimeout);
-  if (!threeAxes) Sleep(800);
+  if (!threeAxes) ReadoutWait(800);
   SetMachineWaiting(1);
   return true;
 }

@@ -14,85 +14,6 @@ namespace {
 // A number the position buffer can hold; anything else counts as no number.
 bool Representable(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
 
-constexpr int8_t kXYZ[3] = {0, 1, 2};
-constexpr int8_t kZXY[3] = {2, 0, 1};  // letters X Y Z feed axes Z X Y
-constexpr int8_t kXZY[3] = {0, 2, 1};  // letters X Y Z feed axes X Z Y
-
-#define TK(family, term, n, req, ch, map) \
-  TTextKind { family, term, n, req, ch, {map[0], map[1], map[2]} }
-
-struct TTextKindRow {
-  int Kind;
-  TTextKind Info;
-};
-
-const TTextKindRow kTextKinds[] = {
-    {MUTUOYO, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
-    {MUTUOYO12, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
-    {MUTUOYO34, TK(tfMultiplexer, "\r", 1, nullptr, 0, kXYZ)},
-    {SONY, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
-    {ACURITE, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {NIKON, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {STCOUNTER, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {STCOUNTER2, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {MICROTECNICA, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
-    {GADREV, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {GADREV2, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {DELTRONIC, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
-    {QC2000, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {QC20002, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {MPC5DELTRONIC, TK(tfColonLine, "\r", 1, nullptr, 0, kXYZ)},
-    {NIKON2, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {QC2000NIKON, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {QC2000NIKON2, TK(tfLinePerAxis, "\r", 1, "PRINT\r", 0, kXYZ)},
-    {MUTUOYOKS, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOKS2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {ARPRECISION, TK(tfCommaCut, "\n", 1, nullptr, 0, kXYZ)},
-    {MICROVUQ16, TK(tfEquals, "\r", 1, nullptr, 0, kXYZ)},
-    {ST7000, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {ST70002, TK(tfLinePerAxis, "\r", 1, "P", 0, kXYZ)},
-    {OLYMPUS, TK(tfCommaPair, "\r", 1, "READ X,Y\r\n", 0, kXYZ)},
-    {TOLVARXY, TK(tfTMarked, "\r", 1, "O", 0, kXYZ)},
-    {TOLVARYZ, TK(tfTMarked, "\r", 1, "O", 0, kZXY)},
-    {TOLVARXZ, TK(tfTMarked, "\r", 1, "O", 0, kXZY)},
-    {HEIDENHAIN, TK(tfEquals, "\r", 1, nullptr, 2, kXYZ)},
-    {NIKONSC112NEW, TK(tfLetteredPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {NIKONSC112NEW2, TK(tfLetteredPair, "\r\n", 2, "SXY\r\n", 0, kXYZ)},
-    {NIKONSC212NEW, TK(tfCommaPair, "\r\n", 2, "QXY\r\n", 0, kXYZ)},
-    {NIKONSC213NEW2, TK(tfCommaTriple, "\r\n", 2, "QXYZ\r\n", 0, kXYZ)},
-    {QCII, TK(tfLetteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {SONYTOPCON, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
-    {HEIDENHAIN2, TK(tfEquals, "\r", 1, nullptr, 2, kXYZ)},
-    {MICROVUQ16NEW, TK(tfLineCounted, "\r", 1, nullptr, 'q', kXYZ)},
-    {MICROVUQ16NEW2, TK(tfEquals, "\r", 1, nullptr, 'q', kXYZ)},
-    {FAGUR, TK(tfFagor, "\r\n", 2, nullptr, 0, kXYZ)},
-    {QC2000NEWXY, TK(tfLetteredPair, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {QC2000NEWXY2, TK(tfLetteredPair, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {ES_5, TK(tfLetteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {FAGORXY, TK(tfFagor, "\r\n", 2, nullptr, 0, kXYZ)},
-    {FAGORYZ, TK(tfFagor, "\r\n", 2, nullptr, 0, kZXY)},
-    {FAGORXZ, TK(tfFagor, "\r\n", 2, nullptr, 0, kXZY)},
-    {ES_5_3AXIS, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXYZ)},
-    {ES_5XY, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXYZ)},
-    {ES_5YZ, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kZXY)},
-    {ES_5XZ, TK(tfLetteredTriple, "\r\n", 2, nullptr, 0, kXZY)},
-    {NIKONSC213NEW, TK(tfCommaTriple, "\r\n", 2, "QXYZ\r\n", 0, kXYZ)},
-    {OLYMPUS3D, TK(tfCommaTriple, "\r", 1, "READ X,Y,Z\r\n", 0, kXYZ)},
-    {MUTUOYOMF3D, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF3D2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {QC2000NEW3D, TK(tfLetteredTriple, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {QC2000NEW3D2, TK(tfLetteredTriple, "\r\n", 2, "PRINT\r", 0, kXYZ)},
-    {ORAMA, TK(tfFilteredPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {P300, TK(tfNumberedPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {SONY3AXIS, TK(tfTwoStep, "\r\n", 2, nullptr, 0, kXYZ)},
-    {DHS2AXIS, TK(tfNumberedPair, "\r\n", 2, nullptr, 0, kXYZ)},
-    {MUTUOYOMF2D, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {MUTUOYOMF2D2, TK(tfCommaCut, "\n", 1, "A\r\n", 0, kXYZ)},
-    {ORAMA2, TK(tfFilteredPair, "\r\n", 2, "?", 0, kXYZ)},
-};
-#undef TK
 
 // One reply as a C string in a buffer of our own, cut as the families need.
 struct TLine {
@@ -141,15 +62,45 @@ void Put(TReplyResult& r, const bool en[3], int axis, float v) {
   if (axis >= 0 && axis < 3 && en[axis]) r.SetAxis(axis, v);
 }
 
-// Scans value for the letter's axis; true when a number was found.
+// Scans value for the letter's axis; true when a number was found. A value
+// without one marks the reply: that axis keeps its last good reading.
+void NoNumber(TReplyResult& r, const bool en[3], int axis) {
+  r.NoNumber = true;
+  if (axis >= 0 && axis < 3 && en[axis]) r.Bad[axis] = true;
+}
+
 bool ScanPut(TReplyResult& r, const bool en[3], int axis, const char* value) {
   float v;
-  if (!ScanFloat(value, &v)) return false;
+  if (!ScanFloat(value, &v)) {
+    NoNumber(r, en, axis);
+    return false;
+  }
   Put(r, en, axis, v);
   return true;
 }
 
-float TextFloat(const char* text) { return static_cast<float>(TextNumber(text)); }
+// The text number at the start of text, when there is one the position
+// buffer can hold. TextNumber reads 0 for a zero and for no number alike.
+bool TextValue(const char* text, float* v) {
+  const double d = TextNumber(text);
+  float f;
+  if (d == 0.0 && !ScanFloat(text, &f)) return false;
+  *v = static_cast<float>(d);
+  return true;
+}
+
+// Sets the axis from a text number; without one the reply is marked and the
+// axis keeps its reading.
+bool PutText(TReplyResult& r, const bool en[3], int axis, const char* text) {
+  float v;
+  if (!TextValue(text, &v)) {
+    NoNumber(r, en, axis);
+    return false;
+  }
+  Put(r, en, axis, v);
+  return true;
+}
+
 
 int Mode(int kind) {
   const TMachineKindInfo* k = GetMachineKindInfo(kind);
@@ -162,7 +113,7 @@ void TMarked(const TTextKind& k, TLine& line, const bool en[3], TReplyResult& r)
   bool any = false;
   for (int i = 0; i < 3; ++i)
     if (pos[i] >= 0) {
-      Put(r, en, k.Map[i], TextFloat(line.S + pos[i] + 1));
+      PutText(r, en, k.Map[i], line.S + pos[i] + 1);
       any = true;
     }
   r.Waiting = 0;
@@ -174,8 +125,8 @@ void CommaPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   char* comma = std::strchr(line.S, ',');
   if (kind == OLYMPUS) {
     if (comma) *comma = 0;
-    Put(r, en, 0, TextFloat(line.S));
-    if (comma) Put(r, en, 1, TextFloat(comma + 1));
+    PutText(r, en, 0, line.S);
+    if (comma) PutText(r, en, 1, comma + 1);
     r.Waiting = 0;
     return;
   }
@@ -184,8 +135,8 @@ void CommaPair(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     return;
   }
   *comma = 0;
-  Put(r, en, 0, TextFloat(line.S));
-  Put(r, en, 1, TextFloat(comma + 1));
+  PutText(r, en, 0, line.S);
+  PutText(r, en, 1, comma + 1);
   r.Waiting = 0;
   r.Complete = true;
 }
@@ -199,9 +150,9 @@ void CommaTriple(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     r.Rejected = "no comma";
     return;
   }
-  Put(r, en, 0, TextFloat(line.S));
-  if (first) Put(r, en, 1, TextFloat(first + 1));
-  if (second) Put(r, en, 2, TextFloat(second + 1));
+  PutText(r, en, 0, line.S);
+  if (first) PutText(r, en, 1, first + 1);
+  if (second) PutText(r, en, 2, second + 1);
   r.Waiting = 0;
   r.Complete = kind != OLYMPUS3D;
 }
@@ -280,7 +231,11 @@ void ColonLine(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     }
     *unit = 0;
   }
-  const float v = TextFloat(number);
+  float v;
+  if (!TextValue(number, &v)) {
+    NoNumber(r, en, y ? 1 : 0);
+    return;
+  }
   if (y) {
     Put(r, en, 1, v);
     r.PauseMs = 200;
@@ -314,7 +269,11 @@ void LinePerAxis(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   }
   char* minus = std::strchr(text, '-');
   if (minus) *minus = ' ';
-  float v = TextFloat(text);
+  float v;
+  if (!TextValue(text, &v)) {
+    NoNumber(r, en, x ? 0 : 1);
+    return;
+  }
   if (minus) v = -v;
   if (x) {
     Put(r, en, 0, v);
@@ -343,7 +302,7 @@ void CommaCut(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     if (char* comma = std::strchr(line.S + pos[i] + 1, ',')) *comma = 0;
     const char* value = After(line, pos[i], 2);
     if (ac) {
-      Put(r, en, i, TextFloat(value));
+      PutText(r, en, i, value);
     } else if (i < 2 || (kind != MUTUOYOMF2D && kind != MUTUOYOMF2D2)) {
       scanned = ScanPut(r, en, i, value) || scanned;
     } else {
@@ -384,8 +343,7 @@ void Equals(int kind, TLine& line, const bool en[3], TReplyResult& r) {
     if (heidenhain) {
       read[i] = ScanPut(r, en, i, eq + 1);
     } else {
-      Put(r, en, i, TextFloat(eq + 1));
-      read[i] = true;
+      read[i] = PutText(r, en, i, eq + 1);
     }
   }
   // The letter that ends the reading must carry its value.
@@ -401,7 +359,7 @@ void LineCounted(TLine& line, const bool en[3], TTextState& st, TReplyResult& r)
   if (std::strchr(line.S, '@')) st.LineCounter = 0;
   else if (st.LineCounter < 1000) ++st.LineCounter;  // only 2 .. 4 matter
   const int c = st.LineCounter;
-  if (c >= 2 && c <= 4) Put(r, en, c - 2, TextFloat(line.S));
+  if (c >= 2 && c <= 4) PutText(r, en, c - 2, line.S);
   r.Complete = c == 4;
 }
 
@@ -446,6 +404,7 @@ void Multiplexer(int kind, TLine& line, const bool en[3], TReplyResult& r) {
   const bool inRange = axis >= 0 && axis < axes;
   if (m.Letter == 'D') return;
   if (!m.HasValue) {
+    NoNumber(r, en, inRange ? axis : -1);
     r.Rejected = "no number after the channel letter";
     return;
   }
@@ -464,8 +423,12 @@ void FilteredPair(TLine& line, const bool en[3], TReplyResult& r) {
     r.Rejected = "no axis letter";
     return;
   }
-  for (int i = 0; i < 2; ++i)
-    if (pos[i] >= 0) Put(r, en, i, static_cast<float>(FilteredNumber(line.S + pos[i] + 1, 80)));
+  for (int i = 0; i < 2; ++i) {
+    if (pos[i] < 0) continue;
+    char filtered[kMaxReplyText + 1];
+    FilterNumberText(line.S + pos[i] + 1, filtered, 80);
+    PutText(r, en, i, filtered);
+  }
   if (pos[1] >= 0) {
     r.Waiting = 0;
     r.Complete = true;
@@ -533,9 +496,8 @@ double FilteredNumber(const char* text, int n) {
 }
 
 const TTextKind* GetTextKind(int kind) {
-  for (const TTextKindRow& row : kTextKinds)
-    if (row.Kind == kind) return &row.Info;
-  return nullptr;
+  const TMachineKindInfo* info = GetMachineKindInfo(kind);
+  return info && info->Text.Family != tfNone ? &info->Text : nullptr;
 }
 
 TMuxReading ParseMuxReading(const char* reply, std::size_t len) {
@@ -588,7 +550,24 @@ TReplyResult ParseTextReply(int kind, const char* reply, std::size_t len, const 
     case tfNone: break;
   }
   // The line end left over from a two-character terminator is no packet.
-  if (blank) r.Rejected = nullptr;
+  if (blank && !r.NoNumber) r.Rejected = nullptr;
+  // A value that is no number never makes a reading: the axis keeps its
+  // last good value, and neither this reply nor (where a reading takes
+  // several replies) the reading it belongs to becomes a point.
+  if (r.NoNumber && !r.Rejected) r.Rejected = "a value that is no number";
+  if (r.Rejected) r.Complete = false;
+  // Where a reading takes several replies (a line per axis), an axis whose
+  // latest value was no number would be stale in it.
+  bool stale = false;
+  for (int i = 0; i < 3; ++i) {
+    if (r.Set[i]) state.Stale[i] = false;
+    if (r.Bad[i]) state.Stale[i] = true;
+    stale = stale || (state.Stale[i] && enabled[i]);
+  }
+  if (r.Complete && stale) {
+    r.Complete = false;
+    r.Rejected = "an axis of the reading has no number";
+  }
   // Device-sent readings become points; of the polled kinds only the
   // T-marked and the multiplexer readouts mark theirs.
   r.Point = r.Complete &&

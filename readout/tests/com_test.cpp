@@ -402,24 +402,36 @@ TEST_F(ComTest, LineReadsAndTheFormattedSend) {
   EXPECT_EQ(com.GetCount(), 4);
   com.ClearInput();
 
-  // No answer: the operator is asked; Ignore cancels reads from then on.
+  // No answer: the operator is asked; Ignore cancels this port's reads
+  // from then on, and only this port's, until it is opened again.
   script->ExpectMessageBox(IDIGNORE);
   EXPECT_FALSE(com.ReadUntilChar('\n', 50));
   EXPECT_EQ(script->LastCall().Caption, "錯誤");
-  EXPECT_TRUE(IsReadCancelled());
+  EXPECT_TRUE(com.IsReadCancelled());
   EXPECT_FALSE(com.ReadUntilChar('\n', 50));  // at once, no box
-  SetReadCancelled(false);
-  // Abort clears the state word; Retry waits again for the character.
+  TCOM other;
+  EXPECT_FALSE(other.IsReadCancelled());
+  ASSERT_TRUE(com.Open());
+  EXPECT_FALSE(com.IsReadCancelled());
+  // Abort clears the state word.
   com.SetState(5);
   script->ExpectMessageBox(IDABORT);
   EXPECT_FALSE(com.ReadUntilChar('\n', 50));
   EXPECT_EQ(com.SetState(0), 0);
+  // Retry asks again at once, not after another time-out.
   script->ExpectMessageBox(IDRETRY);
+  script->ExpectMessageBox(IDIGNORE);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(com.ReadUntilChar('\n', 300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(script->AllAnswersUsed());
+  ASSERT_TRUE(com.Open());
+  // A character before the time-out: no box at all.
   std::thread device([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     peer.Send("x\n");
   });
-  EXPECT_TRUE(com.ReadUntilChar('\n', 100));
+  EXPECT_TRUE(com.ReadUntilChar('\n', 1000));
   device.join();
   EXPECT_TRUE(script->AllAnswersUsed());
 

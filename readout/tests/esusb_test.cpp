@@ -131,6 +131,48 @@ TEST_F(EsUsbTest, AFailedReadoutKeepsItsAxisAndTheOthersAreStillRead) {
   EXPECT_EQ(readouts, 6);
 }
 
+TEST_F(EsUsbTest, AnUnpluggedScaleIsALostLinkAndTakesNoPoints) {
+  ASSERT_TRUE(SelectMachineKind(ESUSB_001, true));
+  ASSERT_TRUE(SetMachineConnected(true)) << GetMachineLinkError();
+  std::string lost;
+  SetMachineLinkLostEvent([&](const std::string& text) { lost = text; });
+  PollMachine();
+  EXPECT_EQ(GetAxisRawValue(0), axes[0]);
+  // One axis failing is no unplugged scale.
+  failing[2] = true;
+  PollMachine();
+  EXPECT_TRUE(IsMachineConnected());
+  failing[2] = false;
+
+  script->ExpectMessageBox(IDOK);  // the link's report
+  bus.Detach(scale);
+  axes[0] = 42.0f;
+  PollMachine();
+  EXPECT_FALSE(IsMachineConnected());
+  EXPECT_TRUE(IsMachineLinkLost());
+  EXPECT_NE(lost.find("Easson USB (0.001)"), std::string::npos);
+  EXPECT_NE(GetMachineLinkError().find("stopped answering"), std::string::npos);
+  EXPECT_EQ(GetAxisRawValue(0), 1.25f);  // the last reading stays
+  ForceMachineRead();
+  EXPECT_EQ(GetInputPointCount(), 0);
+  EXPECT_TRUE(script->AllAnswersUsed());
+
+  // Plugged in again: the next connect opens a new session and reads.
+  scale = bus.Attach(kVendor, kProduct);
+  scale->OnControl = [this](const TSimControl& c) -> std::optional<std::vector<uint8_t>> {
+    if (c.Request >= 0x36 && c.Request <= 0x38) return BigEndian(axes[c.Request - 0x36]);
+    return std::vector<uint8_t>{1};
+  };
+  ASSERT_TRUE(SetMachineConnected(true)) << GetMachineLinkError();
+  EXPECT_FALSE(IsMachineLinkLost());
+  PollMachine();
+  EXPECT_EQ(GetAxisRawValue(0), 42.0f);
+  ForceMachineRead();
+  EXPECT_EQ(GetInputPointCount(), 1);
+  SetMachineLinkLostEvent(nullptr);
+  EXPECT_TRUE(SetMachineConnected(false));
+}
+
 TEST_F(EsUsbTest, AScaleThatIsNotReadyNeverConnects) {
   bus.Detach(scale);
   ASSERT_TRUE(SelectMachineKind(ESUSB_001, true));

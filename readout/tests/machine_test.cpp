@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "geometry/base/session.h"
@@ -11,6 +12,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/ui/dialogs.h"
 #include "readout/com.h"
+#include "readout/kindops.h"
 #include "readout/machine.h"
 #include "readout/tests/ptypeer.h"
 
@@ -153,6 +155,23 @@ TEST(MachineKinds, EveryKindMatchesItsRow) {
   EXPECT_EQ(ORAMA, 72);
   EXPECT_EQ(ESUSB_005, 78);
   EXPECT_EQ(CNCTOLVARRS232, 85);
+}
+
+TEST(MachineKinds, TextKindsAndOnlyTheyDescribeTheirReplies) {
+  // A kind polled as text lines without its replies' form would read nothing.
+  for (int kind = 0; kind < MAXRS232NO; ++kind) {
+    SCOPED_TRACE(kind);
+    const TMachineKindInfo& k = *GetMachineKindInfo(kind);
+    const bool text = k.Poll == TextPoll;
+    EXPECT_EQ(GetTextKind(kind) != nullptr, text);
+    if (!text) continue;
+    EXPECT_EQ(k.Link, lkSerial);
+    ASSERT_NE(k.Text.Terminators, nullptr);
+    EXPECT_EQ(static_cast<int>(std::strlen(k.Text.Terminators)), k.Text.TerminatorCount);
+    // A kind with a request operation has something to send, and only then.
+    EXPECT_EQ(k.Request != nullptr, k.Text.Request != nullptr || k.Text.RequestChar != 0 ||
+                                        k.Text.Family == tfMultiplexer);
+  }
 }
 
 class MachineTest : public ::testing::Test {

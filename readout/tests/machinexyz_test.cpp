@@ -24,56 +24,12 @@
 #include "readout/machine.h"
 #include "readout/machinexyz.h"
 #include "readout/tests/ptypeer.h"
+#include "readout/waits.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
-
-// A device that answers requests by script, on its own thread, so that it
-// answers while the code under test waits inside a send or a read.
-class TResponder {
- public:
-  TResponder(const TPtyPeer& peer, std::vector<std::pair<std::string, std::string>> script)
-      : FPeer(peer), FScript(std::move(script)), FThread([this] { Run(); }) {}
-  ~TResponder() {
-    FStop = true;
-    FThread.join();
-  }
-  std::string Heard() {
-    std::lock_guard<std::mutex> lock(FLock);
-    return FHeard;
-  }
-
- private:
-  void Run() {
-    std::string pending;
-    while (!FStop) {
-      const std::string got = FPeer.Receive(1, 10);
-      if (got.empty()) continue;
-      {
-        std::lock_guard<std::mutex> lock(FLock);
-        FHeard += got;
-      }
-      pending += got;
-      for (bool matched = true; matched;) {
-        matched = false;
-        for (const auto& [request, reply] : FScript) {
-          const std::size_t at = pending.find(request);
-          if (at == std::string::npos) continue;
-          pending.erase(0, at + request.size());
-          if (!reply.empty()) FPeer.Send(reply);
-          matched = true;
-          break;
-        }
-      }
-    }
-  }
-
-  const TPtyPeer& FPeer;
-  std::vector<std::pair<std::string, std::string>> FScript;
-  std::mutex FLock;
-  std::string FHeard;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-};
 
 struct TShown {
   int Count = 0;
@@ -226,6 +182,178 @@ TEST_F(MachineXYZTest, ALinkThatDoesNotComeUpLeavesTheComponentDisabled) {
   EXPECT_TRUE(m.Enabled());
   EXPECT_TRUE(reported);
   m.SetEnabled(false);
+}
+
+TEST_F(MachineXYZTest, ALostLinkDisablesTheComponentAndTakesNoPointsUntilItIsBack) {
+  auto peer = std::make_unique<TPtyPeer>();
+  peer->MapTo(0);
+  TMachineXYZ m(nullptr);
+  m.SetUseThread(false);
+  m.SetInterval(20);
+  m.SetKind(STCOUNTER2);  // polled: a forced reading is the position at once
+  std::vector<bool> reports;
+  m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+  m.SetEnabled(true);
+  ASSERT_TRUE(m.Enabled());
+  SetAxisRawValue(0, 4.0f);
+  m.ForceRead();
+  EXPECT_EQ(GetInputPointCount(), 1);
+
+  script->ExpectMessageBox(IDOK);
+  peer->CloseMaster();
+  // The component's own pace notices it.
+  ASSERT_TRUE(PumpUntil([&] { return !m.Enabled(); }, 3000));
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(m.PollTimer()->Enabled());
+  EXPECT_TRUE(IsMachineLinkLost());
+  EXPECT_TRUE(script->AllAnswersUsed());
+  // The position shown before is stale: neither a forced reading nor the
+  // foot switch takes it.
+  m.ForceRead();
+  ForceMachineRead();
+  EXPECT_EQ(GetInputPointCount(), 1);
+
+  peer = std::make_unique<TPtyPeer>();
+  peer->MapTo(0);
+  m.SetEnabled(true);
+  EXPECT_TRUE(m.Enabled());
+  EXPECT_EQ(reports.back(), true);
+  m.ForceRead();
+  EXPECT_EQ(GetInputPointCount(), 2);
+  m.SetEnabled(false);
+}
+
+// Devices that keep the readout waiting: the window's event loop keeps
+// turning, an operator's Disable or the application's Quit ends the wait at
+// once, and a device that never answered is not connected.
+TEST_F(MachineXYZTest, TheWindowNeverWaitsOnASilentDevice) {
+  constexpr qint64 kLongestTurnMs = 100;
+  {
+    // A CNC stage that answers at connect and then says nothing: every poll
+    // waits for it, the window does not.
+    TPtyPeer peer;
+    peer.MapTo(0);
+    TResponder device(peer, {{"\x11\x01\x13", "\x11P\x13"}, {"\x11\x02\x13", "\x11Q\x13"}});
+    TMachineXYZ m(nullptr);
+    m.SetUseThread(false);
+    m.SetInterval(50);
+    m.SetKind(CNCTOLVARRS232);
+    std::vector<bool> reports;
+    m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+    m.SetEnabled(true);
+    ASSERT_TRUE(m.Enabled());
+    TLoopGapMeter gaps;
+    // No poll step waits for the stage: its send time-out (60 s) runs on
+    // across the polls, so it is asked once meanwhile.
+    qint64 longestStep = 0;
+    QElapsedTimer clock;
+    clock.start();
+    PumpUntil([&] {
+      QElapsedTimer step;
+      step.start();
+      m.Timer();
+      longestStep = std::max(longestStep, step.elapsed());
+      return false;
+    }, 1500);
+    EXPECT_LE(longestStep, kLongestTurnMs);
+    const std::string heard = device.Heard();
+    std::size_t requests = 0;
+    for (std::size_t at = heard.find("\x11\x05\x13"); at != std::string::npos; at = heard.find("\x11\x05\x13", at + 1))
+      ++requests;
+    EXPECT_EQ(requests, 1u);
+    QTimer::singleShot(100, [&] { m.SetEnabled(false); });
+    ASSERT_TRUE(PumpUntil([&] { return !m.Enabled(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  }
+  {
+    // Quit while connecting to a multiplexer that never answers.
+    TPtyPeer peer;
+    peer.MapTo(0);
+    TMachineXYZ m(nullptr);
+    m.SetUseThread(false);
+    m.SetKind(MUTUOYO);
+    std::vector<bool> reports;
+    m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+    TLoopGapMeter gaps;
+    QElapsedTimer sinceQuit;
+    QTimer::singleShot(0, [&] { m.SetEnabled(true); });
+    QTimer::singleShot(700, [&] {
+      sinceQuit.start();
+      QCoreApplication::quit();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::exec();
+    ASSERT_TRUE(sinceQuit.isValid());
+    EXPECT_LT(sinceQuit.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
+    EXPECT_FALSE(m.Enabled());
+    EXPECT_FALSE(IsMachineConnected());
+    EXPECT_EQ(reports, (std::vector<bool>{false}));
+    EXPECT_TRUE(IsReadoutQuitting());
+  }
+  ResetSession();
+  EXPECT_FALSE(IsReadoutQuitting());
+  {
+    // A stage that answers its type queries with something else never
+    // answered: not connected, and the operator is told.
+    TPtyPeer peer;
+    peer.MapTo(0);
+    TResponder device(peer, {{"\x11\x01\x13", "\x11X\x13"}, {"\x11\x02\x13", "junk\x13"}});
+    TMachineXYZ m(nullptr);
+    m.SetUseThread(false);
+    m.SetKind(CNCTOLVARRS232);
+    std::vector<bool> reports;
+    m.OnConnected = [&](TComponent*, bool on) { reports.push_back(on); };
+    TLoopGapMeter gaps;
+    script->ExpectMessageBox(IDOK);
+    m.SetEnabled(true);
+    EXPECT_FALSE(m.Enabled());
+    EXPECT_EQ(reports, (std::vector<bool>{false}));
+    EXPECT_NE(GetMachineLinkError().find("did not answer"), std::string::npos);
+    EXPECT_LE(gaps.WorstMs(), kLongestTurnMs);
+    EXPECT_TRUE(script->AllAnswersUsed());
+  }
+}
+
+TEST_F(MachineXYZTest, EachComponentAndEachConnectKeepsItsOwnProtocolState) {
+  // The Fagor readout's first Y line after its start makes no point, the
+  // next ones do: its count is the protocol state under test.
+  TPtyPeer peer;
+  peer.MapTo(0);
+  TMachineXYZ a(nullptr);
+  a.SetUseThread(false);
+  a.SetKind(FAGUR);
+  a.SetEnabled(true);
+  ASSERT_TRUE(a.Enabled());
+  auto line = [&](TMachineXYZ& m, const char* text, float y) {
+    peer.Send(text);
+    return PumpUntil([&] {
+      m.Timer();
+      return GetAxisRawValue(1) == y;
+    }, 3000);
+  };
+  ASSERT_TRUE(line(a, "Y: 1\r\n", 1.0f));
+  EXPECT_EQ(GetInputPointCount(), 0);
+  // A reconnect starts afresh: its first Y line again makes no point.
+  a.SetEnabled(false);
+  a.SetEnabled(true);
+  ASSERT_TRUE(line(a, "Y: 2\r\n", 2.0f));
+  EXPECT_EQ(GetInputPointCount(), 0);
+  {
+    // Another component polls with a state of its own ...
+    TMachineXYZ b(nullptr);
+    b.SetUseThread(false);
+    ASSERT_TRUE(line(b, "Y: 3\r\n", 3.0f));
+    EXPECT_EQ(GetInputPointCount(), 0);
+  }
+  // ... and leaves the first one's as it was: its second Y line is a point.
+  ASSERT_TRUE(line(a, "Y: 4\r\n", 4.0f));
+  EXPECT_EQ(GetInputPointCount(), 1);
+  a.SetEnabled(false);
 }
 
 TEST_F(MachineXYZTest, ForcedReadingsBecomePoints) {

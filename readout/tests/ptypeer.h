@@ -8,11 +8,18 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/serial/comport.h"
 
@@ -105,3 +112,74 @@ inline bool PumpUntil(const std::function<bool()>& cond, int ms = 2000) {
   }
   return true;
 }
+
+// A device that answers requests by script, on its own thread, so that it
+// answers while the code under test waits inside a send or a read.
+class TResponder {
+ public:
+  TResponder(const TPtyPeer& peer, std::vector<std::pair<std::string, std::string>> script)
+      : FPeer(peer), FScript(std::move(script)), FThread([this] { Run(); }) {}
+  ~TResponder() {
+    FStop = true;
+    FThread.join();
+  }
+  std::string Heard() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FHeard;
+  }
+
+ private:
+  void Run() {
+    std::string pending;
+    while (!FStop) {
+      const std::string got = FPeer.Receive(1, 10);
+      if (got.empty()) continue;
+      {
+        std::lock_guard<std::mutex> lock(FLock);
+        FHeard += got;
+      }
+      pending += got;
+      for (bool matched = true; matched;) {
+        matched = false;
+        for (const auto& [request, reply] : FScript) {
+          const std::size_t at = pending.find(request);
+          if (at == std::string::npos) continue;
+          pending.erase(0, at + request.size());
+          if (!reply.empty()) FPeer.Send(reply);
+          matched = true;
+          break;
+        }
+      }
+    }
+  }
+
+  const TPtyPeer& FPeer;
+  std::vector<std::pair<std::string, std::string>> FScript;
+  std::mutex FLock;
+  std::string FHeard;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+// The longest time the event loop went without a turn, measured by a
+// timer that wants to fire every 5 ms.
+class TLoopGapMeter {
+ public:
+  TLoopGapMeter() {
+    FClock.start();
+    FLast = FClock.elapsed();
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      const qint64 now = FClock.elapsed();
+      FWorst = std::max(FWorst, now - FLast);
+      FLast = now;
+    });
+    FTimer.start();
+  }
+  qint64 WorstMs() const { return FWorst; }
+
+ private:
+  QTimer FTimer;
+  QElapsedTimer FClock;
+  qint64 FLast = 0, FWorst = 0;
+};

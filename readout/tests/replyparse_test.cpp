@@ -57,7 +57,7 @@ TEST(TextProtocols, OneReplyOfEachFamily) {
       {ACURITE, "X1Y2Z3T\r", "101", "x=1 z=3 complete point wait=0"},
       {TOLVARYZ, "X1Y2Z3\r", "111", "x=2 y=3 z=1 wait=0"},
       {TOLVARXZ, "X1Y2Z3\r", "111", "x=1 y=3 z=2 wait=0"},
-      {GADREV2, "Xabc\r", "111", "x=0 wait=0"},
+      {GADREV2, "Xabc\r", "111", "wait=0 rejected"},
       {ACURITE, "hello\r", "111", "wait=0 rejected"},
       {ACURITE, "\r", "111", "wait=0"},
       {ACURITE, std::string("X1\0Y2T\r", 7), "111", "x=1 wait=0"},  // the text ends at a NUL
@@ -185,9 +185,12 @@ TEST(TextProtocols, FamiliesThatCountTheirLines) {
         {"Z: 5\r", "z=5 complete point"},
         {"Y: 6\r", "y=6"},
         {"Y: ?\r", "rejected"},
-        {"Z: 7\r", "z=7 complete point"}}},
-      // A line whose one axis has no number completes nothing.
-      {FAGUR, "111", {{"X: 1 Y: ? Z: 3\r", "x=1 z=3 rejected"}, {"Z: 4\r", "z=4 complete point"}}},
+        {"Z: 7\r", "z=7 rejected"},  // Y's latest value was no number
+        {"Y: 8\r", "y=8"},
+        {"Z: 9\r", "z=9 complete point"}}},
+      // A line whose one axis has no number completes nothing, nor does a
+      // reading before that axis reads again.
+      {FAGUR, "111", {{"X: 1 Y: ? Z: 3\r", "x=1 z=3 rejected"}, {"Z: 4\r", "z=4 rejected"}}},
       // A Y line without its number is not counted.
       {FAGORXY, "111", {{"Y: ?\r", "rejected"}, {"Y: 1\r", "y=1"}, {"Y: 2\r", "y=2 complete point"}}},
       {FAGORYZ, "111", {{"X: 1\r", "z=1"}, {"Y: 2\r", "x=2 complete point"}, {"Z: 3\r", "y=3"}}},
@@ -210,6 +213,46 @@ TEST(TextProtocols, FamiliesThatCountTheirLines) {
       EXPECT_EQ(Parse(s.Kind, s.Steps[i].Bytes, s.Enabled, state), s.Steps[i].Expect);
     }
   }
+}
+
+TEST(TextProtocols, ValuesThatAreNoNumbersSetNothingAndMakeNoPoint) {
+  const char* const bad[] = {"#", "1e999", "9e40", "nan", "-inf",
+                             "123456789012345678901234567890123456789012345678901234567890"};
+  struct {
+    int Kind;
+    const char* Format;  // %s: the bad value
+    const char* Expect;
+  } const cases[] = {
+      {ACURITE, "X%sY2Z3T\r", "y=2 z=3 wait=0 rejected"},
+      {ES_5_3AXIS, "X%sY2Z3\r", "y=2 z=3 rejected"},
+      {NIKONSC213NEW2, "%s,2,3\r", "y=2 z=3 wait=0 rejected"},
+      {MUTUOYOKS2, "X: %s,Y: 3.0,\n", "y=3 wait=0 rejected"},
+      {STCOUNTER, "Y %smm\r", "rejected"},
+      {MICROVUQ16, "Z=%s\r", "wait=0 rejected"},
+      {MICROTECNICA, "Y: %sm\r", "rejected"},
+      {P300, "1 %s 2\r", "rejected"},
+      {MUTUOYO, "03B%s\r", "wait=0 rejected"},
+  };
+  for (const auto& c : cases)
+    for (const char* value : bad) {
+      char reply[160];
+      std::snprintf(reply, sizeof reply, c.Format, value);
+      SCOPED_TRACE(reply);
+      TTextState state;
+      EXPECT_EQ(Parse(c.Kind, reply, "111", state), c.Expect);
+    }
+  // Where a reading takes a line per axis, it makes no point until the axis
+  // whose value was no number has read again.
+  TTextState state;
+  EXPECT_EQ(Parse(STCOUNTER, "X#mm\r", "111", state), "rejected");
+  EXPECT_EQ(Parse(STCOUNTER, "Y 1.5 mm\r", "111", state), "y=1.5 wait=0 pause=200 clear rejected");
+  EXPECT_EQ(Parse(STCOUNTER, "X 2mm\r", "111", state), "x=2");
+  EXPECT_EQ(Parse(STCOUNTER, "Y 1 mm\r", "111", state), "y=1 complete point wait=0 pause=200 clear");
+  EXPECT_EQ(Parse(MICROVUQ16NEW, "@\r", "111", state), "");
+  EXPECT_EQ(Parse(MICROVUQ16NEW, "x\r", "111", state), "");
+  EXPECT_EQ(Parse(MICROVUQ16NEW, "nan\r", "111", state), "rejected");
+  EXPECT_EQ(Parse(MICROVUQ16NEW, "2\r", "111", state), "y=2");
+  EXPECT_EQ(Parse(MICROVUQ16NEW, "3\r", "111", state), "z=3 rejected");
 }
 
 TEST(TextProtocols, MultiplexerPointsWaitForTheLastEnabledChannel) {
@@ -340,6 +383,11 @@ TEST(CncStage, Replies) {
       {"\x11Z 1 2 3\x13", all, "x=0.001 y=0.002 z=0.003 wait=0"},
       {"\x11Z\x13", all, "rejected"},
       {"abc\x13", all, "rejected"},
+      // Beyond the six-digit field: no position, no point, whatever the form.
+      {"\x11\x91 1000 2147483647000 3000\x13", all, "rejected"},
+      {"\x11\x90 1000000 0 0\x13", all, "wait=0 rejected"},
+      {"\x11Z 0 0 -1000000\x13", noZ, "wait=0 rejected"},
+      {"\x11\x90 999999 -999999 0\x13", all, "x=999.999 y=-999.999 z=0 wait=0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -363,6 +411,9 @@ TEST(CncStage, MoveCommands) {
       {2, -123.456f, {0, 0, 0}, "\x11 -123456\x13"},
       {3, 1.0f, {0, 0, 0}, ""},
       {0, 1e30f, {0, 0, 0}, ""},
+      {1, 1000.0f, {0, 0, 0}, ""},   // beyond the stage's travel
+      {0, 1.0f, {0, 1e4f, 0}, ""},   // nor can the current Y be sent
+      {2, -999.999f, {0, 0, 0}, "\x11 -999999\x13"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Axis);

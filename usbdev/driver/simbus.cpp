@@ -18,6 +18,7 @@ class TSimHandle : public UsbDevice {
   ~TSimHandle() override { --FDevice->OpenCount; }
   int ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                       uint16_t length, unsigned) override {
+    if (!FDevice->Plugged) return kUsbNoDevice;
     TSimControl c{requestType, request, value, index, length, {}};
     const bool in = requestType & kDirIn;
     if (!in && length) c.Data.assign(data, data + length);
@@ -31,6 +32,7 @@ class TSimHandle : public UsbDevice {
     return static_cast<int>(n);
   }
   int BulkTransfer(uint8_t endpoint, uint8_t* data, int length, unsigned) override {
+    if (!FDevice->Plugged) return kUsbNoDevice;
     if (length < 0) return kUsbFailed;
     TSimBulk b{endpoint, {}};
     const bool in = endpoint & 0x80;
@@ -70,6 +72,7 @@ std::shared_ptr<TSimUsbDevice> TSimUsbBus::Attach(uint16_t vendor, uint16_t prod
 }
 
 void TSimUsbBus::Detach(const std::shared_ptr<TSimUsbDevice>& device) {
+  if (device) device->Plugged = false;
   FDevices.erase(std::remove(FDevices.begin(), FDevices.end(), device), FDevices.end());
 }
 

@@ -42,11 +42,16 @@ class TSimUsbDevice {
   std::vector<TSimBulk> Bulks;
   int OpenCount = 0;  // handles open now
   int Opens = 0;      // opens so far
+  // Cleared when detached: transfers on handles still open then fail as on
+  // a device that was unplugged.
+  bool Plugged = true;
 };
 
 class TSimUsbBus : public UsbBus {
  public:
   std::shared_ptr<TSimUsbDevice> Attach(uint16_t vendor, uint16_t product);
+  // Unplugs the device: it is no longer found, and its open handles fail
+  // every transfer with kUsbNoDevice.
   void Detach(const std::shared_ptr<TSimUsbDevice>& device);
   // Opening a device with these ids is refused as a real bus refuses a
   // device without a udev rule.
