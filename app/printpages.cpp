@@ -3,6 +3,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/draw/projection.h"
@@ -44,6 +45,51 @@ int ReportFirstFeature(int page, const TReportLayout& l) {
   return page == 0 ? 0 : page * (l.N - 12) - l.P;
 }
 
+namespace {
+
+// Where a UTF-8 character starts at or before i.
+std::size_t CharStart(const std::string& s, std::size_t i) {
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapReportLine(const std::string& line, int width,
+                                        const std::function<int(const std::string&)>& fits) {
+  std::vector<std::string> out;
+  const std::string indent = "    ";
+  std::string rest = line;
+  while (!rest.empty()) {
+    const std::string lead = out.empty() ? std::string() : indent;
+    if (fits(lead + rest) <= width) {
+      out.push_back(lead + rest);
+      break;
+    }
+    // The longest head that fits, by characters.
+    std::size_t fit = 0;
+    for (std::size_t i = 1; i <= rest.size(); ++i) {
+      if (i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;
+      if (fits(lead + rest.substr(0, i)) > width) break;
+      fit = i;
+    }
+    if (fit == 0) fit = std::min(rest.size(), CharStart(rest, std::min<std::size_t>(rest.size(), 4)) + 1);
+    std::size_t cut = 0;
+    // After a value (a digit before the blank), else at any blank.
+    for (std::size_t i = fit; i > 0 && !cut; --i)
+      if (i < rest.size() && rest[i] == ' ' && std::isdigit(static_cast<unsigned char>(rest[i - 1]))) cut = i;
+    for (std::size_t i = fit; i > 0 && !cut; --i)
+      if (i < rest.size() && rest[i] == ' ') cut = i;
+    if (!cut) cut = CharStart(rest, fit) > 0 ? CharStart(rest, fit) : fit;
+    out.push_back(lead + rest.substr(0, cut));
+    std::size_t next = cut;
+    while (next < rest.size() && rest[next] == ' ') ++next;
+    rest = rest.substr(next);
+  }
+  if (out.empty()) out.push_back(std::string());
+  return out;
+}
+
 TReportPrinter::TReportPrinter(TPrintSource& source) : FSource(source) {}
 TReportPrinter::~TReportPrinter() = default;
 
@@ -51,6 +97,22 @@ TReportLayout TReportPrinter::Layout(TPrinterCanvas& printer) {
   printer.SetFontSize(10);
   return MakeReportLayout(printer.Canvas()->TextHeight("Hi") + 10, printer.PageWidth(),
                           printer.PageHeight(), PictureAspect());
+}
+
+std::vector<std::string> TReportPrinter::ListLines(TCanvas& canvas, const TReportLayout& l,
+                                                   int pageWidth) {
+  std::vector<std::string> lines;
+  TSolidObjVcl* obj = FSource.PrintObjVcl();
+  if (!obj || !obj->GetObj()) return lines;
+  TSolidObj& doc = *obj->GetObj();
+  const int width = std::max(1, pageWidth - 2 * l.X0);
+  auto fits = [&canvas](const std::string& t) { return canvas.TextWidth(t); };
+  for (int k = 0; k < doc.GetCount(); ++k) {
+    std::string line;
+    doc.FormatItem(k, line);
+    for (std::string& part : WrapReportLine(line, width, fits)) lines.push_back(std::move(part));
+  }
+  return lines;
 }
 
 double TReportPrinter::PictureAspect() {
@@ -62,9 +124,9 @@ double TReportPrinter::PictureAspect() {
 }
 
 int TReportPrinter::PageCount(TPrinterCanvas& printer, int) {
-  TSolidObjVcl* obj = FSource.PrintObjVcl();
-  const int features = obj && obj->GetObj() ? obj->GetObj()->GetCount() : 0;
-  return ReportPageCount(features, Layout(printer));
+  const TReportLayout l = Layout(printer);
+  if (!printer.Canvas()) return ReportPageCount(0, l);
+  return ReportPageCount(int(ListLines(*printer.Canvas(), l, printer.PageWidth()).size()), l);
 }
 
 bool TReportPrinter::Print(QPrinter* printer, int spc) {
@@ -77,10 +139,10 @@ bool TReportPrinter::Print(QPrinter* printer, int spc) {
     const int dpi = std::clamp(printer->resolution(), 72, TPrinterCanvas::MaxDpi);
     TCanvas c(&probe);
     c.Font->SetHeight(-int(std::lround(10 * dpi / 72.0)));
-    TSolidObjVcl* obj = FSource.PrintObjVcl();
-    const int features = obj && obj->GetObj() ? obj->GetObj()->GetCount() : 0;
-    pages = ReportPageCount(features, MakeReportLayout(c.TextHeight("Hi") + 10, int(inch.width() * dpi),
-                                                       int(inch.height() * dpi), PictureAspect()));
+    const int pageWidth = int(inch.width() * dpi);
+    const TReportLayout l = MakeReportLayout(c.TextHeight("Hi") + 10, pageWidth,
+                                             int(inch.height() * dpi), PictureAspect());
+    pages = ReportPageCount(int(ListLines(c, l, pageWidth).size()), l);
   }
   if (!FDialog) FDialog = std::make_unique<QPrintDialog>(printer);
   FDialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -174,11 +236,11 @@ void TReportPrinter::PrintPage(TPrinterCanvas& printer, int page) {
     }
     m += l.P;
   }
-  for (int k = ReportFirstFeature(page, l); m < l.N && k < doc.GetCount(); ++k, ++m) {
+  // One run of printed lines: a long feature line continues on the next.
+  const std::vector<std::string> lines = ListLines(*canvas, l, printer.PageWidth());
+  for (int k = ReportFirstFeature(page, l); m < l.N && k < int(lines.size()); ++k, ++m) {
     if (k < 0) continue;
-    std::string line;
-    doc.FormatItem(k, line);
-    canvas->TextOut(X0, m * L, line);
+    canvas->TextOut(X0, m * L, lines[size_t(k)]);
   }
 }
 

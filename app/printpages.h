@@ -3,7 +3,10 @@
 // (report header, a picture of the features, the list of features) and,
 // with the SPC flag, the SPC summary and test tables. The controller is
 // built elsewhere; it hands what the pages need through TPrintSource.
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "geometry/document/imgviewseam.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -45,6 +48,13 @@ int ReportPageCount(int features, const TReportLayout& layout);
 // The first feature of a page.
 int ReportFirstFeature(int page, const TReportLayout& layout);
 
+// A feature's report line as printed lines no wider than width (as fits
+// measures a text): broken after a value where one ends before the width,
+// else at a blank, else between characters; the lines after the first are
+// indented. Nothing of the text is left out.
+std::vector<std::string> WrapReportLine(const std::string& line, int width,
+                                        const std::function<int(const std::string&)>& fits);
+
 class TReportPrinter {
  public:
   explicit TReportPrinter(TPrintSource& source);
@@ -61,6 +71,9 @@ class TReportPrinter {
 
  private:
   TReportLayout Layout(TPrinterCanvas& printer);
+  // Every feature's report line, wrapped to the page's width on the canvas
+  // at the list's font: the lines the list pages hold.
+  std::vector<std::string> ListLines(TCanvas& canvas, const TReportLayout& layout, int pageWidth);
   // Height over width of the printed picture: the measuring view's whole
   // range when it shows its picture, else the square the drawing fills.
   double PictureAspect();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
@@ -265,4 +268,49 @@ TEST_F(PrintPagesTest, SpcReportShowsTablesAndTheChartPrints) {
   EXPECT_GT(Count(pages[0], 0, 0, 1, 0.6, Red), 50);
   EXPECT_GT(Count(pages[0], 0, 0, 1, 0.6, Dark), 300);
   EXPECT_EQ(Count(pages[0], 0, 0.75, 1, 1, Dark), 0);
+}
+
+// Long report lines wrap within the width and keep every character: broken
+// after a value, the continuation indented.
+TEST(PrintLayout, LongFeatureLinesWrapWithinTheWidthAndLoseNothing) {
+  // Ten units a character (UTF-8 characters counted once).
+  auto fits = [](const std::string& t) {
+    int n = 0;
+    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+    return 10 * n;
+  };
+  const std::string circle =
+      "1  圓 X  3.5000 Y  0.0000 Z  0.0000 直徑 7.0000 半徑 3.5000 面積 38.4845 點數 8 "
+      "大半徑 3.5000 小半徑 3.5000 真圓度 0.0000";
+  const struct {
+    std::string text;
+    int width;
+    size_t lines;
+  } cases[] = {
+      {circle, 2000, 1},
+      {circle, 600, 2},
+      {circle, 300, 0},
+      {"", 300, 1},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 100, 0},  // no blank: cut between characters
+  };
+  auto squeeze = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> out = WrapReportLine(c.text, c.width, fits);
+    if (c.lines) EXPECT_EQ(out.size(), c.lines) << c.width;
+    std::string joined;
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_LE(fits(out[i]), c.width) << out[i];
+      if (i > 0) EXPECT_EQ(out[i].rfind("    ", 0), 0u) << out[i];
+      joined += out[i];
+    }
+    EXPECT_EQ(squeeze(joined), squeeze(c.text)) << c.width;
+  }
+  // Breaks fall after a value, so a name stays with its number.
+  for (const std::string& part : WrapReportLine(circle, 600, fits)) {
+    const std::string t = part.substr(part.find_first_not_of(' '));
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(t.back()))) << t;
+  }
 }

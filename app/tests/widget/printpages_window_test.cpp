@@ -2,6 +2,7 @@
 // it (first start on the sample data, the print button), to PDF, and its
 // pages rendered with pdftoppm.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -157,8 +158,17 @@ TEST_F(PrintFromWindow, ThreeFeaturesPrintOnOnePageWithThePictureAtItsAspectAndT
   for (int y = picTop; y <= picBottom; ++y)
     for (int x = left; x <= right; ++x) dark += qGray(page.pixel(x, y)) < 100;
   EXPECT_GT(dark, (picBottom - picTop) * (right - left) / 10);
-  // The three feature lines follow the picture, on the same page.
+  // The three feature lines follow the picture, on the same page, each
+  // inside the page: a line too long for it goes on below, nothing is cut.
   int lines = 0;
-  for (const auto& b : bands) lines += b.first > picBottom;
-  EXPECT_EQ(lines, 3);
+  for (const auto& b : bands) {
+    if (b.first <= picBottom) continue;
+    ++lines;
+    int inkRight = -1;
+    for (int y = b.first; y <= b.second; ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (qGray(page.pixel(x, y)) < 200) inkRight = std::max(inkRight, x);
+    EXPECT_LT(inkRight, page.width() * 0.97) << "a list line runs to the page's edge";
+  }
+  EXPECT_GE(lines, 3);
 }
