@@ -140,7 +140,12 @@ bool TNumberChartData::BeginSetData(int n, TSpcTest* test) {
   SubSpreads.Clear();
   LastError.clear();
   if (!Test) return false;
+  HasLimits = false;
+  Sigma = 0.0f;
   Feature = Test->Feature;
+  // The statistics are the test's own, whether or not it can be charted.
+  CalcStatistics();
+  StdDev = static_cast<float>(Test->GetStdDev());
   const std::string why = SampleNoError(n);
   if (!why.empty()) {
     LastError = why;
@@ -223,6 +228,7 @@ void TNumberChartData::SetFactors(float x, float r) {
       MinusA = A = LowSpread = HighSpread = SigmaDivisor = 0.0f;
     }
   }
+  HasLimits = true;
   CenterList.At(0) = x;
   CenterList.At(1) = r;
   LowerList.At(0) = x + MinusA * r;
@@ -268,21 +274,21 @@ float TNumberChartData::GetTolerance() {
 }
 
 float TNumberChartData::GetCa() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double t = GetTolerance();
   if (std::fabs(t) <= 1e-5) return 0.0f;
   return static_cast<float>((CenterList.At(0) - Test->Feature.Nominal) * 2.0 / t);
 }
 
 float TNumberChartData::GetZu() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double s = GetSigma();
   if (std::fabs(s) < 1e-10) return 0.0f;
   return static_cast<float>((Test->Feature.Upper - CenterList.At(0)) / s);
 }
 
 float TNumberChartData::GetZl() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double s = GetSigma();
   if (std::fabs(s) < 1e-10) return 0.0f;
   return static_cast<float>((CenterList.At(0) - Test->Feature.Lower) / s);
@@ -304,23 +310,23 @@ float TNumberChartData::CpOf(double sigma) {
 }
 
 float TNumberChartData::GetCp() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   return CpOf(GetSigma());
 }
 
 float TNumberChartData::GetCpk() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   if (std::fabs(GetSigma()) < 1e-10) return 0.0f;
   return std::min(GetCpl(), GetCpu());
 }
 
 float TNumberChartData::GetPp() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   return CpOf(GetPpSigma());
 }
 
 float TNumberChartData::GetPpk() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double s = Test->GetStdDev();
   const double sk = s * Width();
   if (std::fabs(sk) < 1e-10) return 0.0f;
@@ -341,26 +347,32 @@ TValTab* Table(std::unique_ptr<TValTab> THlpExpert::*which) {
 
 std::string TNumberChartData::GetCaGrade() {
   if (!Test) return "0";
+  if (!HasLimits) return "--";
   return Table(&THlpExpert::Ca)->Lookup(std::fabs(GetCa())).Id;
 }
 std::string TNumberChartData::GetCaAdvice() {
   if (!Test) return "0";
+  if (!HasLimits) return std::string();
   return Table(&THlpExpert::Ca)->Lookup(std::fabs(GetCa())).Message;
 }
 std::string TNumberChartData::GetCpGrade() {
   if (!Test) return "0";
+  if (!HasLimits) return "--";
   return Table(&THlpExpert::Cp)->Lookup(GetCp()).Id;
 }
 std::string TNumberChartData::GetCpAdvice() {
   if (!Test) return "0";
+  if (!HasLimits) return std::string();
   return Table(&THlpExpert::Cp)->Lookup(GetCp()).Message;
 }
 std::string TNumberChartData::GetCpPGrade() {
   if (!Test) return "0";
+  if (!HasLimits) return "--";
   return Table(&THlpExpert::CpP)->Lookup(GetCp()).Id;
 }
 std::string TNumberChartData::GetCpPAdvice() {
   if (!Test) return "0";
+  if (!HasLimits) return std::string();
   return Table(&THlpExpert::CpP)->Lookup(GetCp()).Message;
 }
 std::string TNumberChartData::GetCaTitle() { return Table(&THlpExpert::Ca)->Title; }
