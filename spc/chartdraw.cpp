@@ -85,13 +85,16 @@ void DrawCounterChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data) {
     return;
   const float u = data.UpperList.At(0), cl = data.CenterList.At(0), l = data.LowerList.At(0);
   const float span = std::max(u - l, 0.00004f);
-  view.SetWorldBox(0, l - span / 4, static_cast<float>(n), u + span / 4);
+  // A point beyond its limits widens the range, so it stays on the chart.
+  const float low = std::min(l - span / 4, GetListMin(data.Points));
+  const float high = std::max(u + span / 4, GetListMax(data.Points));
+  view.SetWorldBox(0, low, static_cast<float>(n), high);
 
   c.SetPen(AxisPen);
   c.TextOut(TPoint2D(n, u), Num("UCL(%.3f)", u).c_str(), AlignLeftTop);
   c.TextOut(TPoint2D(n, cl), Num("CL(%.3f)", cl).c_str(), AlignLeftTop);
   c.TextOut(TPoint2D(n, l), Num("LCL(%.3f)", l).c_str(), AlignLeftTop);
-  c.TextOut(TPoint2D(n / 2.0f, u + span / 4), data.GetTitle().c_str(), AlignCentreBottom);
+  c.TextOut(TPoint2D(n / 2.0f, high), data.GetTitle().c_str(), AlignCentreBottom);
   c.DrawAxes(n, 10, 3, 0, 3);
 
   TPoint2D previous(0, cl);
