@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,6 +47,7 @@
 #include "readout/machinexyz.h"
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
+#include "spc/vcl/spcexcel.h"
 #include "spc/vcl/spcgrids.h"
 #include "video/overlay.h"
 #include "video/videovcl.h"
@@ -182,7 +184,11 @@ const TCommandDef kCommands[] = {
   }},
   {"execlSpcClick", 14144, 14145, "", -1, "execlSpc", 'S', 0, false,
    [](TDataToolDlg& w) {
-    w.PrgSpcVcl1()->ExcelOut(false);
+    // The chart's workbook follows when the chart is shown; tests in rows
+    // when the horizontal grid is the grid shown.
+    auto* pages = qobject_cast<QStackedWidget*>(w.SpcDataAllHor->parentWidget());
+    SpcExcelReport(*w.PrgSpcVcl1(), w.SpcChart->isVisible() ? w.SpcChart : nullptr,
+                   pages && pages->currentWidget() == w.SpcDataAllHor);
   }},
   {"AutRecording", 14146, 0, "", 5, "spdRecording", 'T', 5, true,
    [](TDataToolDlg& w) {
