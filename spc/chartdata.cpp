@@ -143,8 +143,16 @@ bool TNumberChartData::BeginSetData(int n, TSpcTest* test) {
   HasLimits = false;
   Sigma = 0.0f;
   Feature = Test->Feature;
-  // The statistics are the test's own, whether or not it can be charted.
-  CalcStatistics();
+  // The statistics are the test's own, whether or not it can be charted;
+  // an empty test starts them afresh for AddSample.
+  if (Test->GetCount() > 0) {
+    CalcStatistics();
+  } else {
+    Max = -1e20f;
+    Min = 1e20f;
+    Mean = Sum = 0.0f;
+    SumD = 0.0;
+  }
   StdDev = static_cast<float>(Test->GetStdDev());
   const std::string why = SampleNoError(n);
   if (!why.empty()) {
@@ -188,8 +196,9 @@ void TNumberChartData::AddSample(const TTest& sample) {
   const int count = Test->GetCount();
   Max = std::max(Max, sample.Value);
   Min = std::min(Min, sample.Value);
-  Sum += sample.Value;
-  Mean = Rounded(static_cast<double>(Sum) / count);
+  SumD += sample.Value;
+  Sum = static_cast<float>(SumD);
+  Mean = Rounded(SumD / count);
   if (N < 1 || count % N != 0) return;
   double sum = 0.0;
   float high = -1e20f, low = 1e20f;
@@ -243,7 +252,8 @@ void TNumberChartData::CalcStatistics() {
   Max = Test->GetMax();
   Min = Test->GetMin();
   Mean = static_cast<float>(Test->GetMean());
-  Sum = static_cast<float>(Test->GetSum());
+  SumD = Test->GetSum();
+  Sum = static_cast<float>(SumD);
 }
 
 int TNumberChartData::SetSigmaWidth(int k) {
@@ -448,6 +458,7 @@ void TXSChartData::SetData(int n, TSpcTest* test) {
     SubCenters.Add(Rounded(m));
     SubSpreads.Add(Rounded(s));
   }
+  SumD = total;
   Sum = static_cast<float>(total);
   Mean = Rounded(total / count);
   CalcLimits();
@@ -478,6 +489,7 @@ void TStraightChartData::SetData(int n, TSpcTest* test) {
   }
   Max = high;
   Min = low;
+  SumD = sum;
   Sum = static_cast<float>(sum);
   Mean = Rounded(sum / count);
   const double r = static_cast<double>(high) - low;

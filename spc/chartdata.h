@@ -147,6 +147,9 @@ class TNumberChartData : public TControlChartData {
   bool FactorColumns(TFactorColumn (&columns)[4]) const;
   // k, set back to 6 when below 1.
   int Width();
+  // Sum kept in double, as the test's own statistics are: a float running
+  // sum drifts after a few thousand values.
+  double SumD = 0.0;
   // A bound test and limits computed from it.
   bool Charted() const { return Test && HasLimits; }
 
