@@ -65,7 +65,13 @@ std::string TSpcStringGrid::Cell(int col, int row) const {
   return it ? it->text().toStdString() : std::string();
 }
 
-void TSpcStringGrid::ClearCells() { clearContents(); }
+void TSpcStringGrid::ClearCells() {
+  // Emptying resets the model, and with it the current cell: the feature
+  // grid's current row is the feature picked, read right after a refresh.
+  const int row = currentRow(), col = currentColumn();
+  clearContents();
+  if (row >= 0 && col >= 0 && row < rowCount() && col < columnCount()) setCurrentCell(row, col);
+}
 
 void TSpcStringGrid::LinkSpc(TPrgSpcVcl*& field, TPrgSpcVcl* value) {
   if (field) field->RemoveFreeNotification(this);

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <cstdio>
 #include <fstream>
@@ -123,4 +124,47 @@ TEST(SpcExcelButton, ReportFollowsTheShownGridAndTheChart) {
     }
     OfficeSettings() = TOfficeSettings();
   }
+}
+
+// Picking a feature on the SPC page whose test cannot be charted: the
+// analysis grid shows that feature and "--", nothing of the feature before.
+TEST(SpcPage, AFeatureThatCannotBeChartedShowsNoEarlierLimits) {
+  ResetSession();
+  TScriptedDialogsScope script;
+  TDataToolDlg w;
+  w.show();
+  w.PageControlLeft->setCurrentWidget(w.tabSpc);
+  TSpcPrg& prg = *w.PrgSpcVcl1()->GetSpcPrg();
+  prg.Period = 2;
+  prg.AddCode(TSpcCode(0, 0).GetValue(), TSpcTest("Dia", TFeature("Dia", 74.0f, 74.05f, 73.95f, 1)));
+  prg.AddCode(TSpcCode(1, 0).GetValue(), TSpcTest("Hole", TFeature("Hole", 5.0f, 5.05f, 4.95f, 1)));
+  for (int k = 0; k < 40; ++k) prg.SpcObj.Tests.At(0).Add(TTest(74.0f + 0.002f * float(k % 9) - 0.008f));
+  for (float v : {5.01f, 4.99f, 5.0f}) prg.SpcObj.Tests.At(1).Add(TTest(v));
+  w.RefreshSpcViews();
+  w.resize(1200, 900);
+  auto pick = [&](int row) {
+    const QModelIndex at = w.SpcFeatureVcl1->model()->index(row, 1);
+    w.SpcFeatureVcl1->scrollTo(at);
+    QCoreApplication::processEvents();
+    const QRect cell = w.SpcFeatureVcl1->visualRect(at);
+    ASSERT_TRUE(w.SpcFeatureVcl1->viewport()->rect().contains(cell.center())) << row;
+    QTest::mouseClick(w.SpcFeatureVcl1->viewport(), Qt::LeftButton, {}, cell.center(), 400);
+  };
+  auto cell = [&](int row, int col) { return w.SpcAnalysis->Cell(col, row); };
+  pick(1);
+  ASSERT_EQ(w.SpcChart->GetSpcTestIndex(), 0);
+  EXPECT_EQ(cell(0, 1), "Dia");
+  EXPECT_NE(cell(4, 1), "--");
+  const std::string dia = cell(4, 1);
+  pick(2);
+  ASSERT_EQ(w.SpcChart->GetSpcTestIndex(), 1);
+  EXPECT_EQ(cell(0, 1), "Hole");
+  EXPECT_EQ(cell(1, 1), "5.000");
+  for (auto [row, col] : std::vector<std::pair<int, int>>{{3, 1}, {4, 1}, {4, 3}, {4, 5}, {5, 1}, {6, 1}, {6, 3},
+                                                          {6, 5}, {6, 7}, {5, 7}})
+    EXPECT_EQ(cell(row, col), "--") << row << "," << col;
+  EXPECT_EQ(cell(2, 1), "5.010");  // the maximum is this test's
+  EXPECT_EQ(w.SpcResult->Cell(1, 0), "--");
+  pick(1);
+  EXPECT_EQ(cell(4, 1), dia);
 }
