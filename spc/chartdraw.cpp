@@ -234,8 +234,12 @@ void DrawNumberAxes(TWorldCanvas& c, int nx, int ny, int tick, const TFeature& f
   c.GetWorld(origin, size);
   const TRect r = c.GetScreenRect();
   const float dx = size.x / nx, dy = size.y / ny;
-  const int i = LabelStep(nx, r.Right - r.Left, 20);
-  const int j = LabelStep(ny, r.Bottom - r.Top, 16);
+  // Labels at least 20 and 16 pixels apart, and never closer than their
+  // text: a printer's font is many pixels high.
+  const int th = c.Canvas->TextHeight("0");
+  const int wide = c.Canvas->TextWidth(Num("%.0f", origin.x + size.x)) + th / 2;
+  const int i = LabelStep(nx, r.Right - r.Left, std::max(20, wide));
+  const int j = LabelStep(ny, r.Bottom - r.Top, std::max(16, th + 2));
 
   for (int k = 0; k <= ny; ++k) {
     const float v = origin.y + k * dy;

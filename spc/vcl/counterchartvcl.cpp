@@ -154,7 +154,10 @@ void TCounterChartVCL::PanelRects(TCanvas& canvas, int left, int top, int right,
   // lower panel's title: it grows with the font.
   const int th = canvas.TextHeight("Hi");
   const int half = std::max(Scaled(canvas, 15), (2 * th + Tick) / 2 + 2);
-  const int mid = bottom / 2;
+  // Half the height, as the screen has it with its top margin of 20; a
+  // chart placed lower on its canvas (or with a taller top margin) keeps
+  // its panels even.
+  const int mid = bottom / 2 + (top - Scaled(canvas, 20)) / 2;
   const int inset = Scaled(canvas, 25);
   upper = TRect(left + inset, top, right, mid - half);
   lower = TRect(left + inset, mid + half, right, bottom);
