@@ -95,7 +95,12 @@ void DrawCounterChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data) {
   c.TextOut(TPoint2D(n, cl), Num("CL(%.3f)", cl).c_str(), AlignLeftTop);
   c.TextOut(TPoint2D(n, l), Num("LCL(%.3f)", l).c_str(), AlignLeftTop);
   c.TextOut(TPoint2D(n / 2.0f, high), data.GetTitle().c_str(), AlignCentreBottom);
-  c.DrawAxes(n, 10, 3, 0, 3);
+  // The variables axes with three decimals: their label spacing follows the
+  // font, so a long run of samples keeps its x labels apart on paper too.
+  TFeature axis;
+  axis.Unit = "mm";
+  axis.Decimals = 3;
+  DrawNumberAxes(c, n, 10, 3, axis);
 
   TPoint2D previous(0, cl);
   for (int k = 1; k <= n; ++k) {

@@ -181,6 +181,8 @@ void FillWide(TSpcDocument& d) {
   for (int k = 0; k < 60; ++k) d.Measure({74.0f + 0.003f * float((k * 7) % 11 - 5)});
   const int defects[] = {50, 62, 30, 12, 8};
   for (int k = 0; k < 5; ++k) t.AddCount(TCount(TMyTime(), float(defects[k]), 100.0f, std::to_string(k)));
+  // A long run: the x labels must keep apart.
+  for (int k = 0; k < 95; ++k) t.AddCount(TCount(TMyTime(), float(30 + k % 7), 100.0f, std::to_string(k % 5)));
 }
 
 int InkOutside(const QImage& img, const QRect& box) {
@@ -223,6 +225,36 @@ TEST(CounterChartVcl, PrintedLabelsAreWhole) {
     view.Print(&canvas, r.Left, r.Top, r.Right, r.Bottom);
     EXPECT_EQ(InkOutside(page, QRect(m, m, w, h)), 0);
     EXPECT_GT(InkOutside(page, QRect(0, 0, 1, 1)), 1000);  // the chart was drawn
+
+    // The x labels below the (lower) plot: runs of ink, glyphs closer than
+    // a quarter of the text height taken as one, are no wider than the
+    // widest label, so no two labels touch.
+    if (kind != PoLaChart) {
+      const int th = canvas.TextHeight("0");
+      const int widest = canvas.TextWidth("100") + 2;
+      int run = 0, gap = 0, longest = 0, runs = 0;
+      TRect up, low;
+      TCounterChartVCL::PanelRects(canvas, r.Left, r.Top, r.Right, r.Bottom, up, low);
+      const int left = kind >= XRChart ? low.Left : r.Left;
+      for (int x = left; x < m + w; ++x) {  // right of the y labels
+        bool ink = false;
+        for (int y = r.Bottom + 2 * 3 + 1; y < r.Bottom + 3 + th && !ink; ++y) ink = !IsWhite(page, x, y);
+        if (ink) {
+          if (run == 0 || gap >= th / 4) {
+            ++runs;
+            run = 1;
+          } else {
+            run += gap + 1;
+          }
+          gap = 0;
+          longest = std::max(longest, run);
+        } else if (run > 0) {
+          ++gap;
+        }
+      }
+      EXPECT_GE(runs, 2);
+      EXPECT_LE(longest, widest);
+    }
 
     if (kind >= XRChart) {
       TRect up, low;
