@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -51,6 +52,7 @@
 #include "readout/machinexyz.h"
 #include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
+#include "spc/vcl/spcexcel.h"
 #include "spc/vcl/spcgrids.h"
 #include "video/overlay.h"
 #include "video/videovcl.h"
@@ -187,7 +189,11 @@ const TCommandDef kCommands[] = {
   }},
   {"execlSpcClick", 14144, 14145, "", -1, "execlSpc", 'S', 0, false,
    [](TDataToolCommands& w) {
-    w.P.PrgSpcVcl1()->ExcelOut(false);
+    // The chart's workbook follows when the chart is shown; tests in rows
+    // when the horizontal grid is the grid shown.
+    auto* pages = qobject_cast<QStackedWidget*>(w.P.SpcDataAllHor->parentWidget());
+    SpcExcelReport(*w.P.PrgSpcVcl1(), w.P.SpcChart->isVisible() ? w.P.SpcChart : nullptr,
+                   pages && pages->currentWidget() == w.P.SpcDataAllHor);
   }},
   {"AutRecording", 14146, 0, "", 5, "spdRecording", 'T', 5, true,
    [](TDataToolCommands& w) {

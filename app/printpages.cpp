@@ -11,6 +11,18 @@
 #include "platform/ui/dialogs.h"
 #include "spc/tableblocks.h"
 #include "spc/vcl/spcexcel.h"
+#include "spc/vcl/spcreport.h"
+
+namespace {
+// The SPC report laid out on the pages of the printer.
+TSpcPrintPlan PlanSpc(TPrintSource& source, TCanvas& canvas, int dpi, int width, int height) {
+  TSolidObjVcl* obj = source.PrintObjVcl();
+  TPrgSpcVcl* spc = source.PrintSpcVcl();
+  TSpcObj empty;
+  return PlanSpcReport(canvas, dpi, width, height, obj ? obj->GetFile() : nullptr,
+                       spc ? *spc->GetSpcObj() : empty);
+}
+}  // namespace
 
 TReportLayout MakeReportLayout(int lineHeight, int pageWidth, int pageHeight, double aspect) {
   TReportLayout l;
@@ -123,7 +135,10 @@ double TReportPrinter::PictureAspect() {
   return w > 0 && h > 0 && std::isfinite(h / w) ? h / w : 0.75;
 }
 
-int TReportPrinter::PageCount(TPrinterCanvas& printer, int) {
+int TReportPrinter::PageCount(TPrinterCanvas& printer, int spc) {
+  if (spc && printer.Canvas())
+    return std::max<int>(1, PlanSpc(FSource, *printer.Canvas(), printer.PixelsPerInch(), printer.PageWidth(),
+                                    printer.PageHeight()).Pages.size());
   const TReportLayout l = Layout(printer);
   if (!printer.Canvas()) return ReportPageCount(0, l);
   return ReportPageCount(int(ListLines(*printer.Canvas(), l, printer.PageWidth()).size()), l);
@@ -143,6 +158,8 @@ bool TReportPrinter::Print(QPrinter* printer, int spc) {
     const TReportLayout l = MakeReportLayout(c.TextHeight("Hi") + 10, pageWidth,
                                              int(inch.height() * dpi), PictureAspect());
     pages = ReportPageCount(int(ListLines(c, l, pageWidth).size()), l);
+    if (spc)
+      pages = std::max<int>(1, PlanSpc(FSource, c, dpi, pageWidth, int(inch.height() * dpi)).Pages.size());
   }
   if (!FDialog) FDialog = std::make_unique<QPrintDialog>(printer);
   FDialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -247,23 +264,6 @@ void TReportPrinter::PrintPage(TPrinterCanvas& printer, int page) {
 void TReportPrinter::PrintPageSpc(TPrinterCanvas& printer, int page) {
   TCanvas* canvas = printer.Canvas();
   if (!canvas) return;
-  printer.SetFontSize(8);
-  const int L = std::max(1, canvas->TextHeight("Hi") + 10);
-  SetCanvasRowHeight(L);
-  SetCanvasColWidth(5 * L);
-  SetCanvasRowsPerPage(int(std::lround(double(printer.PageHeight()) / L)));
-  int r = 0;
-  TSolidObjVcl* objVcl = FSource.PrintObjVcl();
-  if (page == 0 && objVcl) r = PrintFormDataToCanvas(canvas, *objVcl->GetFile(), 0, 0) + 1;
-  TPrgSpcVcl* spc = FSource.PrintSpcVcl();
-  if (spc) {
-    TSpcObj& obj = *spc->GetSpcObj();
-    if (page == 0) {
-      TCanvasCellWriter w(canvas);
-      WriteSpcSummary(w, r, obj);
-      r += obj.Features.GetCount() + 4;
-    }
-    PrintSpcTestsToCanvas(obj.Tests, canvas, r, 0, page);
-  }
-  SetCanvasRowsPerPage(4095);
+  const TSpcPrintPlan plan = PlanSpc(FSource, *canvas, printer.PixelsPerInch(), printer.PageWidth(), printer.PageHeight());
+  DrawSpcReportPage(*canvas, plan, page);
 }

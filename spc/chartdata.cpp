@@ -140,7 +140,20 @@ bool TNumberChartData::BeginSetData(int n, TSpcTest* test) {
   SubSpreads.Clear();
   LastError.clear();
   if (!Test) return false;
+  HasLimits = false;
+  Sigma = 0.0f;
   Feature = Test->Feature;
+  // The statistics are the test's own, whether or not it can be charted;
+  // an empty test starts them afresh for AddSample.
+  if (Test->GetCount() > 0) {
+    CalcStatistics();
+  } else {
+    Max = -1e20f;
+    Min = 1e20f;
+    Mean = Sum = 0.0f;
+    SumD = 0.0;
+  }
+  StdDev = static_cast<float>(Test->GetStdDev());
   const std::string why = SampleNoError(n);
   if (!why.empty()) {
     LastError = why;
@@ -183,8 +196,9 @@ void TNumberChartData::AddSample(const TTest& sample) {
   const int count = Test->GetCount();
   Max = std::max(Max, sample.Value);
   Min = std::min(Min, sample.Value);
-  Sum += sample.Value;
-  Mean = Rounded(static_cast<double>(Sum) / count);
+  SumD += sample.Value;
+  Sum = static_cast<float>(SumD);
+  Mean = Rounded(SumD / count);
   if (N < 1 || count % N != 0) return;
   double sum = 0.0;
   float high = -1e20f, low = 1e20f;
@@ -223,6 +237,7 @@ void TNumberChartData::SetFactors(float x, float r) {
       MinusA = A = LowSpread = HighSpread = SigmaDivisor = 0.0f;
     }
   }
+  HasLimits = true;
   CenterList.At(0) = x;
   CenterList.At(1) = r;
   LowerList.At(0) = x + MinusA * r;
@@ -237,7 +252,8 @@ void TNumberChartData::CalcStatistics() {
   Max = Test->GetMax();
   Min = Test->GetMin();
   Mean = static_cast<float>(Test->GetMean());
-  Sum = static_cast<float>(Test->GetSum());
+  SumD = Test->GetSum();
+  Sum = static_cast<float>(SumD);
 }
 
 int TNumberChartData::SetSigmaWidth(int k) {
@@ -268,21 +284,21 @@ float TNumberChartData::GetTolerance() {
 }
 
 float TNumberChartData::GetCa() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double t = GetTolerance();
   if (std::fabs(t) <= 1e-5) return 0.0f;
   return static_cast<float>((CenterList.At(0) - Test->Feature.Nominal) * 2.0 / t);
 }
 
 float TNumberChartData::GetZu() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double s = GetSigma();
   if (std::fabs(s) < 1e-10) return 0.0f;
   return static_cast<float>((Test->Feature.Upper - CenterList.At(0)) / s);
 }
 
 float TNumberChartData::GetZl() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double s = GetSigma();
   if (std::fabs(s) < 1e-10) return 0.0f;
   return static_cast<float>((CenterList.At(0) - Test->Feature.Lower) / s);
@@ -304,23 +320,23 @@ float TNumberChartData::CpOf(double sigma) {
 }
 
 float TNumberChartData::GetCp() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   return CpOf(GetSigma());
 }
 
 float TNumberChartData::GetCpk() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   if (std::fabs(GetSigma()) < 1e-10) return 0.0f;
   return std::min(GetCpl(), GetCpu());
 }
 
 float TNumberChartData::GetPp() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   return CpOf(GetPpSigma());
 }
 
 float TNumberChartData::GetPpk() {
-  if (!Test) return 0.0f;
+  if (!Charted()) return 0.0f;
   const double s = Test->GetStdDev();
   const double sk = s * Width();
   if (std::fabs(sk) < 1e-10) return 0.0f;
@@ -341,26 +357,32 @@ TValTab* Table(std::unique_ptr<TValTab> THlpExpert::*which) {
 
 std::string TNumberChartData::GetCaGrade() {
   if (!Test) return "0";
+  if (!HasLimits) return "--";
   return Table(&THlpExpert::Ca)->Lookup(std::fabs(GetCa())).Id;
 }
 std::string TNumberChartData::GetCaAdvice() {
   if (!Test) return "0";
+  if (!HasLimits) return std::string();
   return Table(&THlpExpert::Ca)->Lookup(std::fabs(GetCa())).Message;
 }
 std::string TNumberChartData::GetCpGrade() {
   if (!Test) return "0";
+  if (!HasLimits) return "--";
   return Table(&THlpExpert::Cp)->Lookup(GetCp()).Id;
 }
 std::string TNumberChartData::GetCpAdvice() {
   if (!Test) return "0";
+  if (!HasLimits) return std::string();
   return Table(&THlpExpert::Cp)->Lookup(GetCp()).Message;
 }
 std::string TNumberChartData::GetCpPGrade() {
   if (!Test) return "0";
+  if (!HasLimits) return "--";
   return Table(&THlpExpert::CpP)->Lookup(GetCp()).Id;
 }
 std::string TNumberChartData::GetCpPAdvice() {
   if (!Test) return "0";
+  if (!HasLimits) return std::string();
   return Table(&THlpExpert::CpP)->Lookup(GetCp()).Message;
 }
 std::string TNumberChartData::GetCaTitle() { return Table(&THlpExpert::Ca)->Title; }
@@ -436,6 +458,7 @@ void TXSChartData::SetData(int n, TSpcTest* test) {
     SubCenters.Add(Rounded(m));
     SubSpreads.Add(Rounded(s));
   }
+  SumD = total;
   Sum = static_cast<float>(total);
   Mean = Rounded(total / count);
   CalcLimits();
@@ -466,6 +489,7 @@ void TStraightChartData::SetData(int n, TSpcTest* test) {
   }
   Max = high;
   Min = low;
+  SumD = sum;
   Sum = static_cast<float>(sum);
   Mean = Rounded(sum / count);
   const double r = static_cast<double>(high) - low;

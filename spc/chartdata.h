@@ -70,6 +70,11 @@ class TControlChartData {
 
   // Why the last SetData refused the data (empty when it did not).
   std::string LastError;
+  // Whether the centre and limit lists (and sigma) were computed from the
+  // data bound now. A SetData that cannot chart its data leaves the lists
+  // as they were; everything that shows limits, sigma or capability reads
+  // this first, so nothing of an earlier test is shown with this one.
+  bool HasLimits = false;
 
  protected:
   // v rounded to one decimal more than the feature has (when Rounding is on).
@@ -99,7 +104,7 @@ class TNumberChartData : public TControlChartData {
   // Why subgroup size n cannot be charted by this kind (empty when it can).
   virtual std::string SampleNoError(int n);
 
-  // Capability values; 0 without a bound test.
+  // Capability values; 0 without a bound test or without limits.
   float GetTolerance();
   float GetCa();
   float GetCp();
@@ -110,7 +115,8 @@ class TNumberChartData : public TControlChartData {
   float GetCpk();
   float GetPp();
   float GetPpk();
-  // Grades and advice of the advice tables; "0" without a bound test.
+  // Grades and advice of the advice tables; "0" without a bound test, "--"
+  // (and an empty advice) without limits.
   std::string GetCaGrade();
   std::string GetCaAdvice();
   std::string GetCpGrade();
@@ -133,13 +139,19 @@ class TNumberChartData : public TControlChartData {
 
  protected:
   // The common start of every SetData: bind the test, clear both subgroup
-  // lists, set n and copy the feature. False (lists empty) when there is no
-  // test or n is refused.
+  // lists, mark the limits as not computed, set n, copy the feature and take
+  // the statistics of the test. False (lists empty) when there is no test
+  // or n is refused.
   bool BeginSetData(int n, TSpcTest* test);
   // The factor columns (A; lower spread; upper spread; divisor) of the type.
   bool FactorColumns(TFactorColumn (&columns)[4]) const;
   // k, set back to 6 when below 1.
   int Width();
+  // Sum kept in double, as the test's own statistics are: a float running
+  // sum drifts after a few thousand values.
+  double SumD = 0.0;
+  // A bound test and limits computed from it.
+  bool Charted() const { return Test && HasLimits; }
 
  private:
   float CpOf(double sigma);

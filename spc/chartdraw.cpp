@@ -85,14 +85,22 @@ void DrawCounterChart(TWorldCanvas& c, TG3DMat& view, TCounterChartData& data) {
     return;
   const float u = data.UpperList.At(0), cl = data.CenterList.At(0), l = data.LowerList.At(0);
   const float span = std::max(u - l, 0.00004f);
-  view.SetWorldBox(0, l - span / 4, static_cast<float>(n), u + span / 4);
+  // A point beyond its limits widens the range, so it stays on the chart.
+  const float low = std::min(l - span / 4, GetListMin(data.Points));
+  const float high = std::max(u + span / 4, GetListMax(data.Points));
+  view.SetWorldBox(0, low, static_cast<float>(n), high);
 
   c.SetPen(AxisPen);
   c.TextOut(TPoint2D(n, u), Num("UCL(%.3f)", u).c_str(), AlignLeftTop);
   c.TextOut(TPoint2D(n, cl), Num("CL(%.3f)", cl).c_str(), AlignLeftTop);
   c.TextOut(TPoint2D(n, l), Num("LCL(%.3f)", l).c_str(), AlignLeftTop);
-  c.TextOut(TPoint2D(n / 2.0f, u + span / 4), data.GetTitle().c_str(), AlignCentreBottom);
-  c.DrawAxes(n, 10, 3, 0, 3);
+  c.TextOut(TPoint2D(n / 2.0f, high), data.GetTitle().c_str(), AlignCentreBottom);
+  // The variables axes with three decimals: their label spacing follows the
+  // font, so a long run of samples keeps its x labels apart on paper too.
+  TFeature axis;
+  axis.Unit = "mm";
+  axis.Decimals = 3;
+  DrawNumberAxes(c, n, 10, 3, axis);
 
   TPoint2D previous(0, cl);
   for (int k = 1; k <= n; ++k) {
@@ -231,8 +239,12 @@ void DrawNumberAxes(TWorldCanvas& c, int nx, int ny, int tick, const TFeature& f
   c.GetWorld(origin, size);
   const TRect r = c.GetScreenRect();
   const float dx = size.x / nx, dy = size.y / ny;
-  const int i = LabelStep(nx, r.Right - r.Left, 20);
-  const int j = LabelStep(ny, r.Bottom - r.Top, 16);
+  // Labels at least 20 and 16 pixels apart, and never closer than their
+  // text: a printer's font is many pixels high.
+  const int th = c.Canvas->TextHeight("0");
+  const int wide = c.Canvas->TextWidth(Num("%.0f", origin.x + size.x)) + th / 2;
+  const int i = LabelStep(nx, r.Right - r.Left, std::max(20, wide));
+  const int j = LabelStep(ny, r.Bottom - r.Top, std::max(16, th + 2));
 
   for (int k = 0; k <= ny; ++k) {
     const float v = origin.y + k * dy;

@@ -1,9 +1,11 @@
 #include "spc/program.h"
 
 #include <climits>
+#include <cmath>
 #include <ostream>
 
 #include "geometry/base/solid.h"
+#include "platform/diag/diagnostics.h"
 
 int TSpcCode::CollectTests(TArrData<TSolid*>& features, int step, TMapArr<TTest>& out) const {
   if (step < 1) return 1;  // a walk that never moves would not end
@@ -66,6 +68,12 @@ int TSpcObj::AddSpcTest(const TSpcTest& test) {
 
 int TSpcObj::AddTest(const TTest& sample, int f) {
   if (f < 0) return -1;
+  // A value no float holds (an overflow, a failed measurement) would make
+  // every limit and statistic of its test NaN or infinite.
+  if (!std::isfinite(sample.Value)) {
+    DiagWrite("SPC: a value that is not finite is not added to feature " + std::to_string(f));
+    return -1;
+  }
   if (f == INT_MAX) {
     f = FindFeatureForValue(sample);
     if (f == INT_MAX) return -1;

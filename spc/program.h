@@ -54,7 +54,7 @@ class TSpcObj {
   int AddSpcTest(const TSpcTest& test);
   // Appends a sample to the test of feature f (INT_MAX: the first feature
   // that passes the value); test index * 65536 + sample index, -1 when
-  // nothing was added.
+  // nothing was added (also for a value that is not finite).
   int AddTest(const TTest& sample, int f);
   // Edits feature a (and its test) to g, converting the stored samples and
   // g's limits on a change between angle or between length units. False,

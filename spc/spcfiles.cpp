@@ -93,13 +93,21 @@ bool ReadSpcProgram(TSpcPrg& prg, std::string_view data, std::string* error) {
   in.Text(80);  // the marker line; any text is taken
   TSpcPrg next(prg);
   ReadSpcObjRecord(in, next.SpcObj);
-  const int p = in.Int(256);
+  // Code i, feature i and test i belong together: the file's own counts of
+  // the three must agree.
+  const int features = next.SpcObj.Features.GetCount() - prg.SpcObj.Features.GetCount();
+  const int tests = next.SpcObj.Tests.GetCount() - prg.SpcObj.Tests.GetCount();
+  if (in.Ok() && features != tests)
+    in.Fail("the file holds " + std::to_string(features) + " features but " + std::to_string(tests) + " tests");
+  const int p = in.StrictInt(256, "period");
   const int base = prg.Period;
   if (in.Ok() && p < 0) in.Fail("the period is negative");
   if (in.Ok() && static_cast<long long>(base) + p > INT_MAX) in.Fail("the period is too large");
   const int n = in.Count(256, MaxSpcListItems, 2, "code");
+  if (in.Ok() && n != features)
+    in.Fail("the file holds " + std::to_string(n) + " codes for " + std::to_string(features) + " features");
   for (int i = 0; i < n && in.Ok(); ++i) {
-    TSpcCode code(in.Int(80));
+    TSpcCode code(in.StrictInt(80, "code"));
     if (base != 0) {
       const int obj = code.GetObj() + base;
       if (obj > SHRT_MAX) {
@@ -110,6 +118,7 @@ bool ReadSpcProgram(TSpcPrg& prg, std::string_view data, std::string* error) {
     }
     if (in.Ok()) next.Add(code);
   }
+  if (in.Ok() && !in.AtEnd()) in.Fail("the file goes on after its last code");
   if (!in.Ok()) {
     SetError(error, in.Error());
     return false;
@@ -229,7 +238,12 @@ bool ReadSpcFileData(std::string_view data, TBnkFile& f, std::string* error) {
     if (comma != std::string::npos) number = SpcTextToInt(std::string_view(line).substr(comma + 1));
   }
   TSpcObj obj = f.FSpcObj ? *f.FSpcObj : TSpcObj();
+  const int features0 = obj.Features.GetCount(), tests0 = obj.Tests.GetCount();
   ReadSpcObjRecord(in, obj);
+  if (in.Ok() && obj.Features.GetCount() - features0 != obj.Tests.GetCount() - tests0)
+    in.Fail("the file holds " + std::to_string(obj.Features.GetCount() - features0) + " features but " +
+            std::to_string(obj.Tests.GetCount() - tests0) + " tests");
+  if (in.Ok() && !in.AtEnd()) in.Fail("the file goes on after its last test");
   if (!in.Ok()) {
     SetError(error, in.Error());
     return false;

@@ -89,43 +89,63 @@ std::string TSpcGridCells::Cell(int col, int row) const {
 
 // ------------------------------------------------------------------ blocks
 
+namespace {
+// What nothing could be computed for shows.
+const char NoValue[] = "--";
+}  // namespace
+
 void WriteLimitsBlock(TSpcCellWriter& w, int r, int c, TSpcTest* test, TNumberChartData* d) {
   if (!d || !d->Test || !test) return;
   const TFeature& f = test->Feature;
+  // Every value is the chart's own for this test: statistics need values,
+  // a deviation two of them, limits and sigma a chart of this test.
+  const bool values = test->GetCount() > 0;
+  const bool own = d->Test == test;
+  const bool limits = d->HasLimits && own;
+  auto value = [&](bool known, float v) { return known ? Value(v, f) : std::string(NoValue); };
   w.Text(r, c, LoadStr(9700));
-  w.Text(r, c + 1, Value(d->Max, f));
+  w.Text(r, c + 1, value(values, own ? d->Max : test->GetMax()));
   w.Text(r, c + 2, LoadStr(9701));
-  w.Text(r, c + 3, Value(d->Min, f));
+  w.Text(r, c + 3, value(values, own ? d->Min : test->GetMin()));
   w.Text(r, c + 4, LoadStr(9702));
-  w.Text(r, c + 5, Value(d->Mean, f));
+  w.Text(r, c + 5, value(values, own ? d->Mean : static_cast<float>(test->GetMean())));
   w.Text(r + 1, c, LoadStr(9703));
-  w.Text(r + 1, c + 1, Value(d->GetSigma(), f));
+  w.Text(r + 1, c + 1, value(limits, d->GetSigma()));
   w.Text(r + 1, c + 2, LoadStr(9704));
-  w.Text(r + 1, c + 3, Value(static_cast<float>(test->GetStdDev()), f));
+  w.Text(r + 1, c + 3, value(test->GetCount() > 1, static_cast<float>(test->GetStdDev())));
   const char* names[2][3] = {{"CL(X)", "UCL(X)", "LCL(X)"}, {"CL(R)", "UCL(R)", "LCL(R)"}};
   for (int e = 0; e < 2; ++e) {
     w.Text(r + 2 + e, c, names[e][0]);
-    w.Text(r + 2 + e, c + 1, Value(d->CenterList.At(e), f));
+    w.Text(r + 2 + e, c + 1, value(limits, d->CenterList.At(e)));
     w.Text(r + 2 + e, c + 2, names[e][1]);
-    w.Text(r + 2 + e, c + 3, Value(d->UpperList.At(e), f));
+    w.Text(r + 2 + e, c + 3, value(limits, d->UpperList.At(e)));
     w.Text(r + 2 + e, c + 4, names[e][2]);
-    w.Text(r + 2 + e, c + 5, Value(d->LowerList.At(e), f));
+    w.Text(r + 2 + e, c + 5, value(limits, d->LowerList.At(e)));
   }
 }
 
 void WriteCapabilityBlock(TSpcCellWriter& w, int r, int c, TNumberChartData* d) {
   const bool bound = d && d->Test;
   if (!bound && !w.WritesEmptyCapability()) return;
+  // A bound test without limits has no capability: "--", not the zeros of
+  // a sheet without a test.
+  const bool known = bound && d->HasLimits;
+  auto put = [&](int row, int col, double v) {
+    if (bound && !known)
+      w.Text(row, col, NoValue);
+    else
+      w.Float(row, col, known ? v : 0.0);
+  };
   w.Text(r, c, "Ca:");
-  w.Float(r, c + 1, bound ? d->GetCa() : 0.0);
+  put(r, c + 1, known ? d->GetCa() : 0.0);
   w.Text(r, c + 2, "Cp:");
-  w.Float(r, c + 3, bound ? d->GetCp() : 0.0);
+  put(r, c + 3, known ? d->GetCp() : 0.0);
   w.Text(r, c + 4, "Cpk:");
-  w.Float(r, c + 5, bound ? d->GetCpk() : 0.0);
+  put(r, c + 5, known ? d->GetCpk() : 0.0);
   w.Text(r, c + 6, "PPK:");
-  w.Float(r, c + 7, bound ? d->GetPpk() : 0.0);
+  put(r, c + 7, known ? d->GetPpk() : 0.0);
   w.Text(r - 1, c + 6, "PP:");
-  w.Float(r - 1, c + 7, bound ? d->GetPp() : 0.0);
+  put(r - 1, c + 7, known ? d->GetPp() : 0.0);
 }
 
 void WriteAdviceBlock(TSpcCellWriter& w, int r, int c, TNumberChartData* d) {

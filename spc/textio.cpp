@@ -1,6 +1,7 @@
 #include "spc/textio.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -51,6 +52,24 @@ int SpcTextToInt(std::string_view text) {
   long long v = 0;
   ParseIntPrefix(text, v);
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+bool SpcTextIsNonFinite(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsNumberBlank(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  auto lower = [&](std::size_t k) { return k < text.size() ? char(std::tolower(static_cast<unsigned char>(text[k]))) : '\0'; };
+  const std::string word{lower(i), lower(i + 1), lower(i + 2)};
+  if (word == "inf" || word == "nan") return true;
+  double d = 0.0;
+  if (ParseNumberPrefix(text, d) > 0) {
+    float f = 0.0f;
+    return ParseNumberPrefix(text, f) == 0;  // a double beyond a float
+  }
+  // Digits that no double holds.
+  const bool digit = i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+  const bool point = lower(i) == '.' && std::isdigit(static_cast<unsigned char>(lower(i + 1)));
+  return digit || point;
 }
 
 double SpcTextToDouble(std::string_view text) {
@@ -142,14 +161,36 @@ int TSpcLineReader::Int(int limit) {
 float TSpcLineReader::Float(int limit) {
   std::string bytes;
   if (!RawLine(bytes, limit)) return 0.0f;
-  return static_cast<float>(SpcTextToDouble(bytes));
+  float v = 0.0f;
+  if (ParseNumberPrefix(bytes, v) > 0) return v;
+  if (SpcTextIsNonFinite(bytes)) Fail("\"" + SpcBig5ToUtf8(bytes) + "\" is not a finite number within the range of a float");
+  return 0.0f;
+}
+
+int TSpcLineReader::StrictInt(int limit, const char* what) {
+  const int line = FLine;
+  std::string bytes;
+  if (!RawLine(bytes, limit)) return 0;
+  int v = 0;
+  if (!ParseInt(bytes, v)) {
+    FLine = line;
+    Fail(std::string("the ") + what + " \"" + SpcBig5ToUtf8(bytes) + "\" is not a whole number");
+    return 0;
+  }
+  return v;
 }
 
 int TSpcLineReader::Count(int limit, int max, std::size_t minBytesEach, const char* what) {
   const int line = FLine;
   std::string bytes;
   if (!RawLine(bytes, limit)) return 0;
-  const int n = SpcTextToInt(bytes);
+  // A count is the whole line: "x" or "3x" is not a count of 0 or 3.
+  int n = 0;
+  if (!ParseInt(bytes, n)) {
+    FLine = line;
+    Fail(std::string(what) + " count \"" + SpcBig5ToUtf8(bytes) + "\" is not a whole number");
+    return 0;
+  }
   const std::string where = std::string(what) + " count " + std::to_string(n);
   if (n < 0) {
     FLine = line;

@@ -29,6 +29,10 @@ std::string SpcUtf8ToBig5(std::string_view utf8);
 int SpcTextToInt(std::string_view text);
 double SpcTextToDouble(std::string_view text);
 
+// Whether the text starts with a value no float holds: "inf", "nan" (any
+// case, signed or not), or a number beyond a float's (or a double's) range.
+bool SpcTextIsNonFinite(std::string_view text);
+
 // printf's "%g" (6 significant digits) in the C locale: 1.5, 0.125, 1e+20.
 std::string SpcFloatText(float value);
 
@@ -62,12 +66,18 @@ class TSpcLineReader {
   // most limit - 1 bytes are kept, cut between Big5 characters, the rest of
   // the line is skipped. False (and a failure) at the end of the data.
   bool RawLine(std::string& bytes, int limit, char delimiter = '\n');
-  // The line as UTF-8, as an integer (atol), as a float (strtod).
+  // The line as UTF-8, as an integer (atol), as a float (strtod). A float
+  // line holding a value that is not finite or beyond a float ("nan",
+  // "inf", "1e40") is a failure: no such value is ever stored.
   std::string Text(int limit, char delimiter = '\n');
   int Int(int limit);
   float Float(int limit);
-  // A list count: a failure when it is negative, above max, or more than
-  // the rest of the data can hold at minBytesEach bytes an element.
+  // A line that is wholly one integer (blanks around it allowed); a
+  // failure naming what otherwise.
+  int StrictInt(int limit, const char* what);
+  // A list count, wholly one integer: a failure when it is not, when it is
+  // negative, above max, or more than the rest of the data can hold at
+  // minBytesEach bytes an element.
   int Count(int limit, int max, std::size_t minBytesEach, const char* what);
 
   // Formatted extraction as a stream's >> does it: white space (line breaks

@@ -412,3 +412,23 @@ TEST(SpcAttributes, ParetoTotalsPerCategory) {
   EXPECT_EQ(p.Categories.At(1), "c");
   EXPECT_EQ(p.Points.At(2), 2);
 }
+
+// The running mean of AddSample is summed in double: 50,000 values of
+// 25.4001 keep their mean, as SetData over the same values gives it.
+TEST(SpcChartData, AddSampleKeepsTheMeanOfManyValues) {
+  for (float value : {25.4001f, -7.3337f}) {
+    SCOPED_TRACE(value);
+    TSpcTest t = MakeTest("T", {});
+    t.Feature.Decimals = 4;
+    TXRChartData xr;
+    xr.SetData(5, &t);
+    for (int i = 0; i < 50000; ++i) xr.AddSample(TTest(value));
+    EXPECT_FLOAT_EQ(xr.Mean, float(RoundToDecimals(value, 5)));
+    EXPECT_NEAR(xr.Sum, 50000.0 * value, 50000.0 * std::fabs(value) * 1e-7);
+    EXPECT_EQ(xr.Max, value);
+    EXPECT_EQ(xr.Min, value);
+    const float running = xr.Mean;
+    xr.SetData(5, &t);
+    EXPECT_NEAR(xr.Mean, running, 1e-6f * std::fabs(value));
+  }
+}

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/ui/dialogs.h"
@@ -432,4 +434,106 @@ TEST(SpcFiles, AlteredBytesAreReadOrRefusedNeverHalfWay) {
         ASSERT_EQ(Written(f), fileBefore) << i;
       }
     }
+}
+
+// Counts that do not line up, junk after the end, counts and numbers that
+// are not whole numbers, values no float holds: refused, with a reason, the
+// program unchanged.
+TEST(SpcProgramFile, FilesThatDoNotLineUpOrHoldNonFiniteValuesAreRefused) {
+  const auto lines = Lines(GoldenProgram());
+  const std::size_t features = 1 + 18 + 12 + 1 + 3;
+  const std::size_t tests = features + 1 + 2 * 11;
+  ASSERT_EQ(lines[features], "2");
+  ASSERT_EQ(lines[tests], "2");
+  auto find = [&](const std::string& text) {
+    return std::size_t(std::find(lines.begin(), lines.end(), text) - lines.begin());
+  };
+  const std::size_t sample = find("10.01"), nominal = features + 2, codes = lines.size() - 3;
+  ASSERT_LT(sample, lines.size());
+  ASSERT_EQ(lines[nominal], "10");
+  struct {
+    const char* name;
+    std::size_t line;
+    std::string text;  // replaces the line; empty: appended after the last line
+    const char* why;   // in the reason
+  } edits[] = {
+      {"feature count 2 made 3", features, "3", ""},
+      {"feature count 2 made 1", features, "1", ""},
+      {"test count 2 made 1", tests, "1", ""},
+      {"code count not a number", codes, "x", "not a whole number"},
+      {"code count with junk", codes, "2x", "not a whole number"},
+      {"code count 1", codes, "1", "codes"},
+      {"code count 3", codes, "3", ""},
+      {"period with junk", codes - 1, "2x", "not a whole number"},
+      {"code with junk", codes + 1, "65536x", "not a whole number"},
+      {"a sample nan", sample, "nan", "finite"},
+      {"a sample NaN", sample, "NaN", "finite"},
+      {"a sample beyond a float", sample, "1e40", "finite"},
+      {"a sample beyond a double", sample, "1e400", "finite"},
+      {"a sample inf", sample, "inf", "finite"},
+      {"a sample -INF", sample, "-INF", "finite"},
+      {"a nominal nan", nominal, "nan", "finite"},
+      {"junk after the last code", lines.size(), "junk", "after its last code"},
+      {"an empty line after the last code", lines.size(), "", "after its last code"},
+  };
+  TSpcPrg prg = HeldProgram();
+  const std::string before = Written(prg);
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    auto edited = lines;
+    if (e.line == lines.size())
+      edited.push_back(e.text);
+    else
+      edited[e.line] = e.text;
+    std::string error;
+    EXPECT_FALSE(ReadSpcProgram(prg, JoinLines(edited), &error));
+    EXPECT_NE(error.find(e.why), std::string::npos) << error;
+    EXPECT_EQ(Written(prg), before);
+  }
+  // The golden file itself still reads, and in full.
+  std::string error;
+  ASSERT_TRUE(ReadSpcProgram(prg, JoinLines(lines), &error)) << error;
+  EXPECT_EQ(prg.SpcObj.Tests.GetCount(), 3);
+  EXPECT_EQ(prg.GetCount(), 3);
+}
+
+TEST(SpcDataFile, FilesThatDoNotLineUpOrHoldNonFiniteValuesAreRefused) {
+  const auto lines = Lines(GoldenData());
+  const std::size_t sample = std::size_t(std::find(lines.begin(), lines.end(), "9.998") - lines.begin());
+  ASSERT_LT(sample, lines.size());
+  struct {
+    const char* name;
+    bool append;
+    std::size_t line;
+    std::string text;
+  } edits[] = {
+      {"a sample nan", false, sample, "nan"},
+      {"a sample beyond a float", false, sample, "-4e38x"},
+      {"junk after the last test", true, 0, "junk"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    auto edited = lines;
+    if (e.append)
+      edited.push_back(e.text);
+    else
+      edited[e.line] = e.text;
+    TSpcFile f;
+    std::string error;
+    EXPECT_FALSE(ReadSpcFileData(JoinLines(edited), f, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(f.GetSpcObj()->Tests.GetCount(), 0);
+  }
+}
+
+// A value that is not finite never becomes a sample.
+TEST(SpcProgramModel, NonFiniteValuesAreNotAdded) {
+  TSpcObj obj;
+  obj.Features.Add(TFeature("F", 1, 2, 0, 1));
+  obj.Tests.Add(TSpcTest("F", obj.Features.At(0)));
+  for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(obj.AddTest(TTest(v), 0), -1);
+  EXPECT_EQ(obj.Tests.At(0).GetCount(), 0);
+  EXPECT_EQ(obj.AddTest(TTest(1.5f), 0), 0);
 }

@@ -224,3 +224,85 @@ TEST_F(SpcTableBlocks, ReportHeaderRows) {
   EXPECT_EQ(PrintFormDataToExcel(only.Variant(), one, 1, 1), 1);
   EXPECT_EQ(only.Cells->Cells.size(), 2u);
 }
+
+// A chart that cannot be made of the test now bound shows nothing of the
+// test charted before: "--" for its limits, sigma and capability.
+TEST_F(SpcTableBlocks, AnUnchartableTestShowsNoEarlierLimits) {
+  std::vector<float> first;
+  for (int i = 0; i < 40; ++i) first.push_back(74.0f + 0.004f * float(i % 7) - 0.012f);
+  TSpcTest charted = MakeTest("Dia", first, 74.0f, 74.05f, 73.95f);
+  struct Case {
+    const char* what;
+    std::unique_ptr<TNumberChartData> data;
+    int n;
+    std::vector<float> values;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"three values, subgroups of 5", std::make_unique<TXRChartData>(), 5, {5.01f, 4.98f, 5.0f}});
+  cases.push_back({"a refused subgroup size", std::make_unique<TXRChartData>(), 30, {5.01f, 4.98f, 5.0f, 5.02f}});
+  cases.push_back({"no values", std::make_unique<TXRChartData>(), 5, {}});
+  cases.push_back({"individuals, span not below the count", std::make_unique<TXRmChartData>(), 3, {5.01f, 4.98f}});
+  cases.push_back({"X-S of fewer values than a run", std::make_unique<TXSChartData>(), 5, {5.01f, 4.98f}});
+  cases.push_back({"median of a refused size", std::make_unique<TXmRChartData>(), 1, {5.01f, 4.98f, 5.0f}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TNumberChartData& d = *c.data;
+    d.SetData(c.n == 30 || c.n == 1 ? 5 : c.n, &charted);
+    ASSERT_TRUE(d.HasLimits);
+    ASSERT_NE(d.GetCpk(), 0.0f);
+    TSpcGridCells before(8, 8);
+    TGridCellWriter wb(before);
+    WriteAnalysisBlock(wb, 0, 0, &charted, &d);
+
+    TSpcTest shown = MakeTest("Hole", c.values, 5.0f, 5.05f, 4.95f);
+    d.SetData(c.n, &shown);
+    EXPECT_FALSE(d.HasLimits);
+    for (float v : {d.GetCa(), d.GetCp(), d.GetCpk(), d.GetPp(), d.GetPpk(), d.GetZu(), d.GetZl()})
+      EXPECT_EQ(v, 0.0f);
+    TSpcGridCells grid(8, 8);
+    TGridCellWriter w(grid);
+    WriteAnalysisBlock(w, 0, 0, &shown, &d);
+    EXPECT_EQ(grid.Cell(1, 0), "Hole");
+    EXPECT_EQ(grid.Cell(1, 1), "5.000");
+    // Limits, sigma and capability: nothing can be computed.
+    const std::pair<int, int> unknown[] = {{3, 1}, {4, 1}, {4, 3}, {4, 5}, {5, 1}, {5, 3}, {5, 5},
+                                           {6, 1}, {6, 3}, {6, 5}, {6, 7}, {5, 7}};
+    for (auto [row, col] : unknown) EXPECT_EQ(grid.Cell(col, row), "--") << row << "," << col;
+    // The statistics are the shown test's own.
+    if (c.values.empty()) {
+      EXPECT_EQ(grid.Cell(1, 2), "--");
+    } else {
+      EXPECT_EQ(grid.Cell(1, 2), FormatTestValue(TTest(shown.GetMax()), shown.Feature));
+      EXPECT_EQ(grid.Cell(3, 2), FormatTestValue(TTest(shown.GetMin()), shown.Feature));
+    }
+    EXPECT_EQ(grid.Cell(3, 3), c.values.size() > 1 ? FormatTestValue(TTest(float(shown.GetStdDev())), shown.Feature)
+                                                   : std::string("--"));
+    // No cell of the earlier chart's values survives.
+    for (int row = 2; row < 8; ++row)
+      for (int col = 1; col < 8; col += 2)
+        if (!before.Cell(col, row).empty() && before.Cell(col, row) != "0.000")
+          EXPECT_NE(grid.Cell(col, row), before.Cell(col, row)) << row << "," << col;
+
+    TSpcGridCells advice(3, 3);
+    TGridCellWriter wa(advice);
+    WriteAdviceBlock(wa, 0, 0, &d);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(advice.Cell(1, row), "--");
+      EXPECT_EQ(advice.Cell(2, row), "");
+    }
+    // On a sheet the capability is "--" too, not zeros.
+    TExcel excel;
+    TExcelCellWriter x(excel.Variant());
+    WriteCapabilityBlock(x, 2, 1, &d);
+    EXPECT_EQ(excel.At(2, 2), "--");
+    EXPECT_EQ(excel.At(1, 8), "--");
+
+    // Charting the first test again gives its values back.
+    d.SetData(c.n == 30 || c.n == 1 ? 5 : c.n, &charted);
+    TSpcGridCells again(8, 8);
+    TGridCellWriter wg(again);
+    WriteAnalysisBlock(wg, 0, 0, &charted, &d);
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 8; ++col) EXPECT_EQ(again.Cell(col, row), before.Cell(col, row));
+  }
+}

@@ -62,8 +62,14 @@ class TCounterChartVCL : public QWidget, public TComponent {
   // refresh event; a missing component or index leaves the chart as it was.
   void RefreshAll();
 
-  // The chart's rectangle in a picture of w x h.
-  TRect ChartRect(int w, int h) const;
+  // The chart's rectangle in a picture of w x h drawn with the canvas's
+  // font: the margins around it grow with the font (a printer's font is
+  // many pixels high) and hold the axis, limit and title labels.
+  TRect ChartRect(TCanvas& canvas, int w, int h);
+  // The two panels of a variables chart in the chart's rectangle.
+  static void PanelRects(TCanvas& canvas, int left, int top, int right, int bottom, TRect& upper, TRect& lower);
+  // The margins' pixels scaled from the screen font's to the canvas's.
+  static int Scaled(TCanvas& canvas, int pixels);
   // The chart alone in a picture of w x h.
   QImage RenderPicture(int w, int h);
 

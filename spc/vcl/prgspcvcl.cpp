@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "geometry/vcl/solidobjdlgs.h"
@@ -100,8 +101,9 @@ void TPrgSpcVcl::AddSpcTest(int k) {
     const int v = FSpcPrg.GetMsg(i);
     if (v < 0 || v >= f->GetValueCount() || !OnAddSpcTest) continue;
     if (i >= FSpcPrg.SpcObj.Tests.GetCount()) continue;
-    OnAddSpcTest(this, i, FSpcPrg.SpcObj.Tests.At(i).GetCount() - 1,
-                 static_cast<float>(f->GetValue(v)));
+    const float value = static_cast<float>(f->GetValue(v));
+    if (!std::isfinite(value)) continue;  // not added (AddTest refuses it)
+    OnAddSpcTest(this, i, FSpcPrg.SpcObj.Tests.At(i).GetCount() - 1, value);
   }
 }
 
@@ -147,6 +149,11 @@ bool ReadLimit(QLineEdit* edit, float& out) {
   const std::string text = edit->text().toStdString();
   if (!TextToFloat(text, v)) {
     ShowApplicationError(FloatConvertErrorText(text));
+    return false;
+  }
+  // A limit is kept as a float: one beyond its range would be infinite.
+  if (!std::isfinite(static_cast<float>(v))) {
+    ShowApplicationError("'" + text + "' is beyond the range of an SPC limit");
     return false;
   }
   out = static_cast<float>(v);

@@ -11,6 +11,7 @@
 #include "platform/diag/diagnostics.h"
 #include "platform/strings/strings.h"
 #include "platform/text/numbers.h"
+#include "spc/vcl/counterchartvcl.h"
 #include "spc/vcl/prgspcvcl.h"
 
 namespace {
@@ -125,4 +126,21 @@ void TPrgSpcVcl::PrintTestAllHor(TOleVariant cells, TMapArr<TSpcTest>& tests, in
     w.Text(t + i + 1, 1, tests.At(i).Feature.Name);
     PrintTestOneHor(cells, &tests.At(i), t + i, 1);
   }
+}
+
+TOleVariant SpcExcelReport(TPrgSpcVcl& spc, TCounterChartVCL* chart, bool horizontal) {
+  int width = 0;
+  if (chart) {
+    width = chart->GetBmpWidth();
+    if (width < 0) return TOleVariant();
+  }
+  TOleVariant app = spc.ExcelOut(horizontal);
+  if (!chart || app.IsEmpty()) return app;
+  TOleVariant books = app.OlePropertyGet("Workbooks");
+  books.OleProcedure("Add", {TOleVariant(int32_t(-4167))});
+  TOleVariant sheet = books.OlePropertyGet("Item", {TOleVariant(int32_t(2))})
+                          .OlePropertyGet("Worksheets")
+                          .OlePropertyGet("Item", {TOleVariant(int32_t(1))});
+  chart->ExcelOut(sheet, width);
+  return app;
 }

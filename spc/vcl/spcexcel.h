@@ -18,5 +18,15 @@ class TExcelValueWriter : public TSpcCellWriter {
   TOleVariant Cells;
 };
 
+class TCounterChartVCL;
+class TPrgSpcVcl;
+
+// The SPC tool bar's spreadsheet report: with the chart shown (chart not
+// null) the picture width is asked first (cancelled: nothing); the report
+// of the component, tests in rows when horizontal; then, with the chart
+// shown, a second workbook with the chart's tables and picture. The
+// application object, empty when nothing was written.
+TOleVariant SpcExcelReport(TPrgSpcVcl& spc, TCounterChartVCL* shownChart, bool horizontal);
+
 // The whole text, with no blank around it, as a number (platform/text/numbers.h).
 bool TextIsNumber(const std::string& text, double& value);

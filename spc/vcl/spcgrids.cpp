@@ -65,7 +65,13 @@ std::string TSpcStringGrid::Cell(int col, int row) const {
   return it ? it->text().toStdString() : std::string();
 }
 
-void TSpcStringGrid::ClearCells() { clearContents(); }
+void TSpcStringGrid::ClearCells() {
+  // Emptying resets the model, and with it the current cell: the feature
+  // grid's current row is the feature picked, read right after a refresh.
+  const int row = currentRow(), col = currentColumn();
+  clearContents();
+  if (row >= 0 && col >= 0 && row < rowCount() && col < columnCount()) setCurrentCell(row, col);
+}
 
 void TSpcStringGrid::LinkSpc(TPrgSpcVcl*& field, TPrgSpcVcl* value) {
   if (field) field->RemoveFreeNotification(this);
@@ -89,6 +95,21 @@ void TSpcStringGrid::Notification(TComponent* component, TOperation operation) {
     FChart = nullptr;
     LinkRemoved();
   }
+}
+
+void TSpcStringGrid::Rewrite(const std::function<void(TGridCellWriter&)>& write) {
+  ClearCells();
+  TGridCellWriter w(*this);
+  write(w);
+  viewport()->update();
+}
+
+int TSpcStringGrid::ChartTestIndex() const { return FChart ? FChart->GetSpcTestIndex() : 0; }
+
+bool TSpcStringGrid::ChartTest(TSpcTest*& test, TNumberChartData*& data) const {
+  test = FChart ? TestAt(FSpc, ChartTestIndex()) : nullptr;
+  data = FChart ? FChart->GetNumberData() : nullptr;
+  return test && data;
 }
 
 // ---- feature list ----------------------------------------------------------------------
@@ -147,14 +168,13 @@ void TSpcDataTable::SetPrgSpcVcl(TPrgSpcVcl* spc) {
 }
 
 void TSpcDataTable::Refresh() {
-  ClearCells();
-  if (FSpc) {
+  Rewrite([this](TGridCellWriter&) {
+    if (!FSpc) return;
     if (FHorizontal)
       WriteHorizontalTests(FSpc->GetSpcObj()->Tests, *this, 1);
     else
       WriteVerticalTests(FSpc->GetSpcObj()->Tests, *this, 1);
-  }
-  viewport()->update();
+  });
 }
 
 void TSpcDataTable::OnAddSpcTest(int test, int sample, float value) {
@@ -191,16 +211,11 @@ void TSpcDataSampled::SetSpcChart(TCounterChartVCL* chart) {
 }
 
 void TSpcDataSampled::Refresh() {
-  ClearCells();
-  if (FSpc && FChart) {
-    TSpcTest* t = TestAt(FSpc, GetSpcTestIndex());
-    TNumberChartData* d = FChart->GetNumberData();
-    if (t && d) {
-      TGridCellWriter w(*this);
-      WriteSampledBlock(w, 1, 0, 0, t, d);
-    }
-  }
-  viewport()->update();
+  Rewrite([this](TGridCellWriter& w) {
+    TSpcTest* t = nullptr;
+    TNumberChartData* d = nullptr;
+    if (ChartTest(t, d)) WriteSampledBlock(w, 1, 0, 0, t, d);
+  });
 }
 
 void TSpcDataSampled::OnAddSpcTest(int test, int sample, float value) {
@@ -248,16 +263,11 @@ void TSpcDataAnalysis::SetSpcChart(TCounterChartVCL* chart) {
 }
 
 void TSpcDataAnalysis::Refresh() {
-  ClearCells();
-  if (FSpc && FChart) {
-    TSpcTest* t = TestAt(FSpc, GetSpcTestIndex());
-    TNumberChartData* d = FChart->GetNumberData();
-    if (t && d) {
-      TGridCellWriter w(*this);
-      WriteAnalysisBlock(w, 0, 0, t, d);
-    }
-  }
-  viewport()->update();
+  Rewrite([this](TGridCellWriter& w) {
+    TSpcTest* t = nullptr;
+    TNumberChartData* d = nullptr;
+    if (ChartTest(t, d)) WriteAnalysisBlock(w, 0, 0, t, d);
+  });
 }
 
 TSpcDataResult::TSpcDataResult(QWidget* parent) : TSpcStringGrid(parent, 3, 3) {
@@ -271,12 +281,9 @@ void TSpcDataResult::SetSpcChart(TCounterChartVCL* chart) {
 }
 
 void TSpcDataResult::Refresh() {
-  ClearCells();
-  if (FChart && GetSpcTestIndex() >= 0) {
-    if (TNumberChartData* d = FChart->GetNumberData()) {
-      TGridCellWriter w(*this);
-      WriteAdviceBlock(w, 0, 0, d);
-    }
-  }
-  viewport()->update();
+  // The advice needs the chart only: this grid has no link to the component.
+  Rewrite([this](TGridCellWriter& w) {
+    if (!FChart || ChartTestIndex() < 0) return;
+    if (TNumberChartData* d = FChart->GetNumberData()) WriteAdviceBlock(w, 0, 0, d);
+  });
 }

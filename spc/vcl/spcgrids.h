@@ -6,6 +6,7 @@
 // through the table blocks; a new sample writes its one cell. The three
 // value grids show values outside the feature's limits in red.
 #include <QTableWidget>
+#include <functional>
 #include <string>
 
 #include "platform/component/component.h"
@@ -35,6 +36,14 @@ class TSpcStringGrid : public QTableWidget, public TCellGrid, public TComponent 
   void LinkChart(TCounterChartVCL*& field, TCounterChartVCL* value);
   void Notification(TComponent* component, TOperation operation) override;
   virtual void LinkRemoved() {}
+  // Every refresh of a linked grid: the cells emptied, what write puts in
+  // through a grid writer, the grid repainted.
+  void Rewrite(const std::function<void(TGridCellWriter&)>& write);
+  // The linked chart's test index (0 without a chart).
+  int ChartTestIndex() const;
+  // The chart's selected test and its variables chart data; false when a
+  // link, the test or variables data is missing.
+  bool ChartTest(TSpcTest*& test, TNumberChartData*& data) const;
   TPrgSpcVcl* FSpc = nullptr;
   TCounterChartVCL* FChart = nullptr;
 };
@@ -82,7 +91,7 @@ class TSpcDataSampled : public TSpcStringGrid {
   void SetPrgSpcVcl(TPrgSpcVcl* spc);
   TCounterChartVCL* GetSpcChart() const { return FChart; }
   void SetSpcChart(TCounterChartVCL* chart);
-  int GetSpcTestIndex() const { return FChart ? FChart->GetSpcTestIndex() : 0; }
+  int GetSpcTestIndex() const { return ChartTestIndex(); }
   void Refresh();
   void OnAddSpcTest(int test, int sample, float value);
   bool CellFails(int col, int row) const override;
@@ -93,7 +102,7 @@ class TSpcDataAnalysis : public TSpcStringGrid {
   explicit TSpcDataAnalysis(QWidget* parent = nullptr);
   void SetPrgSpcVcl(TPrgSpcVcl* spc);
   void SetSpcChart(TCounterChartVCL* chart);
-  int GetSpcTestIndex() const { return FChart ? FChart->GetSpcTestIndex() : 0; }
+  int GetSpcTestIndex() const { return ChartTestIndex(); }
   void Refresh();
 };
 
@@ -101,6 +110,6 @@ class TSpcDataResult : public TSpcStringGrid {
  public:
   explicit TSpcDataResult(QWidget* parent = nullptr);
   void SetSpcChart(TCounterChartVCL* chart);
-  int GetSpcTestIndex() const { return FChart ? FChart->GetSpcTestIndex() : 0; }
+  int GetSpcTestIndex() const { return ChartTestIndex(); }
   void Refresh();
 };

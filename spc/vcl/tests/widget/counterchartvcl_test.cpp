@@ -168,3 +168,105 @@ TEST(CounterChartVcl, AttributesAndBackgroundKindsDraw) {
       EXPECT_GT(dark, 200) << kind;
   }
 }
+
+namespace {
+
+// A program of one variables test and one attributes test whose labels are
+// wide: limits of 4 decimals, fractions, a Pareto total of 162.
+void FillWide(TSpcDocument& d) {
+  d.Bind(1, {{0, 0}}, 74.0f, 74.05f, 73.95f);
+  TSpcTest& t = d.spc.GetSpcObj()->Tests.At(0);
+  t.Feature.Decimals = 3;
+  d.spc.GetSpcObj()->Features.At(0).Decimals = 3;
+  for (int k = 0; k < 60; ++k) d.Measure({74.0f + 0.003f * float((k * 7) % 11 - 5)});
+  const int defects[] = {50, 62, 30, 12, 8};
+  for (int k = 0; k < 5; ++k) t.AddCount(TCount(TMyTime(), float(defects[k]), 100.0f, std::to_string(k)));
+  // A long run: the x labels must keep apart.
+  for (int k = 0; k < 95; ++k) t.AddCount(TCount(TMyTime(), float(30 + k % 7), 100.0f, std::to_string(k % 5)));
+}
+
+int InkOutside(const QImage& img, const QRect& box) {
+  int n = 0;
+  QRect where;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (!box.contains(x, y) && !IsWhite(img, x, y)) ++n, where |= QRect(x, y, 1, 1);
+  if (n && !box.isEmpty() && box.width() > 1)
+    ADD_FAILURE() << "ink outside at " << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+  return n;
+}
+
+}  // namespace
+
+// Printed at 300 dpi with a 10 point font, every kind's labels stay inside
+// its picture, and the lower panel's title clears the upper panel's labels.
+TEST(CounterChartVcl, PrintedLabelsAreWhole) {
+  TSpcDocument d;
+  FillWide(d);
+  const int w = 1200, h = 900, m = 400;
+  for (ECounterFig kind : {PChart, PnChart, UChart, CChart, PoLaChart, XRChart, XmRChart, XRmChart, XSChart,
+                           XS1Chart}) {
+    SCOPED_TRACE(int(kind));
+    TCounterChartVCL view;
+    view.resize(400, 300);
+    view.SetTextMark(kind == PoLaChart);
+    view.SetFig(kind);
+    view.SetPrgSpcVcl(&d.spc);
+    view.SetTestIndex(0);
+    // The picture's place w x h on a larger white page: a label drawn
+    // beyond the place would be cut off on paper.
+    QImage page(w + 2 * m, h + 2 * m, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    TCanvas canvas(&page);
+    canvas.Font->SetHeight(-int(std::lround(10 * 300 / 72.0)));
+    TRect r = view.ChartRect(canvas, w, h);
+    EXPECT_GT(r.Right - r.Left, w / 3);
+    r = TRect(r.Left + m, r.Top + m, r.Right + m, r.Bottom + m);
+    view.Print(&canvas, r.Left, r.Top, r.Right, r.Bottom);
+    EXPECT_EQ(InkOutside(page, QRect(m, m, w, h)), 0);
+    EXPECT_GT(InkOutside(page, QRect(0, 0, 1, 1)), 1000);  // the chart was drawn
+
+    // The x labels below the (lower) plot: runs of ink, glyphs closer than
+    // a quarter of the text height taken as one, are no wider than the
+    // widest label, so no two labels touch.
+    if (kind != PoLaChart) {
+      const int th = canvas.TextHeight("0");
+      const int widest = canvas.TextWidth("100") + 2;
+      int run = 0, gap = 0, longest = 0, runs = 0;
+      TRect up, low;
+      TCounterChartVCL::PanelRects(canvas, r.Left, r.Top, r.Right, r.Bottom, up, low);
+      const int left = kind >= XRChart ? low.Left : r.Left;
+      for (int x = left; x < m + w; ++x) {  // right of the y labels
+        bool ink = false;
+        for (int y = r.Bottom + 2 * 3 + 1; y < r.Bottom + 3 + th && !ink; ++y) ink = !IsWhite(page, x, y);
+        if (ink) {
+          if (run == 0 || gap >= th / 4) {
+            ++runs;
+            run = 1;
+          } else {
+            run += gap + 1;
+          }
+          gap = 0;
+          longest = std::max(longest, run);
+        } else if (run > 0) {
+          ++gap;
+        }
+      }
+      EXPECT_GE(runs, 2);
+      EXPECT_LE(longest, widest);
+    }
+
+    if (kind >= XRChart) {
+      TRect up, low;
+      TCounterChartVCL::PanelRects(canvas, r.Left, r.Top, r.Right, r.Bottom, up, low);
+      // A white row between the upper panel's x labels and the lower title.
+      bool gap = false;
+      for (int y = up.Bottom + 7; y < low.Top - 1 && !gap; ++y) {
+        bool white = true;
+        for (int x = up.Left + 1; x < up.Right && white; ++x) white = IsWhite(page, x, y);
+        gap = white;
+      }
+      EXPECT_TRUE(gap);
+    }
+  }
+}

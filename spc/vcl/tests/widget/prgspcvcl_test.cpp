@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <fstream>
+#include <limits>
 #include <tuple>
 
 #include "platform/strings/strings.h"
@@ -215,4 +216,35 @@ TEST(PrgSpcVcl, FeatureDialogShowsAndTakesTheFeature) {
   EXPECT_EQ(dlg.edtLow->text().toStdString(), "0.5000");
   ASSERT_TRUE(dlg.GetFeature(name, n, u, l));
   EXPECT_EQ(std::make_tuple(name, n, u, l), std::make_tuple(std::string("x"), 1.0f, 2.0f, 0.5f));
+}
+
+// A limit no float holds is refused at the dialog with its text named, and a
+// measured value that is not finite adds no sample and raises no event.
+TEST(PrgSpcVcl, NonFiniteLimitsAndValuesAreRefused) {
+  TScriptedDialogsScope script;
+  TObjTreeSpcDlg dlg;
+  dlg.SetFeature(TFeature("d", 10, 10.5f, 9.5f, 1));
+  for (const char* text : {"nan", "inf", "-INF", "1e40", "-1e39", "1e400"}) {
+    SCOPED_TRACE(text);
+    dlg.edtUp->setText(text);
+    script->ExpectMessageBox(IDOK);
+    TFeature g("kept", 1, 2, 0, 1);
+    EXPECT_FALSE(dlg.GetFeature(g));
+    EXPECT_EQ(g.Name, "kept");
+    EXPECT_EQ(g.Upper, 2.0f);
+    EXPECT_NE(script->LastCall().Text.find(text), std::string::npos);
+  }
+  dlg.edtUp->setText("3e38");  // within a float
+  TFeature g;
+  EXPECT_TRUE(dlg.GetFeature(g));
+
+  TSpcDocument d;
+  d.Bind(1, {{0, 0}, {0, 1}});
+  int events = 0;
+  d.spc.OnAddSpcTest = [&](TPrgSpcVcl*, int, int, float) { ++events; };
+  d.Measure({10.0f, 10.0f});
+  d.Doc().Add(new spc_widget_test::TValueSolid({{"a", std::numeric_limits<float>::infinity()}, {"b", 10.0f}}));
+  d.spc.AddSpcTest(-1);
+  EXPECT_EQ(Counts(d.spc), (std::vector<int>{1, 2}));
+  EXPECT_EQ(events, 3);
 }
