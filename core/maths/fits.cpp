@@ -253,15 +253,22 @@ struct TShapeModel {
   double o[D];
   double inv;
 
-  TPass<N> Full(const double* c) const {
-    typename TShapePass<D>::template Full<v2d> w;
-    typename TShapePass<D>::template Full<double> t;
+  // Runs the pass Acc over the points: two a turn as v2d, a last odd one as
+  // double, into the two accumulators given.
+  template <template <class> class Acc>
+  void Sweep(const double* c, Acc<v2d>& w, Acc<double>& t) const {
     v2d ov[D], cv[N];
     for (int k = 0; k < D; ++k) ov[k] = Splat(o[k]);
     for (int k = 0; k < N; ++k) cv[k] = Splat(c[k]);
     int i = 0;
     for (; i + 1 < n; i += 2) w.Add(p, i, Splat(inv), ov, cv);
     if (i < n) t.Add(p, i, inv, o, c);
+  }
+
+  TPass<N> Full(const double* c) const {
+    typename TShapePass<D>::template Full<v2d> w;
+    typename TShapePass<D>::template Full<double> t;
+    Sweep<TShapePass<D>::template Full>(c, w, t);
     TPass<N> q;
     q.ssd = Lanes(w.ssd) + t.ssd, q.absr = Lanes(w.absr) + t.absr;
     for (int k = 0; k < D; ++k) {
@@ -277,12 +284,7 @@ struct TShapeModel {
   double Ssd(const double* c) const {
     typename TShapePass<D>::template Ssd<v2d> w;
     typename TShapePass<D>::template Ssd<double> t;
-    v2d ov[D], cv[N];
-    for (int k = 0; k < D; ++k) ov[k] = Splat(o[k]);
-    for (int k = 0; k < N; ++k) cv[k] = Splat(c[k]);
-    int i = 0;
-    for (; i + 1 < n; i += 2) w.Add(p, i, Splat(inv), ov, cv);
-    if (i < n) t.Add(p, i, inv, o, c);
+    Sweep<TShapePass<D>::template Ssd>(c, w, t);
     return Lanes(w.ssd) + t.ssd;
   }
 };
