@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TLink& link = Link();
   TCOM& com = link.com;
   com.ClearInput();
-  link.peer.Drain();
   const std::string sent(reinterpret_cast<const char*>(data + kHeader), std::min<std::size_t>(size - kHeader, 4000));
   const std::string ring = sent.substr(0, TCOM::kRingSize);
   const long dropped = com.DroppedCount();
