@@ -1,6 +1,7 @@
 // The calibration component's setup (section "DeskTop", the pixel size):
 // the sizes read are finite and above 0 also as the single-precision values
-// the tables are made of, and saved and read again they save the same file.
+// the tables are made of; saved and read again they come back to the 15
+// digits the file keeps, and save the same file.
 #include <cmath>
 #include <filesystem>
 
@@ -60,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TImgTabVcl again(nullptr);
   Load(again, first);
   CheckRanges(again);
-  FUZZ_CHECK(again.GetReslutionX() == t.GetReslutionX() && again.GetReslutionY() == t.GetReslutionY());
+  // The file keeps 15 digits, as every number of the settings: a size comes
+  // back to that, and from the first save on exactly.
+  FUZZ_CHECK(std::fabs(again.GetReslutionX() - t.GetReslutionX()) <= 1e-14 * t.GetReslutionX());
+  FUZZ_CHECK(std::fabs(again.GetReslutionY() - t.GetReslutionY()) <= 1e-14 * t.GetReslutionY());
   FUZZ_CHECK_EQ(Saved(again, second), saved);
   return 0;
 }
