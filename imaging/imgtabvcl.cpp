@@ -449,9 +449,13 @@ void TImgTabVcl::SaveSetupIni(TIniFile* ini) {
 
 void TImgTabVcl::LoadSetupIni(TIniFile* ini) {
   if (!ini) return;
-  // A pixel size of 0 or less makes no table; such a value keeps the default.
-  const double rx = ini->ReadFloat("DeskTop", "ResolutionX", 1.0);
-  const double ry = ini->ReadFloat("DeskTop", "ResolutionY", 1.0);
-  FResolutionX = rx > 0 ? rx : 1.0;
-  FResolutionY = ry > 0 ? ry : 1.0;
+  // A pixel size of 0 or less makes no table, and so does one that is 0 or
+  // infinite as the single-precision value the tables hold: such a value
+  // keeps the default.
+  auto pixelSize = [](double v) {
+    const float f = static_cast<float>(v);
+    return std::isfinite(f) && f > 0 ? v : 1.0;
+  };
+  FResolutionX = pixelSize(ini->ReadFloat("DeskTop", "ResolutionX", 1.0));
+  FResolutionY = pixelSize(ini->ReadFloat("DeskTop", "ResolutionY", 1.0));
 }

@@ -437,6 +437,12 @@ void TMachineXYZ::LoadSetupIni(TIniFile* ini, const std::string& section) {
     DiagWrite("LookupTable: table size out of range (at most 3 rows of 1000 points); tables kept");
     return;
   }
+  // A table without rows is no compensation, whatever its column count:
+  // installed as none, so that it saves and reads back as off.
+  if (oldRows == 0 || newRows == 0) {
+    SetCompensationTables(TMatrix(), TMatrix());
+    return;
+  }
   TMatrix readings(oldRows, oldCols), corrected(newRows, newCols);
   for (int i = 0; i < newRows; ++i)
     for (int j = 0; j < newCols; ++j) corrected[i][j] = ini->ReadFloat("LookupTable", ElementKey("NewM", i, j), 0.0);

@@ -676,6 +676,12 @@ bool TMachineLookupState::LoadFromFile(const std::string& name) {
   if (readings.GetRows() > Rows - 1 || corrected.GetRows() > Rows - 1 || readings.GetCols() > MaxCols ||
       corrected.GetCols() > MaxCols)
     return refuse("a table has more than 3 axes or " + std::to_string(MaxCols) + " points");
+  // The matrix text form keeps "inf" and "nan" words; a table of a scale
+  // holds numbers only (the grids could not save them back either).
+  for (const TMatrix* m : {&readings, &corrected})
+    for (int i = 0; i < m->GetRows(); ++i)
+      for (int j = 0; j < m->GetCols(); ++j)
+        if (!std::isfinite((*m)[i][j])) return refuse("a table holds a value that is not a number");
   Fill(readings, corrected);
   return true;
 }

@@ -13,6 +13,9 @@ dir=$top/build-fuzz
 if (($#)); then names=("$@"); else
   names=(); for src in "$top"/fuzz/*_fuzz.cpp; do names+=("$(basename "$src" _fuzz.cpp)"); done
 fi
+# The settings readers' saves sync every file they write; in memory that
+# costs nothing, on a disk it makes those targets ten times slower.
+[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/long"

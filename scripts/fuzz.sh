@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DMESKORA_FUZZ=ON >/dev/null || exit 1
 cmake --build "$dir" -j "$(nproc)" --target fuzz_all || exit 1
+# The settings readers' saves sync every file they write; in memory that
+# costs nothing, on a disk it makes those targets ten times slower.
+[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fail=0

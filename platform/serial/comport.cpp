@@ -69,6 +69,13 @@ int LoadComPortMap(const std::string& iniFile, const std::string& section) {
   for (int i = 0; i < kComPortCount; ++i) {
     const std::string path = ini.ReadString(section, ComPortName(i), "");
     if (path.empty()) continue;
+    // A path ends at a NUL for the system: the device checked and opened
+    // would not be the one the settings name.
+    if (path.find('\0') != std::string::npos) {
+      DiagWrite(section + "/" + ComPortName(i) + ": a device path with a NUL character; " +
+                ComPortDevice(i) + " kept");
+      continue;
+    }
     SetComPortDevice(i, path);
     ++n;
   }

@@ -68,7 +68,9 @@ std::string ComPortName(int index);
 std::string ComPortDevice(int index);
 void SetComPortDevice(int index, const std::string& path);
 // Reads the keys "COM1" .. "COM8" of the section (paths; an empty value keeps
-// the default). Missing file: nothing changes. Returns the number of entries read.
+// the default; one holding a NUL is refused with a diagnostic and the port
+// keeps its device). Missing file: nothing changes. Returns the number of
+// entries read.
 int LoadComPortMap(const std::string& iniFile, const std::string& section = "SerialPorts");
 // Back to the defaults.
 void ResetComPortMap();

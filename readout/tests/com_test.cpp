@@ -378,6 +378,20 @@ TEST_F(ComTest, PortMapDefaultsAndSettings) {
   EXPECT_EQ(ComPortDevice(0), "/dev/ttyUSB0");
   EXPECT_EQ(ComPortDevice(1), "/dev/ttyS1");
   EXPECT_EQ(ComPortDevice(2), "/dev/serial/by-id/usb-X-if00-port0");
+
+  // A value with a NUL would be checked and opened as the path before it.
+  {
+    std::ofstream out(file, std::ios::binary);
+    const char text[] = "[SerialPorts]\nCOM1=/dev/ttyS0\0x\nCOM3=\0/dev/ttyS5\nCOM4=/dev/ttyACM0\n";
+    out.write(text, sizeof text - 1);
+  }
+  TDiagCapture diag;
+  EXPECT_EQ(LoadComPortMap(file), 1);
+  EXPECT_EQ(ComPortDevice(0), "/dev/ttyUSB0");
+  EXPECT_EQ(ComPortDevice(2), "/dev/serial/by-id/usb-X-if00-port0");
+  EXPECT_EQ(ComPortDevice(3), "/dev/ttyACM0");
+  EXPECT_EQ(diag.Count("SerialPorts/COM1:"), 1);
+  EXPECT_EQ(diag.Count("SerialPorts/COM3:"), 1);
 }
 
 TEST_F(ComTest, AnUnpluggedDeviceIsReportedAndClosed) {

@@ -487,6 +487,10 @@ TEST_F(MachineXYZTest, SettingsRoundTripExactly) {
       {"a huge table size is refused", {{"LookupTable", "OldM Col", "100000000"}}, 6, true},
       {"too many rows are refused", {{"LookupTable", "NewM Row", "4"}, {"LookupTable", "OldM Row", "4"}}, 6, true},
       {"tables of unequal size leave none", {{"LookupTable", "NewM Col", "3"}}, 6, false},
+      {"tables without rows are none",
+       {{"LookupTable", "OldM Row", "0"}, {"LookupTable", "NewM Row", "0"}, {"LookupTable", "OldM Col", "3"},
+        {"LookupTable", "NewM Col", "3"}},
+       6, false},
   };
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.Name);

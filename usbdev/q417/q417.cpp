@@ -190,7 +190,11 @@ int16_t ReadPipeInfo(int index) {
   return kQ417Done;
 }
 
-int16_t BulkTransfer(int index, uint8_t* buffer, uint32_t length, uint32_t pipe, uint32_t* moved) {
+// A transfer goes only the way the caller means it (in: device to host).
+// The box describes its own pipes: one that names a command pipe IN or the
+// reading pipe OUT would otherwise turn a command into a read or the
+// reading buffer into a write that succeeds.
+int16_t BulkTransfer(int index, uint8_t* buffer, uint32_t length, uint32_t pipe, bool in, uint32_t* moved) {
   *moved = 0;
   TCounterDevice* d = Record(index);
   if (!d) return kQ417NoRecord;
@@ -198,7 +202,7 @@ int16_t BulkTransfer(int index, uint8_t* buffer, uint32_t length, uint32_t pipe,
   if (!d->PipesKnown) return kQ417NoPipeInfo;
   if (d->State != kStateReady) return kQ417NotReady;
   if (pipe >= d->Pipes.size()) return kQ417TransferFailed;
-  const bool in = d->Pipes[pipe].Endpoint & 0x80;
+  if (((d->Pipes[pipe].Endpoint & 0x80) != 0) != in) return kQ417TransferFailed;
   uint16_t& busy = in ? d->ReadBusy : d->WriteBusy;
   if (busy) return kQ417PipeBusy;
   if (!d->PipeRead && !(d->PipeRead = OpenCounterDevice(d->Name))) return kQ417CannotOpen;
@@ -233,9 +237,9 @@ int16_t ReadCounterData(int index, int32_t* c0, int32_t* c1, int32_t* c2, int32_
   if (d->State != kStateReady) return kQ417NotReady;
   uint8_t buffer[kReadingSize] = {0xA5, 0x0F};
   uint32_t moved = 0;
-  int16_t status = BulkTransfer(index, buffer, 2, 0, &moved);
+  int16_t status = BulkTransfer(index, buffer, 2, 0, false, &moved);
   if (status != kQ417Done) return status;
-  status = BulkTransfer(index, buffer, kReadingSize, 2, &moved);
+  status = BulkTransfer(index, buffer, kReadingSize, 2, true, &moved);
   if (status != kQ417Done) return status;
   // A short reply is not a reading.
   if (moved != kReadingSize) return kQ417TransferFailed;
@@ -306,7 +310,7 @@ Q417_EXPORT int16_t _Q417_clear_counter(int16_t index) {
   if (d->State != kStateReady) return kQ417NotReady;
   uint8_t command[2] = {0xA6, 0x0F};
   uint32_t moved = 0;
-  return BulkTransfer(index, command, 2, 0, &moved);
+  return BulkTransfer(index, command, 2, 0, false, &moved);
 }
 
 Q417_EXPORT int16_t _Q417_get_data(int16_t index, int32_t* c0, int32_t* c1, int32_t* c2, int32_t* c3, int32_t* c4,

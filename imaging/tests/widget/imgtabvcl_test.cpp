@@ -411,6 +411,13 @@ TEST_F(ImgTabVclTest, ResolutionsInTheSettingsFile) {
   ini.WriteString("DeskTop", "ResolutionX", "0");
   b.LoadSetupIni(&ini);
   EXPECT_DOUBLE_EQ(b.GetReslutionX(), 1.0);
+  // So would one that the tables' single precision makes infinite or 0.
+  for (const char* text : {"5.03e259", "1e-300", "-0.5"}) {
+    b.SetReslutionY(0.25);
+    ini.WriteString("DeskTop", "ResolutionY", text);
+    b.LoadSetupIni(&ini);
+    EXPECT_DOUBLE_EQ(b.GetReslutionY(), 1.0) << text;
+  }
 }
 
 TEST_F(ImgTabVclTest, CountingAndFilesShowTheirProgress) {

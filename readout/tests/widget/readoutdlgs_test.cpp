@@ -389,6 +389,10 @@ TEST_F(ReadoutDlgs, LookupFilesRoundTripAndDamagedOnesAreRefused) {
         {"huge.lut", "2000000 2000000\n0\n", true},
         {"second.lut", "2 2\n0 100\n0 100\n", true},
         {"axes.lut", "4 2\n0 1\n0 1\n0 1\n0 1\n4 2\n0 1\n0 1\n0 1\n0 1\n", true},
+        {"nan.lut", "2 2\n0 nan\n0 100\n2 2\n0 1\n0 1\n", true},
+        {"inf.lut", "2 2\n0 100\n0 100\n2 2\n0 1\n-inf 1\n", true},
+        {"infinity.lut", "2 2\n0 100\n0 infinity\n2 2\n0 1\n0 1\n", true},
+        {"beyond.lut", "2 2\n0 100\n0 1e400\n2 2\n0 1\n0 1\n", true},
         {"empty.lut", "0 0\n2 2\n0 1\n0 1\n", false},
     };
     for (const auto& b : bad) {

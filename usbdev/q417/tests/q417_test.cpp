@@ -263,6 +263,52 @@ TEST_F(Q417Test, ClearSendsItsCommandAndReportsFailure) {
   EXPECT_EQ(_Q417_clear_counter(0), kQ417CannotOpen);
 }
 
+// A box whose firmware describes its pipes the wrong way round: the
+// library neither reads from the command pipe nor writes the reading
+// buffer to the reading pipe, and reports a failed transfer.
+TEST_F(Q417Test, PipesDescribedTheWrongWayAreNotUsed) {
+  struct TCase {
+    const char* Name;
+    std::vector<usbdev::UsbPipeInfo> Pipes;
+    bool ClearFails;  // the command pipe itself is wrong
+  };
+  const TCase cases[] = {
+      {"reading pipe OUT", {{0x01, 2, 64, 0}, {0x81, 2, 64, 0}, {0x02, 2, 512, 0}, {0x06, 2, 512, 0}}, false},
+      {"command pipe IN", {{0x81, 2, 64, 0}, {0x81, 2, 64, 0}, {0x82, 2, 512, 0}, {0x06, 2, 512, 0}}, true},
+      {"both reversed", {{0x81, 2, 64, 0}, {0x81, 2, 64, 0}, {0x02, 2, 512, 0}, {0x06, 2, 512, 0}}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    bus = usbdev::TSimUsbBus();
+    commands.clear();
+    SetUp();
+    // The box as it comes back with its program describes the pipes.
+    bus.OnPause = [this, &c](unsigned) {
+      if (gone) {
+        gone = false;
+        box = AttachBox();
+        box->PipeList = c.Pipes;
+        // Whatever the box is asked on any pipe, it answers as if it were
+        // the one expected there: a 1-byte reply to a read, success to a write.
+        box->OnBulk = [](const TSimBulk& b) -> std::optional<std::vector<uint8_t>> {
+          if (b.Endpoint & 0x80) return std::vector<uint8_t>{0x01};
+          return std::vector<uint8_t>{};
+        };
+      }
+    };
+    ASSERT_EQ(Initial(), 0);
+    ASSERT_EQ(_Q417_BootLoad(0), 0);
+    int32_t v[7] = {11, 12, 13, 14, 15, 16, 17};
+    EXPECT_EQ(_Q417_get_data(0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]), kQ417TransferFailed);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(v[k], 11 + k) << k;
+    EXPECT_EQ(_Q417_clear_counter(0), c.ClearFails ? kQ417TransferFailed : kQ417Done);
+    // Nothing was read: the only transfers are commands on a pipe described as OUT.
+    for (const TSimBulk& b : box->Bulks) EXPECT_EQ(b.Endpoint, 0x01);
+    EXPECT_EQ(box->OpenCount, 0);
+  }
+}
+
 TEST_F(Q417Test, SecondTransferOnABusyPipeIsRefused) {
   ASSERT_EQ(Initial(), 0);
   ASSERT_EQ(_Q417_BootLoad(0), 0);
