@@ -1,6 +1,7 @@
 #include "geometry/input/posbuf.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -86,7 +87,9 @@ bool SetCurrentMatrix(const TMatrix& m) { return PosBuf().SetCurrentMatrix(m); }
 void SetAxisRawValue(int axis, float v) {
   if (!ValidAxis(axis)) return;
   TAxisHold axes(Module().Guard);
-  if (v != Module().Raw[axis] && v == v) ApplyAxisReading(axis, v);
+  // Only a finite reading is a position: a NaN or infinity that a device
+  // reply decodes to keeps the axis's last reading.
+  if (v != Module().Raw[axis] && std::isfinite(v)) ApplyAxisReading(axis, v);
 }
 
 float GetAxisRawValue(int axis) {

@@ -65,9 +65,13 @@ TEST_F(PositionBuffer, FirstReadingAppliesAndRepeatsAreIgnored) {
   SetWorkpieceAxis(0, 7);
   SetAxisRawValue(0, 0.0f);   // same value again: nothing
   EXPECT_EQ(Workpiece().x, 7);
-  SetAxisRawValue(0, std::nanf(""));  // a NaN never differs
-  EXPECT_EQ(GetAxisRawValue(0), 0.0f);
-  EXPECT_EQ(Workpiece().x, 7);
+  // Not a position at all: a NaN, or an infinity a device reply decodes to.
+  for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    SetAxisRawValue(0, bad);
+    EXPECT_EQ(GetAxisRawValue(0), 0.0f) << bad;
+    EXPECT_EQ(Workpiece().x, 7) << bad;
+  }
   SetAxisRawValue(0, 0.5f);
   EXPECT_EQ(GetAxisRawValue(0), 0.5f);
   EXPECT_EQ(Workpiece().x, 0.5f);
