@@ -32,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/datatool.h"
 #include "app/datatool_actions.h"
@@ -267,14 +268,87 @@ TEST_F(MainWindowSession, ARightClickOnAMeasuredFeatureCountsItForAConstruction)
   EXPECT_EQ(GetSolidMemoryCount(), 1);
   EXPECT_NE(Counter(), before) << "the picked circle is counted";
   EXPECT_EQ(Counter().substr(Counter().find(':')), ":1");
-  RightClickAt(World(90, 300));  // on the edge
-  EXPECT_EQ(GetSolidMemoryCount(), 2);
-  EXPECT_EQ(Counter().substr(Counter().find(':')), ":2");
-  Shoot("session_picked_features.png", W.get());
-  // A cancel takes the picks back; a click where nothing is drawn picks nothing.
+  // A cancel takes the pick back.
   while (GetSolidMemoryCount() > 0 || GetInputPointCount() > 0) Act("actCancelInput")->trigger();
-  RightClickAt(World(300, 300));
+  EXPECT_EQ(Counter().substr(Counter().find(':')), ":0");
+  RightClickAt(TPoint2D(3.5f + 3.5f, 0));
+  EXPECT_EQ(GetSolidMemoryCount(), 1);
+  RightClickAt(World(90, 300));  // on the edge: the second input, the distance is built
   EXPECT_EQ(GetSolidMemoryCount(), 0);
+  EXPECT_EQ(Counter().substr(Counter().find(':')), ":0");
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 3);
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(2)->GetType(), siLINCIR1);
+  Shoot("session_picked_features.png", W.get());
+  // A click where nothing is drawn picks nothing.
+  RightClickAt(World(300, 450));
+  EXPECT_EQ(GetSolidMemoryCount(), 0);
+}
+
+// Constructions from features picked in the picture by a right click. The
+// fitted features' measured points lie all along their outlines; a pick
+// there takes the feature when the chosen construction is built from
+// features of its kind, and the measured point when it is built from
+// points.
+TEST_F(MainWindowSession, ConstructionsFromFeaturesPickedInThePicture) {
+  Start();
+  TSolid* big = BigBore();
+  TSolid* small = SmallBore();
+  TSolid* edge = LeftEdge();
+  ASSERT_TRUE(big && small && edge);
+  TSolidObj* doc = W->SolidObjVcl1()->GetObj();
+  const TPoint2D edgeAt = World(90, 300), bigRight(7.0f, 0), bigLeft(0.0f, 0), bigCentre(3.5f, 0),
+                 smallTop(-10.0f, 7.75f);
+  struct Case {
+    const char* name;
+    const char* button;
+    std::vector<TPoint2D> picks;
+    std::vector<TSolid*> recalled;  // the feature each pick puts in the memory; null: a measured point
+    int type;
+    int value;
+    double expected;  // mm
+  };
+  const Case cases[] = {
+      // The edge between pixels 89 and 90, x = -15.525 mm; the big bore
+      // 3.525 mm about (3.5, 0): its sides 15.5 and 22.55 mm from the edge.
+      {"line_circle", "spdLinCir1", {edgeAt, bigRight}, {edge, big}, siLINCIR1, 7, 19.025 - 3.525},
+      {"circle_line", "spdLinCir1", {bigRight, edgeAt}, {big, edge}, siLINCIR1, 6, 19.025 + 3.525},
+      // The bores' centres 14.577 mm apart; a pick at a centre takes its circle.
+      {"circle_circle", "spdCirCirL", {bigRight, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      {"centre_circle", "spdCirCirL", {bigCentre, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      // A construction from points takes the measured points under the picks:
+      // the bore's diameter across.
+      {"points", "spdMidPP", {bigRight, bigLeft}, {nullptr, nullptr}, siMIDPP, 3, 2 * 3.525},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    W->Button(c.button)->click();
+    Pump(20);
+    const int before = W->SolidObjVcl1()->GetItemNo();
+    for (size_t k = 0; k + 1 < c.picks.size(); ++k) {
+      RightClickAt(c.picks[k]);
+      ASSERT_EQ(GetSolidMemoryCount(), int(k) + 1) << Counter();
+      TSolid* got = SolidMemory.GetItems()[k];
+      if (c.recalled[k]) {
+        EXPECT_EQ(got, c.recalled[k]) << "the picked feature itself";
+        EXPECT_EQ(GetInputPointCount(), 0) << "no measured point queued: " << Counter();
+      } else {
+        // A constituent: the owning feature in the low word, its number in the high one.
+        EXPECT_GT(doc->FindElement(got), 0xFFFF) << "a measured point of a feature";
+      }
+      EXPECT_EQ(W->SolidObjVcl1()->GetItemNo(), before) << "nothing built yet";
+    }
+    RightClickAt(c.picks.back());
+    ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), before + 1) << "built from the picks; " << Counter();
+    TSolid* built = doc->GetItem(before);
+    EXPECT_EQ(built->GetType(), c.type);
+    EXPECT_NEAR(double(built->GetValue(c.value)), c.expected, 0.02);
+    EXPECT_EQ(W->ObjTree1->topLevelItemCount(), before + 1) << "the results tree shows it";
+    EXPECT_EQ(GetSolidMemoryCount(), 0);
+    EXPECT_EQ(Counter().substr(0, 2), "0/");
+    EXPECT_EQ(Counter().substr(Counter().find(':')), ":0");
+    W->PageControlRight->setCurrentWidget(W->tabResult);  // the results tree in the shot
+    Shoot(std::string("pick_") + c.name + ".png", W.get());
+  }
 }
 
 // What the first start shows: millimetres, the readout's decimals, the
@@ -468,14 +542,15 @@ TEST_F(MainWindowSession, AnOperatorsDayOnTheSamplePlate) {
   Shoot("day_02_measured.png", W.get());
 
   // A distance picked in the picture: "兩圓圓心距" with both bores picked
-  // by a right click; each pick is counted.
+  // by a right click; the first pick is counted, the second builds it.
   W->Button("spdCirCirL")->click();
   RightClickAt(TPoint2D(3.5f, 3.5f));
   EXPECT_EQ(GetSolidMemoryCount(), 1) << Counter();
   RightClickAt(TPoint2D(-10.0f, 5.5f + 2.25f));
-  EXPECT_EQ(GetSolidMemoryCount(), 2) << Counter();
+  EXPECT_EQ(GetSolidMemoryCount(), 0) << Counter();
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 4) << "centre distance picked in the picture";
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(3)->GetType(), siCIRCIRL);
   Shoot("day_03_picked_in_picture.png", W.get());
-  while (GetSolidMemoryCount() > 0 || GetInputPointCount() > 0) Act("actCancelInput")->trigger();
 
   // Constructions from features picked in the results tree (a right click
   // recalls the selected one): the centre distance of the two bores, the
@@ -491,14 +566,14 @@ TEST_F(MainWindowSession, AnOperatorsDayOnTheSamplePlate) {
   W->Button("spdCirCirL")->click();
   pickInTree(0);
   pickInTree(1);
-  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 4) << "centre distance";
-  TSolid* centres = W->SolidObjVcl1()->GetObj()->GetItem(3);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 5) << "centre distance";
+  TSolid* centres = W->SolidObjVcl1()->GetObj()->GetItem(4);
   EXPECT_EQ(centres->GetType(), siCIRCIRL);
   W->Button("spdLinCir1")->click();
   pickInTree(2);
   pickInTree(0);
-  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 5) << "line-circle distance";
-  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(4)->GetType(), siLINCIR1);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 6) << "line-circle distance";
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(5)->GetType(), siLINCIR1);
   Shoot("day_04_constructions.png", W.get());
 
   // Save, clear, reopen: the same features.
