@@ -433,15 +433,19 @@ TSolid* TMapImgDocVCL::Select(int x, int y, bool recall) {
   if (!f) return nullptr;
   int k = FObjVcl ? FObjVcl->FindIndex(f) : -1;
   if (k == -1) return f;
-  // A fitted line's or circle's measured points cover its outline in the
-  // pick map, so a pick there finds a point. When the chosen construction
-  // takes features of the owner's kind, the pick means the feature: it is
-  // recalled and selected whole. Constructions from points keep the point.
-  if (HighWord(k) != 0 && dynamic_cast<TSPoint*>(f)) {
-    TSolid* owner = FObjVcl->GetObj()->GetItem(LowWord(k));
-    if (owner && !dynamic_cast<TSPoint*>(owner) && TakesFromMemory(FInputData, owner)) {
+  // A fitted line's or circle's measured points, centre and end points
+  // cover its outline in the pick map, so a pick there finds a point. When
+  // the chosen construction takes features of the owner's kind, the pick
+  // means the feature (a document's feature, or a construction's input):
+  // it is recalled and selected whole. Constructions from points keep the
+  // point.
+  TSolidMap* map = FIMEAVcl->GetSolidMap();
+  TSolid* owner = map ? map->FindOwner(TPoint(x, y)) : nullptr;
+  if (owner && TakesFromMemory(FInputData, owner)) {
+    const int whole = FObjVcl->FindIndex(owner);
+    if (whole != -1) {
       f = owner;
-      k = LowWord(k);
+      k = whole;
     }
   }
   if (recall) PastRead(LowWord(k), HighWord(k));

@@ -46,6 +46,8 @@
 #include "app/startup.h"
 #include "geometry/base/session.h"
 #include "geometry/base/solid.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/sline.h"
 #include "geometry/document/solidobj.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -284,11 +286,11 @@ TEST_F(MainWindowSession, ARightClickOnAMeasuredFeatureCountsItForAConstruction)
   EXPECT_EQ(GetSolidMemoryCount(), 0);
 }
 
-// Constructions from features picked in the picture by a right click. The
-// fitted features' measured points lie all along their outlines; a pick
-// there takes the feature when the chosen construction is built from
-// features of its kind, and the measured point when it is built from
-// points.
+// Constructions from features picked in the picture, by a right click or
+// with the recall tool and Shift. The fitted features' measured points lie
+// all along their outlines; a pick there takes the feature when the chosen
+// construction is built from features of its kind, and the measured point
+// when it is built from points.
 TEST_F(MainWindowSession, ConstructionsFromFeaturesPickedInThePicture) {
   Start();
   TSolid* big = BigBore();
@@ -296,13 +298,17 @@ TEST_F(MainWindowSession, ConstructionsFromFeaturesPickedInThePicture) {
   TSolid* edge = LeftEdge();
   ASSERT_TRUE(big && small && edge);
   TSolidObj* doc = W->SolidObjVcl1()->GetObj();
-  const TPoint2D edgeAt = World(90, 300), bigRight(7.0f, 0), bigLeft(0.0f, 0), bigCentre(3.5f, 0),
-                 smallTop(-10.0f, 7.75f);
+  // Once the line-circle distances are drawn, their feet lie on the edge at
+  // y = 0 and a pick there means the foot; edgeLow lies clear of them.
+  const TPoint2D edgeAt = World(90, 300), edgeLow = World(90, 330), bigRight(7.0f, 0), bigLeft(0.0f, 0), bigCentre(3.5f, 0),
+                 bigTop(3.5f, 3.5f), smallTop(-10.0f, 7.75f);
   struct Case {
     const char* name;
     const char* button;
+    bool recallTool;  // Shift-click with "呼出", else a right click
+    bool redraw;      // the whole picture drawn again first ("預覽全部")
     std::vector<TPoint2D> picks;
-    std::vector<TSolid*> recalled;  // the feature each pick puts in the memory; null: a measured point
+    std::vector<TSolid*> recalled;  // the feature each pick means; null: a measured point
     int type;
     int value;
     double expected;  // mm
@@ -310,34 +316,55 @@ TEST_F(MainWindowSession, ConstructionsFromFeaturesPickedInThePicture) {
   const Case cases[] = {
       // The edge between pixels 89 and 90, x = -15.525 mm; the big bore
       // 3.525 mm about (3.5, 0): its sides 15.5 and 22.55 mm from the edge.
-      {"line_circle", "spdLinCir1", {edgeAt, bigRight}, {edge, big}, siLINCIR1, 7, 19.025 - 3.525},
-      {"circle_line", "spdLinCir1", {bigRight, edgeAt}, {big, edge}, siLINCIR1, 6, 19.025 + 3.525},
-      // The bores' centres 14.577 mm apart; a pick at a centre takes its circle.
-      {"circle_circle", "spdCirCirL", {bigRight, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
-      {"centre_circle", "spdCirCirL", {bigCentre, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      {"line_circle", "spdLinCir1", false, false, {edgeAt, bigRight}, {edge, big}, siLINCIR1, 7, 19.025 - 3.525},
+      {"circle_line", "spdLinCir1", false, false, {bigRight, edgeAt}, {big, edge}, siLINCIR1, 6, 19.025 + 3.525},
+      // The bores' centres 14.577 mm apart.
+      {"circle_circle", "spdCirCirL", false, false, {bigTop, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      // Drawn again in order, the constructions lie over the bores with their
+      // own copies of them: a pick there means the bore all the same.
+      {"over_constructions", "spdLinCir1", false, true, {edgeLow, bigTop}, {edge, big}, siLINCIR1, 7, 19.025 - 3.525},
+      // A pick at a bore's centre means the bore.
+      {"centre_circle", "spdCirCirL", false, false, {bigCentre, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      {"recall_tool", "spdLinCir1", true, false, {bigRight, edgeLow}, {big, edge}, siLINCIR1, 6, 19.025 + 3.525},
       // A construction from points takes the measured points under the picks:
       // the bore's diameter across.
-      {"points", "spdMidPP", {bigRight, bigLeft}, {nullptr, nullptr}, siMIDPP, 3, 2 * 3.525},
+      {"points", "spdMidPP", false, false, {bigRight, bigLeft}, {nullptr, nullptr}, siMIDPP, 3, 2 * 3.525},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     W->Button(c.button)->click();
+    if (c.recallTool) W->Button("spdPastRead")->click();
+    if (c.redraw) Act("DspZoomAll")->trigger();
     Pump(20);
     const int before = W->SolidObjVcl1()->GetItemNo();
+    auto pick = [&](const TPoint2D& at) {
+      if (!c.recallTool) return RightClickAt(at);
+      const QPoint p = Screen(at);
+      Mouse(W->ImageMea, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+      Mouse(W->ImageMea, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+      Pump(20);
+    };
     for (size_t k = 0; k + 1 < c.picks.size(); ++k) {
-      RightClickAt(c.picks[k]);
+      pick(c.picks[k]);
       ASSERT_EQ(GetSolidMemoryCount(), int(k) + 1) << Counter();
       TSolid* got = SolidMemory.GetItems()[k];
-      if (c.recalled[k]) {
-        EXPECT_EQ(got, c.recalled[k]) << "the picked feature itself";
+      EXPECT_NE(got->State, 0) << "the pick selects what it recalls";
+      if (const TSolid* want = c.recalled[k]) {
+        // The document's feature, or a construction's copy of it.
+        const bool line = dynamic_cast<const TSLine*>(want);
+        EXPECT_TRUE(line ? dynamic_cast<TSLine*>(got) != nullptr : dynamic_cast<TSLeastCircle*>(got) != nullptr)
+            << "the picked feature itself, type " << got->GetType();
+        EXPECT_EQ(got->GetValue(0), const_cast<TSolid*>(want)->GetValue(0));
+        EXPECT_EQ(got->GetValue(1), const_cast<TSolid*>(want)->GetValue(1));
         EXPECT_EQ(GetInputPointCount(), 0) << "no measured point queued: " << Counter();
       } else {
-        // A constituent: the owning feature in the low word, its number in the high one.
-        EXPECT_GT(doc->FindElement(got), 0xFFFF) << "a measured point of a feature";
+        EXPECT_EQ(got->GetType(), siPOINT);
+        EXPECT_GT(doc->FindElement(got), 0xFFFF) << "a part of a feature";
+        EXPECT_EQ(GetInputPointCount(), int(k) + 1) << "its coordinates queued";
       }
       EXPECT_EQ(W->SolidObjVcl1()->GetItemNo(), before) << "nothing built yet";
     }
-    RightClickAt(c.picks.back());
+    pick(c.picks.back());
     ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), before + 1) << "built from the picks; " << Counter();
     TSolid* built = doc->GetItem(before);
     EXPECT_EQ(built->GetType(), c.type);
