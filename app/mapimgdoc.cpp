@@ -18,6 +18,8 @@
 #include "geometry/document/program.h"
 #include "geometry/features/axiscursor.h"
 #include "geometry/features/saxis.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/scurve.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/input/posbuf.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -396,12 +398,56 @@ void TMapImgDocVCL::RedrawSelection(TSolid* s) {
   if (FImgWholeVcl) FImgWholeVcl->Draw(s, -1);
 }
 
+namespace {
+
+// Whether a construction of the type takes a feature like s from the
+// feature memory (the kinds its CanBuildFromMemory looks for).
+bool TakesFromMemory(int type, TSolid* s) {
+  switch (type) {
+    case siMIDPLIN:
+    case siLINLIN:
+    case siLINLINMID:
+    case siAXISTRIXY:
+    case siAXISTRIORG:
+    case siAXISMIDPP:
+    case siAXISLINLIN:
+    case siAXISROTATE:
+    case siAXISROTATEANGLE: return dynamic_cast<TSLine*>(s) != nullptr;
+    case siIILINE:
+    case siIILINEANG: return dynamic_cast<TSLeastLine*>(s) != nullptr;
+    case siCIRCIR:
+    case siCIRCIRL:
+    case siPOINTCIR: return dynamic_cast<TSLeastCircle*>(s) != nullptr;
+    case siLINCIR:
+    case siLINCIR1: return dynamic_cast<TSLine*>(s) || dynamic_cast<TSLeastCircle*>(s);
+    case siCIRCLE: return dynamic_cast<TSCircle*>(s) != nullptr;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 TSolid* TMapImgDocVCL::Select(int x, int y, bool recall) {
   if (!FIMEAVcl) return nullptr;
   TSolid* f = FIMEAVcl->Select(x, y);
   if (!f) return nullptr;
-  const int k = FObjVcl ? FObjVcl->FindIndex(f) : -1;
+  int k = FObjVcl ? FObjVcl->FindIndex(f) : -1;
   if (k == -1) return f;
+  // A fitted line's or circle's measured points, centre and end points
+  // cover its outline in the pick map, so a pick there finds a point. When
+  // the chosen construction takes features of the owner's kind, the pick
+  // means the feature (a document's feature, or a construction's input):
+  // it is recalled and selected whole. Constructions from points keep the
+  // point.
+  TSolidMap* map = FIMEAVcl->GetSolidMap();
+  TSolid* owner = map ? map->FindOwner(TPoint(x, y)) : nullptr;
+  if (owner && TakesFromMemory(FInputData, owner)) {
+    const int whole = FObjVcl->FindIndex(owner);
+    if (whole != -1) {
+      f = owner;
+      k = whole;
+    }
+  }
   if (recall) PastRead(LowWord(k), HighWord(k));
   if (FObjTree) FObjTree->SelectFeatureNode(LowWord(k));
   if (FSelected && InDocument(FSelected)) {

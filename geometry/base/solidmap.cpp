@@ -40,12 +40,37 @@ TSolidMap::~TSolidMap() {
 int TSolidMap::Clear() {
   for (int i = 0; i < FRowCount; ++i)
     if (FRows && FRows[i]) std::fill(FRows[i], FRows[i] + FCols, nullptr);
+  std::fill(FOwners.begin(), FOwners.end(), nullptr);
   return FRowCount;
 }
 
 void TSolidMap::SetCell(TPoint p, TSolid* s) {
   if (p.x < 0 || p.x >= FCols || p.y < 0 || p.y >= FRowCount) return;
-  if (FRows && FRows[p.y]) FRows[p.y][p.x] = s;
+  if (!FRows || !FRows[p.y]) return;
+  FRows[p.y][p.x] = s;
+  // A cell set later by a feature as itself loses the owner it had.
+  if (FPartsOf && FOwners.empty()) FOwners.assign(static_cast<size_t>(FRowCount) * FCols, nullptr);
+  if (!FOwners.empty()) FOwners[static_cast<size_t>(p.y) * FCols + p.x] = FPartsOf;
+}
+
+TSolidMap::TPartsOf::TPartsOf(TSolidMap* map, TSolid* owner) : FMap(map), FOuter(nullptr) {
+  if (!FMap) return;
+  FOuter = FMap->FPartsOf;
+  FMap->FPartsOf = owner;
+}
+
+TSolidMap::TPartsOf::~TPartsOf() {
+  if (FMap) FMap->FPartsOf = FOuter;
+}
+
+TSolid* TSolidMap::GetOwner(TPoint p) const {
+  if (p.x < 0 || p.x >= FCols || p.y < 0 || p.y >= FRowCount || FOwners.empty()) return nullptr;
+  return FOwners[static_cast<size_t>(p.y) * FCols + p.x];
+}
+
+TSolid* TSolidMap::FindOwner(TPoint p) {
+  TPoint cell;
+  return FindCell(p, cell) ? GetOwner(cell) : nullptr;
 }
 
 TSolid* TSolidMap::GetCell(TPoint p) const {
@@ -90,34 +115,44 @@ void TSolidMap::MarkSquare(const TPoint3D& p, int half, TSolid* s) {
 }
 
 TSolid* TSolidMap::FindSolid(TPoint p) {
+  TPoint cell;
+  return FindCell(p, cell) ? GetCell(cell) : nullptr;
+}
+
+bool TSolidMap::FindCell(TPoint p, TPoint& cell) {
   const int x = p.x, y = p.y;
-  if (x < 0 || x >= FCols || y < 0 || y >= FRowCount || !FRows) return nullptr;
-  if (TSolid* s = GetCell(p)) return s;
+  if (x < 0 || x >= FCols || y < 0 || y >= FRowCount || !FRows) return false;
+  auto hit = [&](int column, int row) {
+    if (!GetCell(TPoint(column, row))) return false;
+    cell = TPoint(column, row);
+    return true;
+  };
+  if (hit(x, y)) return true;
   const int xmax = std::min(x + 3, FCols - 1);
   const int ymax = std::min(y + 3, FRowCount - 1);
   const int xmin = std::max(x - 3, 0);
   const int ymin = std::max(y - 3, 0);
   // Columns x, x+1, x-1, x+2, x-2; a row's scan ends at the first column
   // beyond the edge.
-  auto scanRow = [&](int row) -> TSolid* {
+  auto scanRow = [&](int row) {
     for (int j = 0; j <= 2; ++j) {
       if (x + j > xmax) break;
-      if (TSolid* s = GetCell(TPoint(x + j, row))) return s;
+      if (hit(x + j, row)) return true;
       if (x - j < xmin) break;
-      if (TSolid* s = GetCell(TPoint(x - j, row))) return s;
+      if (hit(x - j, row)) return true;
     }
-    return nullptr;
+    return false;
   };
   // Rows y, y+1, y-1, y+2, y-2; the search ends at the first row beyond the edge.
   for (int i = 0; i <= 2; ++i) {
-    if (y + i > ymax) return nullptr;
-    if (TSolid* s = scanRow(y + i)) return s;
+    if (y + i > ymax) return false;
+    if (scanRow(y + i)) return true;
     if (i > 0) {
-      if (y - i < ymin) return nullptr;
-      if (TSolid* s = scanRow(y - i)) return s;
+      if (y - i < ymin) return false;
+      if (scanRow(y - i)) return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
 void TSolidMap::Forget(const std::function<bool(const TSolid*)>& gone) {
@@ -125,8 +160,14 @@ void TSolidMap::Forget(const std::function<bool(const TSolid*)>& gone) {
   for (int i = 0; i < FRowCount; ++i) {
     TSolid** row = FRows[i];
     if (!row) continue;
-    for (int j = 0; j < FCols; ++j)
-      if (row[j] && gone(row[j])) row[j] = nullptr;
+    for (int j = 0; j < FCols; ++j) {
+      // A part lives inside its owner: either gone takes both.
+      TSolid** owner = FOwners.empty() ? nullptr : &FOwners[static_cast<size_t>(i) * FCols + j];
+      if ((row[j] && gone(row[j])) || (owner && *owner && gone(*owner))) {
+        row[j] = nullptr;
+        if (owner) *owner = nullptr;
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // is answered by FindSolid, which tolerates a miss of two pixels. Beside it:
 // the switch and the routine that write each feature's number in the views.
 #include <functional>
+#include <vector>
 
 #include "core/maths/matrix.h"
 #include "geometry/base/solid.h"
@@ -31,6 +32,29 @@ class TSolidMap : public TMapTab<TSolid*> {
   void MarkSquare(const TPoint3D& p, int half, TSolid* s);
   // The nearest feature within two cells of p, or null.
   TSolid* FindSolid(TPoint p);
+
+  // Beside each cell the map keeps the feature whose parts were being
+  // entered when the cell was set (null for a feature entered as itself):
+  // a fitted line's or circle's measured points, centre and end points
+  // cover its outline, and a pick there must be able to mean the feature.
+  // A feature opens a TPartsOf while it enters its parts; the innermost
+  // open one names the owner.
+  class TPartsOf {
+   public:
+    TPartsOf(TSolidMap* map, TSolid* owner);
+    ~TPartsOf();
+    TPartsOf(const TPartsOf&) = delete;
+    TPartsOf& operator=(const TPartsOf&) = delete;
+
+   private:
+    TSolidMap* FMap;
+    TSolid* FOuter;
+  };
+  // The owner of the cell FindSolid (p) finds; null when that cell holds a
+  // feature entered as itself, or nothing is found.
+  TSolid* FindOwner(TPoint p);
+  // The owner of cell (row p.y, column p.x), null outside the map.
+  TSolid* GetOwner(TPoint p) const;
   // The cell (row p.y, column p.x), null outside the map.
   TSolid* GetCell(TPoint p) const;
   // The pixel of a world point through the view or else the table; (0, 0)
@@ -43,6 +67,14 @@ class TSolidMap : public TMapTab<TSolid*> {
 
   TG3DMat* View;
   TImgTabSeam* Table;
+
+ private:
+  // The cell FindSolid's search ends on; false when it finds nothing.
+  bool FindCell(TPoint p, TPoint& cell);
+
+  // Row-major, one per cell; empty until a part is entered.
+  std::vector<TSolid*> FOwners;
+  TSolid* FPartsOf = nullptr;
 };
 
 // Every live pick map forgets the features the predicate names.

@@ -128,6 +128,7 @@ void TSArc::DrawMap(TSolidMap* map) {
   const std::vector<TPoint3D> v = Polyline();
   map->MarkPoint(v.front().x, v.front().y, v.front().z, this);
   for (const TPoint3D& p : v) map->MarkPoint(p.x, p.y, p.z, this);
+  TSolidMap::TPartsOf parts(map, this);
   TSPoint* items = Points.GetItems();
   for (int k = 0; k < CountedPoints(); ++k) items[k].DrawMap(map);
   Centre.DrawMap(map);

@@ -161,6 +161,7 @@ void TSLeastCircle::Draw(TWorldCanvas* canvas) {
 void TSLeastCircle::DrawMap(TSolidMap* map) {
   if (!map) return;
   TSCircle::DrawMap(map);
+  TSolidMap::TPartsOf parts(map, this);
   TSPoint* items = Points.GetItems();
   for (int k = 0; k < CountedPoints(); ++k) items[k].DrawMap(map);
 }

@@ -478,6 +478,7 @@ void TSLeastLine::Draw(TWorldCanvas* canvas) {
 void TSLeastLine::DrawMap(TSolidMap* map) {
   if (!map) return;
   TSLine::DrawMap(map);
+  TSolidMap::TPartsOf parts(map, this);
   TSPoint* items = Points.GetItems();
   for (int k = 0; k < Points.GetCount(); ++k) items[k].DrawMap(map);
 }

@@ -126,6 +126,7 @@ void TSCircle::Draw(TWorldCanvas* canvas) {
 void TSCircle::DrawMap(TSolidMap* map) {
   if (!map) return;
   for (const TPoint3D& p : Vertices()) map->MarkPoint(p.x, p.y, p.z, this);
+  TSolidMap::TPartsOf parts(map, this);
   Centre.DrawMap(map);
 }
 

@@ -162,6 +162,7 @@ void TSLine::DrawMap(TSolidMap* map) {
     const TPoint3D p = Start.Coords() + t * d;
     map->MarkPoint(p.x, p.y, p.z, this);
   }
+  TSolidMap::TPartsOf parts(map, this);
   Start.DrawMap(map);
   End.DrawMap(map);
 }

@@ -10,12 +10,14 @@
 #include "core/draw/imgtab.h"
 #include "core/draw/projection.h"
 #include "core/draw/worldcanvas.h"
+#include "geometry/features/sbisector.h"
 #include "geometry/features/scircle.h"
 #include "geometry/features/skeycircle.h"
 #include "geometry/features/sline.h"
 #include "geometry/features/spoint.h"
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/graphics.h"
+#include "geometry/tests/feature_fixture.h"
 
 namespace {
 
@@ -153,6 +155,66 @@ TEST_F(PickMap, ForgottenFeaturesLeaveEveryLiveMap) {
   EXPECT_EQ(one->GetCell(TPoint(1, 1)), nullptr);
   EXPECT_EQ(one->FindSolid(TPoint(1, 1)), &b);  // the neighbour that stays
   EXPECT_EQ(two->FindSolid(TPoint(3, 3)), nullptr);
+}
+
+// A fitted feature's measured points, centre and end points cover its
+// outline; beside each cell the map names the feature whose parts they are,
+// so that a pick there can mean the feature. Cells a feature enters as
+// itself name no owner, also when they were a part's before.
+TEST_F(PickMap, CellsOfAFeaturesPartsNameTheFeature) {
+  auto map = Map(100, 100);
+  using feature_test::FittedCircle;
+  using feature_test::Seg;
+  TSLeastCircle circle = FittedCircle(TPoint3D(50, 50, 0), 20);  // points at 0, 120, 240 degrees
+  TSLine line = Seg(TPoint3D(10, 90, 0), TPoint3D(90, 90, 0));
+  circle.DrawMap(map.get());
+  line.DrawMap(map.get());
+  const TSolid* firstPoint = &circle.Points.GetItems()[0];
+  struct Pick {
+    TPoint at;
+    const TSolid* found;
+    const TSolid* owner;
+  };
+  const Pick picks[] = {
+      {TPoint(70, 50), firstPoint, &circle},  // a measured point on the outline
+      {TPoint(71, 52), firstPoint, &circle},  // within the point's square
+      {TPoint(50, 50), &circle.Centre, &circle},
+      {TPoint(50, 70), &circle, nullptr},  // the outline between the points
+      {TPoint(10, 90), &line.Start, &line},
+      {TPoint(50, 90), &line, nullptr},
+      {TPoint(50, 80), nullptr, nullptr},  // nothing near
+  };
+  for (const Pick& p : picks) {
+    SCOPED_TRACE(testing::Message() << "(" << p.at.x << ", " << p.at.y << ")");
+    EXPECT_EQ(map->FindSolid(p.at), p.found);
+    EXPECT_EQ(map->FindOwner(p.at), p.owner);
+  }
+
+  // A point feature entered over the measured point takes its cells as itself.
+  TSPoint over(TPoint3D(70, 50, 0));
+  over.DrawMap(map.get());
+  EXPECT_EQ(map->FindSolid(TPoint(70, 50)), &over);
+  EXPECT_EQ(map->FindOwner(TPoint(70, 50)), nullptr);
+  EXPECT_EQ(map->FindOwner(TPoint(50, 50)), &circle) << "the rest stays";
+
+  // A construction's input is the owner of its own parts.
+  TSLeastCircle other = FittedCircle(TPoint3D(20, 20, 0), 8);
+  AddToSolidMemory(&circle);
+  AddToSolidMemory(&other);
+  TSCirCirL centres;
+  ASSERT_EQ(centres.Calculate(), 1);
+  map->Clear();
+  EXPECT_EQ(map->FindOwner(TPoint(50, 50)), nullptr) << "cleared with the cells";
+  centres.DrawMap(map.get());
+  TSolid* owner = map->FindOwner(TPoint(70, 50));
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner, static_cast<TSolid*>(&centres.Circles.GetItems()[0]));
+  EXPECT_GT(centres.IndexOfChild(owner), 0) << "recalled through the construction";
+
+  // Forgetting a feature forgets its parts' cells with it.
+  ForgetSolids({&centres});
+  EXPECT_EQ(map->FindSolid(TPoint(70, 50)), nullptr);
+  EXPECT_EQ(map->FindOwner(TPoint(70, 50)), nullptr);
 }
 
 // Where a number was written: the box of the pixels that are not white.

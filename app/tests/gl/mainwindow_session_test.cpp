@@ -32,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/datatool.h"
 #include "app/datatool_actions.h"
@@ -45,6 +46,8 @@
 #include "app/startup.h"
 #include "geometry/base/session.h"
 #include "geometry/base/solid.h"
+#include "geometry/features/scircle.h"
+#include "geometry/features/sline.h"
 #include "geometry/document/solidobj.h"
 #include "geometry/input/pointqueue.h"
 #include "geometry/vcl/solidobjvcl.h"
@@ -267,14 +270,112 @@ TEST_F(MainWindowSession, ARightClickOnAMeasuredFeatureCountsItForAConstruction)
   EXPECT_EQ(GetSolidMemoryCount(), 1);
   EXPECT_NE(Counter(), before) << "the picked circle is counted";
   EXPECT_EQ(Counter().substr(Counter().find(':')), ":1");
-  RightClickAt(World(90, 300));  // on the edge
-  EXPECT_EQ(GetSolidMemoryCount(), 2);
-  EXPECT_EQ(Counter().substr(Counter().find(':')), ":2");
-  Shoot("session_picked_features.png", W.get());
-  // A cancel takes the picks back; a click where nothing is drawn picks nothing.
+  // A cancel takes the pick back.
   while (GetSolidMemoryCount() > 0 || GetInputPointCount() > 0) Act("actCancelInput")->trigger();
-  RightClickAt(World(300, 300));
+  EXPECT_EQ(Counter().substr(Counter().find(':')), ":0");
+  RightClickAt(TPoint2D(3.5f + 3.5f, 0));
+  EXPECT_EQ(GetSolidMemoryCount(), 1);
+  RightClickAt(World(90, 300));  // on the edge: the second input, the distance is built
   EXPECT_EQ(GetSolidMemoryCount(), 0);
+  EXPECT_EQ(Counter().substr(Counter().find(':')), ":0");
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 3);
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(2)->GetType(), siLINCIR1);
+  Shoot("session_picked_features.png", W.get());
+  // A click where nothing is drawn picks nothing.
+  RightClickAt(World(300, 450));
+  EXPECT_EQ(GetSolidMemoryCount(), 0);
+}
+
+// Constructions from features picked in the picture, by a right click or
+// with the recall tool and Shift. The fitted features' measured points lie
+// all along their outlines; a pick there takes the feature when the chosen
+// construction is built from features of its kind, and the measured point
+// when it is built from points.
+TEST_F(MainWindowSession, ConstructionsFromFeaturesPickedInThePicture) {
+  Start();
+  TSolid* big = BigBore();
+  TSolid* small = SmallBore();
+  TSolid* edge = LeftEdge();
+  ASSERT_TRUE(big && small && edge);
+  TSolidObj* doc = W->SolidObjVcl1()->GetObj();
+  // Once the line-circle distances are drawn, their feet lie on the edge at
+  // y = 0 and a pick there means the foot; edgeLow lies clear of them.
+  const TPoint2D edgeAt = World(90, 300), edgeLow = World(90, 330), bigRight(7.0f, 0), bigLeft(0.0f, 0), bigCentre(3.5f, 0),
+                 bigTop(3.5f, 3.5f), smallTop(-10.0f, 7.75f);
+  struct Case {
+    const char* name;
+    const char* button;
+    bool recallTool;  // Shift-click with "呼出", else a right click
+    bool redraw;      // the whole picture drawn again first ("預覽全部")
+    std::vector<TPoint2D> picks;
+    std::vector<TSolid*> recalled;  // the feature each pick means; null: a measured point
+    int type;
+    int value;
+    double expected;  // mm
+  };
+  const Case cases[] = {
+      // The edge between pixels 89 and 90, x = -15.525 mm; the big bore
+      // 3.525 mm about (3.5, 0): its sides 15.5 and 22.55 mm from the edge.
+      {"line_circle", "spdLinCir1", false, false, {edgeAt, bigRight}, {edge, big}, siLINCIR1, 7, 19.025 - 3.525},
+      {"circle_line", "spdLinCir1", false, false, {bigRight, edgeAt}, {big, edge}, siLINCIR1, 6, 19.025 + 3.525},
+      // The bores' centres 14.577 mm apart.
+      {"circle_circle", "spdCirCirL", false, false, {bigTop, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      // Drawn again in order, the constructions lie over the bores with their
+      // own copies of them: a pick there means the bore all the same.
+      {"over_constructions", "spdLinCir1", false, true, {edgeLow, bigTop}, {edge, big}, siLINCIR1, 7, 19.025 - 3.525},
+      // A pick at a bore's centre means the bore.
+      {"centre_circle", "spdCirCirL", false, false, {bigCentre, smallTop}, {big, small}, siCIRCIRL, 3, 14.577},
+      {"recall_tool", "spdLinCir1", true, false, {bigRight, edgeLow}, {big, edge}, siLINCIR1, 6, 19.025 + 3.525},
+      // A construction from points takes the measured points under the picks:
+      // the bore's diameter across.
+      {"points", "spdMidPP", false, false, {bigRight, bigLeft}, {nullptr, nullptr}, siMIDPP, 3, 2 * 3.525},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    W->Button(c.button)->click();
+    if (c.recallTool) W->Button("spdPastRead")->click();
+    if (c.redraw) Act("DspZoomAll")->trigger();
+    Pump(20);
+    const int before = W->SolidObjVcl1()->GetItemNo();
+    auto pick = [&](const TPoint2D& at) {
+      if (!c.recallTool) return RightClickAt(at);
+      const QPoint p = Screen(at);
+      Mouse(W->ImageMea, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+      Mouse(W->ImageMea, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+      Pump(20);
+    };
+    for (size_t k = 0; k + 1 < c.picks.size(); ++k) {
+      pick(c.picks[k]);
+      ASSERT_EQ(GetSolidMemoryCount(), int(k) + 1) << Counter();
+      TSolid* got = SolidMemory.GetItems()[k];
+      EXPECT_NE(got->State, 0) << "the pick selects what it recalls";
+      if (const TSolid* want = c.recalled[k]) {
+        // The document's feature, or a construction's copy of it.
+        const bool line = dynamic_cast<const TSLine*>(want);
+        EXPECT_TRUE(line ? dynamic_cast<TSLine*>(got) != nullptr : dynamic_cast<TSLeastCircle*>(got) != nullptr)
+            << "the picked feature itself, type " << got->GetType();
+        EXPECT_EQ(got->GetValue(0), const_cast<TSolid*>(want)->GetValue(0));
+        EXPECT_EQ(got->GetValue(1), const_cast<TSolid*>(want)->GetValue(1));
+        EXPECT_EQ(GetInputPointCount(), 0) << "no measured point queued: " << Counter();
+      } else {
+        EXPECT_EQ(got->GetType(), siPOINT);
+        EXPECT_GT(doc->FindElement(got), 0xFFFF) << "a part of a feature";
+        EXPECT_EQ(GetInputPointCount(), int(k) + 1) << "its coordinates queued";
+      }
+      EXPECT_EQ(W->SolidObjVcl1()->GetItemNo(), before) << "nothing built yet";
+    }
+    pick(c.picks.back());
+    ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), before + 1) << "built from the picks; " << Counter();
+    TSolid* built = doc->GetItem(before);
+    EXPECT_EQ(built->GetType(), c.type);
+    EXPECT_NEAR(double(built->GetValue(c.value)), c.expected, 0.02);
+    EXPECT_EQ(W->ObjTree1->topLevelItemCount(), before + 1) << "the results tree shows it";
+    EXPECT_EQ(GetSolidMemoryCount(), 0);
+    EXPECT_EQ(Counter().substr(0, 2), "0/");
+    EXPECT_EQ(Counter().substr(Counter().find(':')), ":0");
+    W->PageControlRight->setCurrentWidget(W->tabResult);  // the results tree in the shot
+    Shoot(std::string("pick_") + c.name + ".png", W.get());
+  }
 }
 
 // What the first start shows: millimetres, the readout's decimals, the
@@ -468,14 +569,15 @@ TEST_F(MainWindowSession, AnOperatorsDayOnTheSamplePlate) {
   Shoot("day_02_measured.png", W.get());
 
   // A distance picked in the picture: "兩圓圓心距" with both bores picked
-  // by a right click; each pick is counted.
+  // by a right click; the first pick is counted, the second builds it.
   W->Button("spdCirCirL")->click();
   RightClickAt(TPoint2D(3.5f, 3.5f));
   EXPECT_EQ(GetSolidMemoryCount(), 1) << Counter();
   RightClickAt(TPoint2D(-10.0f, 5.5f + 2.25f));
-  EXPECT_EQ(GetSolidMemoryCount(), 2) << Counter();
+  EXPECT_EQ(GetSolidMemoryCount(), 0) << Counter();
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 4) << "centre distance picked in the picture";
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(3)->GetType(), siCIRCIRL);
   Shoot("day_03_picked_in_picture.png", W.get());
-  while (GetSolidMemoryCount() > 0 || GetInputPointCount() > 0) Act("actCancelInput")->trigger();
 
   // Constructions from features picked in the results tree (a right click
   // recalls the selected one): the centre distance of the two bores, the
@@ -491,14 +593,14 @@ TEST_F(MainWindowSession, AnOperatorsDayOnTheSamplePlate) {
   W->Button("spdCirCirL")->click();
   pickInTree(0);
   pickInTree(1);
-  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 4) << "centre distance";
-  TSolid* centres = W->SolidObjVcl1()->GetObj()->GetItem(3);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 5) << "centre distance";
+  TSolid* centres = W->SolidObjVcl1()->GetObj()->GetItem(4);
   EXPECT_EQ(centres->GetType(), siCIRCIRL);
   W->Button("spdLinCir1")->click();
   pickInTree(2);
   pickInTree(0);
-  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 5) << "line-circle distance";
-  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(4)->GetType(), siLINCIR1);
+  ASSERT_EQ(W->SolidObjVcl1()->GetItemNo(), 6) << "line-circle distance";
+  EXPECT_EQ(W->SolidObjVcl1()->GetObj()->GetItem(5)->GetType(), siLINCIR1);
   Shoot("day_04_constructions.png", W.get());
 
   // Save, clear, reopen: the same features.
