@@ -2,8 +2,9 @@
 # Builds everything (installing what it needs) and runs every test: the
 # include-structure check, the non-GUI tests once more in an AddressSanitizer
 # + UBSan build, the threaded tests in a ThreadSanitizer build, every fuzz
-# target over its seeds and saved fault inputs (clang), then the whole suite
-# (widget tests offscreen, OpenGL tests on a virtual X server).
+# target over its seeds and saved fault inputs (clang), the call-structure
+# check of the built objects, then the whole suite (widget tests offscreen,
+# OpenGL tests on a virtual X server).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
@@ -33,6 +34,8 @@ echo "== fuzz targets: seeds and saved fault inputs"
 "$top/scripts/fuzz.sh" "$top/build-fuzz" || fail=1
 
 "$top/scripts/setup.sh" "$top/build" || exit 1
+echo "== call structure"
+python3 "$top/scripts/check_calls.py" "$top" "$top/build" || fail=1
 echo "== all tests"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600 || fail=1
