@@ -16,6 +16,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_includes import find_cycles  # noqa: E402
+
 LIBRARY_DIR = re.compile(r'/CMakeFiles/meskora_([A-Za-z0-9_]+)\.dir/(.*)\.o$')
 
 
@@ -52,50 +55,6 @@ def symbols(path):
     return defined, needed
 
 
-def circles(graph):
-    """Strongly connected sets of more than one file (Tarjan, iterative)."""
-    index, low, on, stack, result = {}, {}, set(), [], []
-    counter = [0]
-    for root in graph:
-        if root in index:
-            continue
-        work = [(root, iter(sorted(graph[root])))]
-        index[root] = low[root] = counter[0]
-        counter[0] += 1
-        stack.append(root)
-        on.add(root)
-        while work:
-            v, it = work[-1]
-            advanced = False
-            for w in it:
-                if w not in index:
-                    index[w] = low[w] = counter[0]
-                    counter[0] += 1
-                    stack.append(w)
-                    on.add(w)
-                    work.append((w, iter(sorted(graph[w]))))
-                    advanced = True
-                    break
-                if w in on:
-                    low[v] = min(low[v], index[w])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[v])
-            if low[v] == index[v]:
-                comp = []
-                while True:
-                    w = stack.pop()
-                    on.discard(w)
-                    comp.append(w)
-                    if w == v:
-                        break
-                if len(comp) > 1:
-                    result.append(frozenset(comp))
-    return result
-
-
 def named_circles(repo):
     """The circles docs/ARCHITECTURE.md names, as sets of files."""
     with open(os.path.join(repo, 'docs', 'ARCHITECTURE.md'), encoding='utf-8') as f:
@@ -130,7 +89,7 @@ def check(repo, build):
                     graph[node].add(d)
     allowed = named_circles(repo)
     problems = []
-    for comp in circles(graph):
+    for comp in find_cycles(graph):
         files = frozenset(source for _, source in comp)
         if not any(files <= a for a in allowed):
             problems.append(sorted(files))
