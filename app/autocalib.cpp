@@ -308,11 +308,15 @@ int TAutoCalibration::CorrectGrid(bool circles) {
     held.Release(counted != 0);
   }
   if (!counted) {
+    const std::string reason = tabVcl->LastError();
     kept.Restore();
     // The picture shown again without the marks of the refused count.
     FContext.RestoreImage();
-    Refuse(circles ? "No grid of circles could be counted in this picture; the calibration is unchanged."
-                   : "No grid could be counted in this picture; the calibration is unchanged.");
+    std::string why = circles ? "No grid of circles could be counted in this picture; the calibration is unchanged."
+                              : "No grid could be counted in this picture; the calibration is unchanged.";
+    // The counting's own reason: what it found, or how to align the plate.
+    if (!reason.empty()) why += "\n" + reason;
+    Refuse(why);
     return 0;
   }
   return FContext.RestoreImage();

@@ -158,6 +158,8 @@ TEST_F(MapImgDocWidgets, GridCalibrationRefusesAPictureThatIsNoGridAndKeepsTheTa
     }
     EXPECT_EQ(messages, 1);
     EXPECT_NE(doc.Calibration().LastError().find("unchanged"), std::string::npos) << doc.Calibration().LastError();
+    // and the counting's own reason after it
+    EXPECT_NE(doc.Calibration().LastError().find('\n'), std::string::npos) << doc.Calibration().LastError();
     float after[4] = {};
     tab.TScrTo2D(10.0f, 20.0f, after[0], after[1]);
     tab.TScrTo2D(300.0f, 200.0f, after[2], after[3]);
