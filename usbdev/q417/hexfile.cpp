@@ -47,6 +47,8 @@ uint16_t ParseHexRecords(const std::vector<std::string>& records, TFirmwareImage
     }
     if (type != 0) continue;
     if (address + n > 0x10000) return kHexFailed;
+    // A data record without data writes nothing: no empty segment to send.
+    if (n == 0) continue;
     std::vector<TFirmwareSegment>& segs = fresh.Segments;
     if (!segs.empty() && segs.back().Address + segs.back().Length == address &&
         segs.back().Length + n <= kMaxSegmentLength) {

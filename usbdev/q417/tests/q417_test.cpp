@@ -363,6 +363,10 @@ TEST(Q417HexTest, GoodAndDamagedRecords) {
             1);
   // Record type 1 ends the table; the 0x10 record after it is not read.
   EXPECT_EQ(image.Segments.size(), 1u);
+  // Data records without data make no segment: nothing empty goes to the box.
+  ASSERT_EQ(q417::ParseHexRecords({":010020007768", ":00000100FF", ":010040005768", ":00000001FF"}, &image), 2);
+  ASSERT_EQ(image.Segments.size(), 2u);
+  for (const q417::TFirmwareSegment& seg : image.Segments) EXPECT_EQ(seg.Length, 1u);
 
   struct TCase {
     const char* Name;
