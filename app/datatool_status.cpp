@@ -64,23 +64,6 @@ class TClickFilter : public QObject {
   std::function<void()> FRun;
 };
 
-// Runs a function after every event of one type (the event goes on).
-class TEventHook : public QObject {
- public:
-  TEventHook(QObject* parent, QEvent::Type type, std::function<void()> run)
-      : QObject(parent), FType(type), FRun(std::move(run)) {}
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == FType) FRun();
-    return QObject::eventFilter(o, e);
-  }
-
- private:
-  QEvent::Type FType;
-  std::function<void()> FRun;
-};
-
 void OnClick(QWidget* w, QEvent::Type type, std::function<void()> run) {
   w->installEventFilter(new TClickFilter(w, type, std::move(run)));
 }
