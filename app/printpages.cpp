@@ -57,16 +57,6 @@ int ReportFirstFeature(int page, const TReportLayout& l) {
   return page == 0 ? 0 : page * (l.N - 12) - l.P;
 }
 
-namespace {
-
-// Where a UTF-8 character starts at or before i.
-std::size_t CharStart(const std::string& s, std::size_t i) {
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
-
-}  // namespace
-
 std::vector<std::string> WrapReportLine(const std::string& line, int width,
                                         const std::function<int(const std::string&)>& fits) {
   std::vector<std::string> out;
@@ -78,21 +68,24 @@ std::vector<std::string> WrapReportLine(const std::string& line, int width,
       out.push_back(lead + rest);
       break;
     }
-    // The longest head that fits, by characters.
-    std::size_t fit = 0;
-    for (std::size_t i = 1; i <= rest.size(); ++i) {
-      if (i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;
+    // The last blank that still fits, after a value where one does; the
+    // text is measured at its blanks only.
+    std::size_t cut = 0, afterValue = 0;
+    for (std::size_t i = rest.find(' '); i != std::string::npos && i > 0; i = rest.find(' ', i + 1)) {
       if (fits(lead + rest.substr(0, i)) > width) break;
-      fit = i;
+      cut = i;
+      if (std::isdigit(static_cast<unsigned char>(rest[i - 1]))) afterValue = i;
     }
-    if (fit == 0) fit = std::min(rest.size(), CharStart(rest, std::min<std::size_t>(rest.size(), 4)) + 1);
-    std::size_t cut = 0;
-    // After a value (a digit before the blank), else at any blank.
-    for (std::size_t i = fit; i > 0 && !cut; --i)
-      if (i < rest.size() && rest[i] == ' ' && std::isdigit(static_cast<unsigned char>(rest[i - 1]))) cut = i;
-    for (std::size_t i = fit; i > 0 && !cut; --i)
-      if (i < rest.size() && rest[i] == ' ') cut = i;
-    if (!cut) cut = CharStart(rest, fit) > 0 ? CharStart(rest, fit) : fit;
+    if (afterValue) cut = afterValue;
+    if (!cut) {
+      // No blank fits (a word wider than the line): as many characters as
+      // fit, at least one.
+      for (std::size_t i = 1; i <= rest.size(); ++i) {
+        if (i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;
+        if (cut && fits(lead + rest.substr(0, i)) > width) break;
+        cut = i;
+      }
+    }
     out.push_back(lead + rest.substr(0, cut));
     std::size_t next = cut;
     while (next < rest.size() && rest[next] == ' ') ++next;
@@ -178,6 +171,18 @@ bool TReportPrinter::Print(QPrinter* printer, int spc) {
   TPrinterCanvas out(printer);
   out.Title = "Meskora 2000";
   if (!out.BeginDoc()) return false;
+  // The list is wrapped once for all the pages printed.
+  if (!spc && out.Canvas()) {
+    FPrintLines = ListLines(*out.Canvas(), Layout(out), out.PageWidth());
+    FPrinting = true;
+  }
+  struct TDone {
+    TReportPrinter& p;
+    ~TDone() {
+      p.FPrinting = false;
+      p.FPrintLines.clear();
+    }
+  } done{*this};
   bool first = true;
   auto one = [&](int page) {
     if (!first) out.NewPage();
@@ -254,7 +259,9 @@ void TReportPrinter::PrintPage(TPrinterCanvas& printer, int page) {
     m += l.P;
   }
   // One run of printed lines: a long feature line continues on the next.
-  const std::vector<std::string> lines = ListLines(*canvas, l, printer.PageWidth());
+  std::vector<std::string> own;
+  if (!FPrinting) own = ListLines(*canvas, l, printer.PageWidth());
+  const std::vector<std::string>& lines = FPrinting ? FPrintLines : own;
   for (int k = ReportFirstFeature(page, l); m < l.N && k < int(lines.size()); ++k, ++m) {
     if (k < 0) continue;
     canvas->TextOut(X0, m * L, lines[size_t(k)]);

@@ -79,4 +79,7 @@ class TReportPrinter {
   double PictureAspect();
   TPrintSource& FSource;
   std::unique_ptr<QPrintDialog> FDialog;
+  // While Print runs: the list's lines, wrapped once for every page.
+  bool FPrinting = false;
+  std::vector<std::string> FPrintLines;
 };

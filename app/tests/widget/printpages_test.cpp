@@ -299,11 +299,15 @@ TEST(PrintLayout, LongFeatureLinesWrapWithinTheWidthAndLoseNothing) {
   };
   for (const auto& c : cases) {
     const std::vector<std::string> out = WrapReportLine(c.text, c.width, fits);
-    if (c.lines) EXPECT_EQ(out.size(), c.lines) << c.width;
+    if (c.lines) {
+      EXPECT_EQ(out.size(), c.lines) << c.width;
+    }
     std::string joined;
     for (size_t i = 0; i < out.size(); ++i) {
       EXPECT_LE(fits(out[i]), c.width) << out[i];
-      if (i > 0) EXPECT_EQ(out[i].rfind("    ", 0), 0u) << out[i];
+      if (i > 0) {
+        EXPECT_EQ(out[i].rfind("    ", 0), 0u) << out[i];
+      }
       joined += out[i];
     }
     EXPECT_EQ(squeeze(joined), squeeze(c.text)) << c.width;
