@@ -181,6 +181,32 @@ void Register(const std::string& work, Body ours, Body opencv) {
   }
 }
 
+// Loading a file our way and OpenCV's: the same file, written once by us.
+template <class Img, class Made>
+Body LoadOurs(std::string tag, Made (*make)(int, int)) {
+  return [tag, make](benchmark::State& st, int w, int h) {
+    const std::string name = TempFile(tag);
+    make(w, h).SaveToFile(name);
+    Img img;
+    for (auto _ : st)
+      if (!img.LoadFromFile(name)) st.SkipWithError("load failed");
+    std::filesystem::remove(name);
+  };
+}
+
+template <class Made>
+Body LoadCv(std::string tag, Made (*make)(int, int), int flags) {
+  return [tag, make, flags](benchmark::State& st, int w, int h) {
+    const std::string name = TempFile(tag);
+    make(w, h).SaveToFile(name);
+    for (auto _ : st) {
+      cv::Mat img = cv::imread(name, flags);
+      if (img.empty()) st.SkipWithError("load failed");
+    }
+    std::filesystem::remove(name);
+  };
+}
+
 void RegisterAll() {
   Register(
       "threshold_into",
@@ -360,25 +386,8 @@ void RegisterAll() {
           benchmark::DoNotOptimize(fitted);
         }
       });
-  Register(
-      "load_24bit_bmp",
-      [](benchmark::State& st, int w, int h) {
-        const std::string name = TempFile("ours24l.bmp");
-        ColourFrame(w, h).SaveToFile(name);
-        TBmp24 img;
-        for (auto _ : st)
-          if (!img.LoadFromFile(name)) st.SkipWithError("load failed");
-        std::filesystem::remove(name);
-      },
-      [](benchmark::State& st, int w, int h) {
-        const std::string name = TempFile("cv24l.bmp");
-        ColourFrame(w, h).SaveToFile(name);
-        for (auto _ : st) {
-          cv::Mat img = cv::imread(name, cv::IMREAD_COLOR);
-          if (img.empty()) st.SkipWithError("load failed");
-        }
-        std::filesystem::remove(name);
-      });
+  Register("load_24bit_bmp", LoadOurs<TBmp24>("ours24l.bmp", ColourFrame),
+           LoadCv("cv24l.bmp", ColourFrame, cv::IMREAD_COLOR));
   Register(
       "grey_to_24bit",
       [](benchmark::State& st, int w, int h) {
@@ -465,26 +474,9 @@ void RegisterAll() {
         }
         std::filesystem::remove(name);
       });
-  Register(
-      "load_grey_jpeg",
-      [](benchmark::State& st, int w, int h) {
-        const std::string name = TempFile("ours.jpg");
-        Frame(w, h).SaveToFile(name);
-        TImg img;
-        for (auto _ : st)
-          if (!img.LoadFromFile(name)) st.SkipWithError("load failed");
-        std::filesystem::remove(name);
-      },
-      [](benchmark::State& st, int w, int h) {
-        // The same file for both readers.
-        const std::string name = TempFile("cv.jpg");
-        Frame(w, h).SaveToFile(name);
-        for (auto _ : st) {
-          cv::Mat img = cv::imread(name, cv::IMREAD_GRAYSCALE);
-          if (img.empty()) st.SkipWithError("load failed");
-        }
-        std::filesystem::remove(name);
-      });
+  // The same file for both readers.
+  Register("load_grey_jpeg", LoadOurs<TImg>("ours.jpg", Frame),
+           LoadCv("cv.jpg", Frame, cv::IMREAD_GRAYSCALE));
   // Our save, the same in both rows: it always syncs and renames.
   const auto saveOurs24 = [](benchmark::State& st, int w, int h) {
     TBmp24 img = ColourFrame(w, h);
