@@ -484,11 +484,30 @@ int TBmpImg<T>::SaveRowsAsBmp(const std::string& fileName) {
   const int w = GetWidth(), h = GetHeight();
   T** rows = w > 0 && h > 0 ? Rows() : nullptr;
   if (!rows || !rows[0]) return 0;
+  const int bits = BitsPerPixel();
+  if (static_cast<int>(sizeof(T)) * 8 == bits) {
+    // The header, then the rows themselves bottom row first, each with its
+    // padding: written as they lie, without one more copy of the picture.
+    const std::vector<std::uint8_t> header = EncodeBmpHeader(w, h, bits, nullptr, 0, 0);
+    if (header.empty()) return 0;
+    const std::size_t pixelBytes = static_cast<std::size_t>(w) * sizeof(T);
+    const std::size_t pad = static_cast<std::size_t>(DibRowBytes(w, bits)) - pixelBytes;
+    static const std::uint8_t zeros[4] = {0, 0, 0, 0};
+    std::vector<TFilePiece> pieces;
+    pieces.reserve(1 + static_cast<std::size_t>(h) * (pad ? 2 : 1));
+    pieces.push_back({header.data(), header.size()});
+    for (int y = h - 1; y >= 0; --y) {
+      pieces.push_back({rows[y], pixelBytes});
+      if (pad) pieces.push_back({zeros, pad});
+    }
+    WriteFileReplacing(fileName, pieces.data(), pieces.size());
+    return 1;
+  }
   std::vector<const std::uint8_t*> top(static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y)
     top[static_cast<std::size_t>(y)] = reinterpret_cast<const std::uint8_t*>(rows[y]);
   const std::vector<std::uint8_t> bytes =
-      EncodeBmpRows(w, h, BitsPerPixel(), nullptr, 0, 0, top.data(), static_cast<int>(sizeof(T)));
+      EncodeBmpRows(w, h, bits, nullptr, 0, 0, top.data(), static_cast<int>(sizeof(T)));
   WriteFileReplacing(fileName, bytes.data(), bytes.size());
   return 1;
 }

@@ -18,6 +18,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/picture.h"
+#include "platform/win32/bmpfile.h"
 
 namespace {
 
@@ -148,6 +149,24 @@ TEST_F(TImgPicFiles, BitmapFilesRoundTripAtEveryWidth) {
       EXPECT_EQ(Pixels(g2), Pixels(grey)) << w << "x" << h;
       EXPECT_EQ(Pixels(c2), Pixels(colour)) << w << "x" << h;
     }
+  }
+}
+
+// Rows are written where they lie, each with its padding: a tall picture has
+// more pieces than one gathered write takes, and the file must still hold
+// every row once, in order, as the copying encoder lays them out.
+TEST_F(TImgPicFiles, TallPicturesAreWrittenWholeRowByRow) {
+  for (const int w : {3, 7, 640}) {
+    const TColour img = ColourPattern(w, 1500);
+    const std::string name = Path("tall" + std::to_string(w) + ".bmp");
+    ASSERT_EQ(const_cast<TColour&>(img).SaveToFile(name), 1);
+    std::vector<const std::uint8_t*> top;
+    for (int y = 0; y < img.GetHeight(); ++y)
+      top.push_back(reinterpret_cast<const std::uint8_t*>(const_cast<TColour&>(img).Rows()[y]));
+    const std::vector<std::uint8_t> want = EncodeBmpRows(w, 1500, 24, nullptr, 0, 0, top.data(), 3);
+    const std::string got = ReadAll(name);
+    ASSERT_EQ(got.size(), want.size()) << w;
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size()), 0) << w;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t lim
 }
 
 void WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const TFilePiece whole{data, size};
+  WriteFileReplacing(path, &whole, 1);
+}
+
+void WriteFileReplacing(const std::string& path, const TFilePiece* pieces, std::size_t count) {
   std::string temp = path + ".XXXXXX";
   TFd fd(::mkstemp(temp.data()));
   if (fd.Get() < 0)
@@ -81,12 +87,31 @@ void WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::
     ::unlink(temp.c_str());
     throw EWriteError(what + " " + Quoted(path) + ". " + std::strerror(err));
   };
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd.Get(), data + done, size - done);
+  // One writev per batch of pieces (Linux takes 1024 a call); a short write
+  // resumes inside its piece.
+  constexpr int kBatch = 1024;
+  std::size_t next = 0, offset = 0;  // first piece not fully written, bytes of it done
+  iovec iov[kBatch];
+  while (next < count) {
+    int used = 0;
+    for (std::size_t k = next; k < count && used < kBatch; ++k) {
+      const std::size_t skip = k == next ? offset : 0;
+      if (pieces[k].Size == skip) continue;
+      iov[used].iov_base = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[k].Data) + skip);
+      iov[used].iov_len = pieces[k].Size - skip;
+      ++used;
+    }
+    if (used == 0) break;
+    const ssize_t n = ::writev(fd.Get(), iov, used);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) fail("Cannot write file");
-    done += std::size_t(n);
+    std::size_t left = std::size_t(n);
+    while (next < count && left >= pieces[next].Size - offset) {
+      left -= pieces[next].Size - offset;
+      ++next;
+      offset = 0;
+    }
+    offset += left;
   }
   struct stat st {};
   const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());

@@ -14,3 +14,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t lim
 // removed, the target is untouched and EFCreateError (cannot create) or
 // EWriteError (write or rename failed) is thrown.
 void WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The same with the file's bytes given as pieces written in order, so a
+// caller can write a header and a picture's rows without copying them into
+// one buffer first.
+struct TFilePiece {
+  const void* Data;
+  std::size_t Size;
+};
+void WriteFileReplacing(const std::string& path, const TFilePiece* pieces, std::size_t count);

@@ -125,16 +125,16 @@ HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error
   return dib;
 }
 
-std::vector<std::uint8_t> EncodeBmpRows(int width, int rows, int bits, const RGBQUAD* colors,
-                                        std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter,
-                                        const std::uint8_t* const* top, int sourceBytes) {
+std::vector<std::uint8_t> EncodeBmpHeader(int width, int rows, int bits, const RGBQUAD* colors,
+                                          std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter,
+                                          std::size_t reserve) {
   std::vector<std::uint8_t> out;
-  if (width < 0 || rows < 0 || (bits != 8 && bits != 24) || (rows > 0 && !top)) return out;
+  if (width < 0 || rows < 0 || (bits != 8 && bits != 24)) return out;
   const std::size_t entries = bits == 8 ? 256 : 0;
   const std::size_t rowBytes = std::size_t(DibRowBytes(width, bits));
   const std::size_t offBits = kFileHeader + kInfoHeader + 4 * entries;
   const std::size_t total = offBits + rowBytes * std::size_t(rows);
-  out.reserve(total);
+  out.reserve(offBits + reserve);
   out.push_back('B');
   out.push_back('M');
   Put32(out, std::uint32_t(total));
@@ -155,6 +155,17 @@ std::vector<std::uint8_t> EncodeBmpRows(int width, int rows, int bits, const RGB
     const RGBQUAD q = colors ? colors[i] : RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
     out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
   }
+  return out;
+}
+
+std::vector<std::uint8_t> EncodeBmpRows(int width, int rows, int bits, const RGBQUAD* colors,
+                                        std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter,
+                                        const std::uint8_t* const* top, int sourceBytes) {
+  if (rows > 0 && !top) return {};
+  const std::size_t rowBytes = width < 0 ? 0 : std::size_t(DibRowBytes(width, bits));
+  std::vector<std::uint8_t> out = EncodeBmpHeader(width, rows, bits, colors, xPelsPerMeter,
+                                                  yPelsPerMeter, rowBytes * std::size_t(rows));
+  if (out.empty()) return out;
   const std::size_t pixelBytes = std::size_t(width) * std::size_t(bits / 8);
   const std::uint8_t zeros[4] = {0, 0, 0, 0};
   std::vector<std::uint8_t> row;

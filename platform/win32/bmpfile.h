@@ -37,6 +37,14 @@ HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size, std::string* error
 // The file bytes of a DIB; empty for a null bitmap.
 std::vector<std::uint8_t> EncodeBmp(HBITMAP dib);
 
+// The headers (and the colour table of 8 bits) that begin such a file of
+// the given size; the rows follow, bottom row first, each padded to
+// DibRowBytes. Room is reserved for 'reserve' more bytes. Empty for a
+// negative size or other bit counts.
+std::vector<std::uint8_t> EncodeBmpHeader(int width, int rows, int bits, const RGBQUAD* colors,
+                                          std::int32_t xPelsPerMeter, std::int32_t yPelsPerMeter,
+                                          std::size_t reserve = 0);
+
 // The same file bytes straight from a picture's rows (top[r] is row r from
 // the top, sourceBytes bytes per pixel: 1 for 8 bits, 3 or 4 for 24 bits),
 // without a DIB in between; colors (256 entries, 8 bits only) null for the
