@@ -11,7 +11,9 @@ int TSpcCode::CollectTests(TArrData<TSolid*>& features, int step, TMapArr<TTest>
   if (step < 1) return 1;  // a walk that never moves would not end
   for (long long k = GetObj(); k >= 0 && k < features.GetCount(); k += step) {
     TSolid* s = features.At(static_cast<int>(k));
-    if (s) out.Add(TTest(static_cast<float>(s->GetValue(GetMsg()))));
+    // A feature without that value (a failed fit has none) gives no sample.
+    if (s && GetMsg() >= 0 && GetMsg() < s->GetValueCount())
+      out.Add(TTest(static_cast<float>(s->GetValue(GetMsg()))));
   }
   return 1;
 }

@@ -69,6 +69,12 @@ TEST(SpcProgram, ObjectsFeedTheTestsOfTheirPosition) {
   EXPECT_EQ(prg.At(1).CollectTests(doc.Features, 3, list), 1);
   for (int i = 0; i < list.GetCount(); ++i) collected.push_back(list.At(i).Value);
   EXPECT_EQ(collected, (std::vector<float>{201, 501}));
+  // Code C's value 3 exists only on object 2: object 5 gives no sample
+  // rather than a zero.
+  list.Clear();
+  EXPECT_EQ(prg.At(2).CollectTests(doc.Features, 3, list), 1);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.At(0).Value, 203);
 
   prg.ClearTests();
   EXPECT_EQ(prg.SpcObj.Tests.At(0).GetCount(), 0);
