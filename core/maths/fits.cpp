@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MESKORA_FITS_AVX2 1
+#include <immintrin.h>
+#endif
 
 // Each fit takes one pass over the points for its power sums, shifted to the
 // first point (so far-off parts keep their digits) and scaled afterwards by
@@ -199,6 +203,102 @@ TCircleSums SumCircle(const TPoint3D* p, int n, double x0, double y0) {
 
 // ---- orthogonal refinement ---------------------------------------------
 
+// The passes of the refinement take a square root and a division per point,
+// and the divider is what they wait for. They run four points a turn: as
+// one AVX2 register where the processor has it (its divider takes four
+// doubles at the price of two), else as two SSE2 pairs. Both keep four
+// lanes and add them up in the same order, with the same operations (no
+// fused multiply-add), so a fit gives the same bits on either.
+typedef double v4d __attribute__((vector_size(32)));
+
+struct TQuad {
+  v2d lo, hi;
+};
+inline TQuad operator+(const TQuad& a, const TQuad& b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline TQuad operator-(const TQuad& a, const TQuad& b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline TQuad operator*(const TQuad& a, const TQuad& b) { return {a.lo * b.lo, a.hi * b.hi}; }
+inline TQuad operator/(double a, const TQuad& b) { return {a / b.lo, a / b.hi}; }
+inline TQuad operator+(const TQuad& a, double b) { return {a.lo + b, a.hi + b}; }
+inline TQuad& operator+=(TQuad& a, const TQuad& b) { return a = a + b; }
+inline TQuad Sqrt(const TQuad& a) { return {Sqrt(a.lo), Sqrt(a.hi)}; }
+inline TQuad Abs(const TQuad& a) { return {Abs(a.lo), Abs(a.hi)}; }
+inline double Sum4(const TQuad& a) { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
+inline double Sum4(double a) { return a; }
+
+template <class T>
+inline T Splat4(double v);
+template <>
+inline double Splat4<double>(double v) {
+  return v;
+}
+template <>
+inline TQuad Splat4<TQuad>(double v) {
+  return {Splat(v), Splat(v)};
+}
+
+// The loops over coordinates are unrolled whatever the register type: a
+// loop left in place keeps its sums in memory.
+#define MESKORA_UNROLL _Pragma("GCC unroll 4")
+
+// The coordinates of point i, or of the four points from i. Four points
+// are three loads of four floats, dealt out to x, y and z by shuffles.
+inline void Load4(const TPoint3D* p, int i, double (&x)[3]) {
+  for (int k = 0; k < 3; ++k) x[k] = (&p[i].x)[k];
+}
+#if defined(__SSE2__)
+static_assert(sizeof(TPoint3D) == 3 * sizeof(float), "points must be packed");
+// a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3 into x0..x3, y0..y3, z0..z3.
+inline void Deal4(const TPoint3D* p, int i, __m128 (&x)[3]) {
+  const float* f = &p[i].x;
+  const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+  const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3
+  const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
+  x[0] = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(2, 0, 3, 0));
+  x[1] = _mm_shuffle_ps(ab, bc, _MM_SHUFFLE(3, 1, 2, 0));
+  x[2] = _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 1));
+}
+inline void Load4(const TPoint3D* p, int i, TQuad (&x)[3]) {
+  __m128 f[3];
+  Deal4(p, i, f);
+  MESKORA_UNROLL
+  for (int k = 0; k < 3; ++k)
+    x[k] = {v2d(_mm_cvtps_pd(f[k])), v2d(_mm_cvtps_pd(_mm_movehl_ps(f[k], f[k])))};
+}
+#else
+inline void Load4(const TPoint3D* p, int i, TQuad (&x)[3]) {
+  MESKORA_UNROLL
+  for (int k = 0; k < 3; ++k) x[k] = {Coord<v2d>(p, i, k), Coord<v2d>(p, i + 2, k)};
+}
+#endif
+
+#if defined(MESKORA_FITS_AVX2)
+// The four-double helpers are only ever inlined into the AVX2 passes below:
+// no four-double value crosses a call, whatever GCC warns of their ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define AVX2_FN __attribute__((target("avx2")))
+AVX2_FN inline v4d Sqrt(const v4d& a) { return v4d(_mm256_sqrt_pd(__m256d(a))); }
+AVX2_FN inline v4d Abs(const v4d& a) { return v4d(_mm256_max_pd(__m256d(a), __m256d(-a))); }
+AVX2_FN inline double Sum4(const v4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+template <>
+AVX2_FN inline v4d Splat4<v4d>(double v) {
+  return v4d{v, v, v, v};
+}
+AVX2_FN inline void Load4(const TPoint3D* p, int i, v4d (&x)[3]) {
+  __m128 f[3];
+  Deal4(p, i, f);
+  MESKORA_UNROLL
+  for (int k = 0; k < 3; ++k) x[k] = v4d(_mm256_cvtps_pd(f[k]));
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 // One Gauss-Newton pass at the parameters c (centre, then radius, in scaled
 // units): the sum of squared orthogonal distances, the sum of their sizes,
 // and the normal equations J'J d = -J'r of the step. With J = (-e, -1) per
@@ -212,33 +312,47 @@ struct TPass {
 };
 
 // Per point: the distance from the centre in N - 1 dimensions, and the sums
-// of a pass (Full) or only the squared distances (Ssd).
+// of a pass (Full) or only the squared distances (Ssd). They run in the
+// points' units (the centre and radius given scaled back): with the scale a
+// power of two every value is the scaled one times an exact power of two,
+// and it saves a product a coordinate. The gradient's centre rows take
+// sum e r = sum d - R sum e (e rho = d): the rounding that adds is far under
+// the step's own.
 template <int D>
 struct TShapePass {
   template <class T>
   struct Full {
-    T ssd{}, absr{}, se[D]{}, see[D][D]{}, ser[D]{}, sr{};
-    void Add(const TPoint3D* p, int i, T inv, const T* o, const T* c) {
-      T d[D], q{};
-      for (int k = 0; k < D; ++k) d[k] = (Coord<T>(p, i, k) - o[k]) * inv - c[k], q += d[k] * d[k];
+    T ssd{}, absr{}, sd[D]{}, se[D]{}, see[D][D]{}, sr{};
+    void Add(const TPoint3D* p, int i, const T* o, const T* c) {
+      T x[3], d[D];
+      Load4(p, i, x);
+      MESKORA_UNROLL
+      for (int k = 0; k < D; ++k) d[k] = (x[k] - o[k]) - c[k];
+      T q = d[0] * d[0];
+      MESKORA_UNROLL
+      for (int k = 1; k < D; ++k) q += d[k] * d[k];
       const T rho = Sqrt(q), w = 1 / (rho + 1e-300), r = rho - c[D];
       ssd += r * r, absr += Abs(r), sr += r;
-      for (int k = 0; k < D; ++k) {
-        const T e = d[k] * w;
-        se[k] += e, ser[k] += e * r;
-        for (int l = k; l < D; ++l) see[k][l] += e * d[l] * w;
-      }
+      T e[D];
+      MESKORA_UNROLL
+      for (int k = 0; k < D; ++k) e[k] = d[k] * w, sd[k] += d[k], se[k] += e[k];
+      MESKORA_UNROLL
+      for (int k = 0; k < D; ++k)
+        MESKORA_UNROLL
+        for (int l = k; l < D; ++l) see[k][l] += e[k] * e[l];
     }
   };
   template <class T>
   struct Ssd {
     T ssd{};
-    void Add(const TPoint3D* p, int i, T inv, const T* o, const T* c) {
-      T q{};
-      for (int k = 0; k < D; ++k) {
-        const T d = (Coord<T>(p, i, k) - o[k]) * inv - c[k];
-        q += d * d;
-      }
+    void Add(const TPoint3D* p, int i, const T* o, const T* c) {
+      T x[3], d[D];
+      Load4(p, i, x);
+      MESKORA_UNROLL
+      for (int k = 0; k < D; ++k) d[k] = (x[k] - o[k]) - c[k];
+      T q = d[0] * d[0];
+      MESKORA_UNROLL
+      for (int k = 1; k < D; ++k) q += d[k] * d[k];
       const T r = Sqrt(q) - c[D];
       ssd += r * r;
     }
@@ -251,43 +365,107 @@ struct TShapeModel {
   const TPoint3D* p;
   int n;
   double o[D];
-  double inv;
+  double s;  // scale: the points' units per unit of the parameters
 
-  // Runs the pass Acc over the points: two a turn as v2d, a last odd one as
-  // double, into the two accumulators given.
-  template <template <class> class Acc>
-  void Sweep(const double* c, Acc<v2d>& w, Acc<double>& t) const {
-    v2d ov[D], cv[N];
-    for (int k = 0; k < D; ++k) ov[k] = Splat(o[k]);
-    for (int k = 0; k < N; ++k) cv[k] = Splat(c[k]);
-    int i = 0;
-    for (; i + 1 < n; i += 2) w.Add(p, i, Splat(inv), ov, cv);
-    if (i < n) t.Add(p, i, inv, o, c);
+  // The fit's result at the parameters c, as the caller gets it.
+  void Output(const double* c, float* out) const {
+    for (int k = 0; k < D; ++k) out[k] = float(o[k] + c[k] * s);
+    out[D] = float(c[D] * s);
+  }
+  bool SameOutput(const double* a, const double* b) const {
+    float x[N], y[N];
+    Output(a, x), Output(b, y);
+    for (int k = 0; k < N; ++k)
+      if (x[k] != y[k]) return false;
+    return true;
   }
 
-  TPass<N> Full(const double* c) const {
-    typename TShapePass<D>::template Full<v2d> w;
+  // Runs the pass Acc over the points: four a turn as T, the last few as
+  // double, at the parameters c in the points' units.
+  template <template <class> class Acc, class T>
+  void Sweep(const double* c, Acc<T>& w, Acc<double>& t) const {
+    T ov[D], cv[N];
+    MESKORA_UNROLL
+    for (int k = 0; k < D; ++k) ov[k] = Splat4<T>(o[k]);
+    MESKORA_UNROLL
+    for (int k = 0; k < N; ++k) cv[k] = Splat4<T>(c[k]);
+    int i = 0;
+    for (; i + 3 < n; i += 4) w.Add(p, i, ov, cv);
+    for (; i < n; ++i) t.Add(p, i, o, c);
+  }
+
+  template <class T>
+  TPass<N> FullAs(const double* c) const {
+    typename TShapePass<D>::template Full<T> w;
     typename TShapePass<D>::template Full<double> t;
-    Sweep<TShapePass<D>::template Full>(c, w, t);
+    double cu[N];
+    for (int k = 0; k < N; ++k) cu[k] = c[k] * s;
+    Sweep<TShapePass<D>::template Full>(cu, w, t);
+    const double i1 = 1 / s;
     TPass<N> q;
-    q.ssd = Lanes(w.ssd) + t.ssd, q.absr = Lanes(w.absr) + t.absr;
+    q.ssd = (Sum4(w.ssd) + t.ssd) * i1 * i1, q.absr = (Sum4(w.absr) + t.absr) * i1;
     for (int k = 0; k < D; ++k) {
-      for (int l = k; l < D; ++l) q.JJ[k][l] = q.JJ[l][k] = Lanes(w.see[k][l]) + t.see[k][l];
-      q.JJ[k][D] = q.JJ[D][k] = Lanes(w.se[k]) + t.se[k];
-      q.Jr[k] = Lanes(w.ser[k]) + t.ser[k];
+      for (int l = k; l < D; ++l) q.JJ[k][l] = q.JJ[l][k] = Sum4(w.see[k][l]) + t.see[k][l];
+      const double se = Sum4(w.se[k]) + t.se[k];
+      q.JJ[k][D] = q.JJ[D][k] = se;
+      q.Jr[k] = (Sum4(w.sd[k]) + t.sd[k] - cu[D] * se) * i1;
     }
     q.JJ[D][D] = double(n);
-    q.Jr[D] = Lanes(w.sr) + t.sr;
+    q.Jr[D] = (Sum4(w.sr) + t.sr) * i1;
     return q;
   }
 
-  double Ssd(const double* c) const {
-    typename TShapePass<D>::template Ssd<v2d> w;
+  template <class T>
+  double SsdAs(const double* c) const {
+    typename TShapePass<D>::template Ssd<T> w;
     typename TShapePass<D>::template Ssd<double> t;
-    Sweep<TShapePass<D>::template Ssd>(c, w, t);
-    return Lanes(w.ssd) + t.ssd;
+    double cu[N];
+    for (int k = 0; k < N; ++k) cu[k] = c[k] * s;
+    Sweep<TShapePass<D>::template Ssd>(cu, w, t);
+    const double i1 = 1 / s;
+    return (Sum4(w.ssd) + t.ssd) * i1 * i1;
   }
+
+  TPass<N> Full(const double* c) const;
+  double Ssd(const double* c) const;
 };
+
+// The passes built for each register width; flatten puts every helper
+// inline, so the AVX2 ones see AVX2 throughout.
+template <int D>
+__attribute__((flatten)) TPass<D + 1> FullQuad(const TShapeModel<D>& m, const double* c) {
+  return m.template FullAs<TQuad>(c);
+}
+template <int D>
+__attribute__((flatten)) double SsdQuad(const TShapeModel<D>& m, const double* c) {
+  return m.template SsdAs<TQuad>(c);
+}
+#if defined(MESKORA_FITS_AVX2)
+template <int D>
+AVX2_FN __attribute__((flatten)) TPass<D + 1> FullAvx2(const TShapeModel<D>& m, const double* c) {
+  return m.template FullAs<v4d>(c);
+}
+template <int D>
+AVX2_FN __attribute__((flatten)) double SsdAvx2(const TShapeModel<D>& m, const double* c) {
+  return m.template SsdAs<v4d>(c);
+}
+#endif
+
+template <int D>
+TPass<TShapeModel<D>::N> TShapeModel<D>::Full(const double* c) const {
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return FullAvx2(*this, c);
+#endif
+  return FullQuad(*this, c);
+}
+
+template <int D>
+double TShapeModel<D>::Ssd(const double* c) const {
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return SsdAvx2(*this, c);
+#endif
+  return SsdQuad(*this, c);
+}
 
 using TCircleModel = TShapeModel<2>;
 using TSphereModel = TShapeModel<3>;
@@ -335,7 +513,8 @@ TPass<Model::N> Refine(const Model& m, double* c) {
     const double R = c[N - 1];
     const double rest = step * (q.absr / R * spread + step / R);
     if (rest <= kStepStop) {
-      if (NoWorse(m.Ssd(t), q.ssd))
+      // A last step that leaves the result as it is needs no check.
+      if (!m.SameOutput(c, t) && NoWorse(m.Ssd(t), q.ssd))
         for (int j = 0; j < N; ++j) c[j] = t[j];
       break;
     }
@@ -460,12 +639,12 @@ int FitCircleLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   if (!CircleClosedForm(p, n, st)) return 0;
   const double s = st.s;
   double* c = st.c;
-  const TCircleModel model{p, n, {st.x0, st.y0}, 1 / s};
+  const TCircleModel model{p, n, {st.x0, st.y0}, s};
   const TPass<3> q = Refine(model, c);
   if (!(std::sqrt(std::max(InverseDiagonal(q.JJ, 2), 0.0)) <= kMaxRadiusGain)) return 0;
-  cx = float(st.x0 + c[0] * s);
-  cy = float(st.y0 + c[1] * s);
-  r = float(c[2] * s);
+  float out[3];
+  model.Output(c, out);
+  cx = out[0], cy = out[1], r = out[2];
   return 1;
 }
 
@@ -522,13 +701,12 @@ int FitSphereLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   if (!SphereClosedForm(p, n, st)) return 0;
   const double s = st.s;
   double* c = st.c;
-  const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, 1 / s};
+  const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, s};
   const TPass<4> q = Refine(model, c);
   if (!(std::sqrt(std::max(InverseDiagonal(q.JJ, 3), 0.0)) <= kMaxRadiusGain)) return 0;
-  cx = float(st.o[0] + c[0] * s);
-  cy = float(st.o[1] + c[1] * s);
-  cz = float(st.o[2] + c[2] * s);
-  r = float(c[3] * s);
+  float out[4];
+  model.Output(c, out);
+  cx = out[0], cy = out[1], cz = out[2], r = out[3];
   return 1;
 }
 
