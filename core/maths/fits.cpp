@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,8 +26,19 @@
 
 namespace {
 
-// Power of two at or above the largest extent: scaling by it is exact.
+// Power of two above the largest extent (the next one up from the extent's
+// own): scaling by it is exact. Read off the exponent bits for a normal
+// extent below the largest binade, which is every one a fit meets.
 double ScaleOf(double extent) {
+  uint64_t bits;
+  std::memcpy(&bits, &extent, sizeof bits);
+  const uint64_t exponent = bits >> 52;  // sign bit clear: positive
+  if (exponent - 1 < 0x7fd) {
+    bits = (exponent + 1) << 52;
+    double s;
+    std::memcpy(&s, &bits, sizeof s);
+    return s;
+  }
   int e = 0;
   std::frexp(extent, &e);
   return std::ldexp(1.0, e);
@@ -65,6 +78,112 @@ bool SolveNormalEquations(double (&A)[N][N], double (&b)[N], double (&x)[N]) {
   }
   return true;
 }
+
+// A symmetric positive definite system, as the normal equations of every
+// fit but the plane's are (sums of products of a point's terms), solved by
+// its LDL' factors: no pivoting, about half the work of elimination, which
+// counts for the small contours. A pivot not above a small fraction of the
+// matrix's largest entry counts as singular, as in elimination.
+template <int N>
+struct TSpd {
+  double L[N][N];  // unit lower triangle, below the diagonal
+  double invD[N];
+  bool ok = false;
+
+  explicit TSpd(const double (&A)[N][N]) {
+    double scale = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) scale = std::max(scale, std::fabs(A[i][j]));
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    const double tiny = scale * 1e-12;
+    double W[N][N];  // L times D, below the diagonal
+    for (int j = 0; j < N; ++j) {
+      double dj = A[j][j];
+      for (int k = 0; k < j; ++k) dj -= W[j][k] * L[j][k];
+      if (!(dj > tiny)) return;
+      invD[j] = 1 / dj;
+      for (int i = j + 1; i < N; ++i) {
+        double v = A[i][j];
+        for (int k = 0; k < j; ++k) v -= W[i][k] * L[j][k];
+        W[i][j] = v, L[i][j] = v * invD[j];
+      }
+    }
+    ok = true;
+  }
+
+  // x = A^-1 b; false when the factors are not there or x is not finite.
+  bool Solve(const double (&b)[N], double (&x)[N]) const {
+    if (!ok) return false;
+    double y[N];
+    for (int i = 0; i < N; ++i) {
+      double v = b[i];
+      for (int k = 0; k < i; ++k) v -= L[i][k] * y[k];
+      y[i] = v;
+    }
+    for (int i = N - 1; i >= 0; --i) {
+      double v = y[i] * invD[i];
+      for (int k = i + 1; k < N; ++k) v -= L[k][i] * x[k];
+      x[i] = v;
+      if (!std::isfinite(v)) return false;
+    }
+    return true;
+  }
+
+  // Entry (k, k) of A^-1: column k of L^-1, squared and weighed by 1/D.
+  // Infinity when the factors are not there.
+  double InverseDiagonal(int k) const {
+    if (!ok) return HUGE_VAL;
+    double m[N], sum = invD[k];
+    m[k] = 1;
+    for (int j = k + 1; j < N; ++j) {
+      double v = 0;
+      for (int i = k; i < j; ++i) v -= L[j][i] * m[i];
+      m[j] = v, sum += v * v * invD[j];
+    }
+    return sum;
+  }
+};
+
+// 3x3 (the circle's): the pivots of LDL' are the ratios of the leading
+// minors, a00, M2 / a00 and det / M2, so the same singular test needs no
+// division, and the solution is the cofactors' over the determinant: one
+// division where the factors chain three, which is most of a small fit's
+// fixed time.
+template <>
+struct TSpd<3> {
+  double C[3][3];  // cofactors (symmetric)
+  double invDet = 0;
+  bool ok = false;
+
+  explicit TSpd(const double (&A)[3][3]) {
+    double scale = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) scale = std::max(scale, std::fabs(A[i][j]));
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    const double tiny = scale * 1e-12;
+    C[0][0] = A[1][1] * A[2][2] - A[1][2] * A[2][1];
+    C[0][1] = C[1][0] = A[1][2] * A[2][0] - A[1][0] * A[2][2];
+    C[0][2] = C[2][0] = A[1][0] * A[2][1] - A[1][1] * A[2][0];
+    C[1][1] = A[0][0] * A[2][2] - A[0][2] * A[2][0];
+    C[1][2] = C[2][1] = A[0][1] * A[2][0] - A[0][0] * A[2][1];
+    C[2][2] = A[0][0] * A[1][1] - A[0][1] * A[1][0];  // the leading 2x2 minor
+    const double det = A[0][0] * C[0][0] + A[0][1] * C[1][0] + A[0][2] * C[2][0];
+    if (!(A[0][0] > tiny && C[2][2] > tiny * A[0][0] && det > tiny * C[2][2])) return;
+    invDet = 1 / det;
+    ok = true;
+  }
+
+  bool Solve(const double (&b)[3], double (&x)[3]) const {
+    if (!ok) return false;
+    for (int i = 0; i < 3; ++i) {
+      x[i] = (C[i][0] * b[0] + C[i][1] * b[1] + C[i][2] * b[2]) * invDet;
+      if (!std::isfinite(x[i])) return false;
+    }
+    return true;
+  }
+
+  double InverseDiagonal(int k) const { return ok ? C[k][k] * invDet : HUGE_VAL; }
+};
 
 // Eigen-decomposition of a symmetric 3x3 matrix by cyclic Jacobi rotations.
 // On return a's diagonal holds the eigenvalues and v's columns the vectors.
@@ -470,18 +589,6 @@ double TShapeModel<D>::Ssd(const double* c) const {
 using TCircleModel = TShapeModel<2>;
 using TSphereModel = TShapeModel<3>;
 
-// Entry (k, k) of the inverse of the symmetric matrix M, or infinity when M
-// cannot be inverted.
-template <int N>
-double InverseDiagonal(const double (&M)[N][N], int k) {
-  double A[N][N], e[N] = {}, x[N];
-  for (int i = 0; i < N; ++i)
-    for (int j = 0; j < N; ++j) A[i][j] = M[i][j];
-  e[k] = 1;
-  if (!SolveNormalEquations(A, e, x)) return HUGE_VAL;
-  return x[k];
-}
-
 // Whether a step's sum of squared distances is no worse than the last one's:
 // lower, or equal within its rounding. Near the minimum of a short arc the
 // last steps change the sum by less than its rounding, and they are still
@@ -492,24 +599,30 @@ inline bool NoWorse(double next, double cur) { return next <= cur + cur * 1e-13;
 // lowers the sum of squared orthogonal distances. A step whose remaining
 // error (the step times the residuals' share of the curvature, amplified by
 // the equations' conditioning, plus the step's own square) is below the stop
-// is checked by the distances alone, without another full pass. Returns the
-// last full pass: its J'J gives the radius's sensitivity.
+// is checked by the distances alone, without another full pass. Gives the
+// last full pass and the factors of its J'J: they give the radius's
+// sensitivity.
+template <int N>
+struct TRefined {
+  TPass<N> q;
+  TSpd<N> f;
+};
+
 template <class Model>
-TPass<Model::N> Refine(const Model& m, double* c) {
+TRefined<Model::N> Refine(const Model& m, double* c) {
   constexpr int N = Model::N;
-  TPass<N> q = m.Full(c);
+  const TPass<N> first = m.Full(c);
+  TRefined<N> out{first, TSpd<N>(first.JJ)};
+  TPass<N>& q = out.q;
   for (int it = 0; it < kMaxIterations; ++it) {
-    double JJ[N][N], Jr[N], d[N];
-    for (int j = 0; j < N; ++j) {
-      Jr[j] = q.Jr[j];
-      for (int l = 0; l < N; ++l) JJ[j][l] = q.JJ[j][l];
-    }
-    if (!SolveNormalEquations(JJ, Jr, d)) break;
+    const TSpd<N>& f = out.f;
+    double d[N];
+    if (!f.Solve(q.Jr, d)) break;
     double step = 0, t[N];
     for (int j = 0; j < N; ++j) step = std::max(step, std::fabs(d[j])), t[j] = c[j] + d[j];
     if (step <= kStepStop || !(t[N - 1] > 0)) break;
     double spread = 0;
-    for (int j = 0; j < N; ++j) spread = std::max(spread, InverseDiagonal(q.JJ, j));
+    for (int j = 0; j < N; ++j) spread = std::max(spread, f.InverseDiagonal(j));
     const double R = c[N - 1];
     const double rest = step * (q.absr / R * spread + step / R);
     if (rest <= kStepStop) {
@@ -522,8 +635,16 @@ TPass<Model::N> Refine(const Model& m, double* c) {
     if (!NoWorse(next.ssd, q.ssd)) break;
     for (int j = 0; j < N; ++j) c[j] = t[j];
     q = next;
+    out.f = TSpd<N>(q.JJ);
   }
-  return q;
+  return out;
+}
+
+// Whether the refined radius moves by no more than kMaxRadiusGain times as
+// much as the points do.
+template <int N>
+bool RadiusTrusted(const TRefined<N>& r) {
+  return std::sqrt(std::max(r.f.InverseDiagonal(N - 1), 0.0)) <= kMaxRadiusGain;
 }
 
 // ---- sphere ------------------------------------------------------------
@@ -613,10 +734,10 @@ bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
   // x^2 + y^2 + D x + E y + F = 0 in the scaled coordinates.
   const double Suu = m.Suu * i2, Suv = m.Suv * i2, Svv = m.Svv * i2;
   const double Su = m.Su * i1, Sv = m.Sv * i1;
-  double A[3][3] = {{Suu, Suv, Su}, {Suv, Svv, Sv}, {Su, Sv, double(n)}};
-  double B[3] = {-m.Suz * i3, -m.Svz * i3, -(Suu + Svv)};
+  const double A[3][3] = {{Suu, Suv, Su}, {Suv, Svv, Sv}, {Su, Sv, double(n)}};
+  const double B[3] = {-m.Suz * i3, -m.Svz * i3, -(Suu + Svv)};
   double X[3];
-  if (!SolveNormalEquations(A, B, X)) return false;
+  if (!TSpd<3>(A).Solve(B, X)) return false;
   const double rr = X[0] * X[0] * 0.25 + X[1] * X[1] * 0.25 - X[2];
   if (!(rr >= 0)) return false;
   out = {x0, y0, s, {-X[0] * 0.5, -X[1] * 0.5, std::sqrt(rr)}};
@@ -640,8 +761,7 @@ int FitCircleLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   const double s = st.s;
   double* c = st.c;
   const TCircleModel model{p, n, {st.x0, st.y0}, s};
-  const TPass<3> q = Refine(model, c);
-  if (!(std::sqrt(std::max(InverseDiagonal(q.JJ, 2), 0.0)) <= kMaxRadiusGain)) return 0;
+  if (!RadiusTrusted(Refine(model, c))) return 0;
   float out[3];
   model.Output(c, out);
   cx = out[0], cy = out[1], r = out[2];
@@ -673,11 +793,11 @@ bool SphereClosedForm(const TPoint3D* p, int n, TSphereStart& out) {
   const double Suu = m.Suu * i2, Suv = m.Suv * i2, Svv = m.Svv * i2;
   const double Suw = m.Suw * i2, Svw = m.Svw * i2, Sww = m.Sww * i2;
   const double Su = m.Su * i1, Sv = m.Sv * i1, Sw = m.Sw * i1;
-  double A[4][4] = {{Suu, Suv, Suw, Su}, {Suv, Svv, Svw, Sv}, {Suw, Svw, Sww, Sw},
-                    {Su, Sv, Sw, double(n)}};
-  double B[4] = {-m.Suz * i3, -m.Svz * i3, -m.Swz * i3, -(Suu + Svv + Sww)};
+  const double A[4][4] = {{Suu, Suv, Suw, Su}, {Suv, Svv, Svw, Sv}, {Suw, Svw, Sww, Sw},
+                          {Su, Sv, Sw, double(n)}};
+  const double B[4] = {-m.Suz * i3, -m.Svz * i3, -m.Swz * i3, -(Suu + Svv + Sww)};
   double X[4];
-  if (!SolveNormalEquations(A, B, X)) return false;
+  if (!TSpd<4>(A).Solve(B, X)) return false;
   const double rr = (X[0] * X[0] + X[1] * X[1] + X[2] * X[2]) * 0.25 - X[3];
   if (!(rr >= 0)) return false;
   out = {{o[0], o[1], o[2]}, s, {-X[0] * 0.5, -X[1] * 0.5, -X[2] * 0.5, std::sqrt(rr)}};
@@ -702,8 +822,7 @@ int FitSphereLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   const double s = st.s;
   double* c = st.c;
   const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, s};
-  const TPass<4> q = Refine(model, c);
-  if (!(std::sqrt(std::max(InverseDiagonal(q.JJ, 3), 0.0)) <= kMaxRadiusGain)) return 0;
+  if (!RadiusTrusted(Refine(model, c))) return 0;
   float out[4];
   model.Output(c, out);
   cx = out[0], cy = out[1], cz = out[2], r = out[3];
