@@ -236,7 +236,7 @@ constexpr double kMaxRadiusGain = 1e5;
 // Float resolution of the largest coordinate, in units of the scale.
 double InputResolution(double maxAbs, double s) { return maxAbs * FLT_EPSILON / s; }
 
-// ---- circle ------------------------------------------------------------
+// ---- lanes -------------------------------------------------------------
 
 // Two doubles a register: the sums over points run two points a lane, so
 // the chains of additions stay in registers and in step, without letting the
@@ -283,51 +283,14 @@ void SumPoints(const TPoint3D* p, int n, Acc<v2d>& pairs, Acc<double>& last, Arg
   if (i < n) last.Add(p, i, args...);
 }
 
-// ---- circle ------------------------------------------------------------
+// ---- four lanes --------------------------------------------------------
 
-struct TCircleSums {
-  double Su = 0, Sv = 0, Suu = 0, Suv = 0, Svv = 0, Suz = 0, Svz = 0;
-  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-};
-
-// Sums of u, v, u^2, uv, v^2 and (u, v) z with z = u^2 + v^2, in u = x - x0,
-// v = y - y0, and the box of the points.
-template <class T>
-struct TCircleAcc {
-  T su{}, sv{}, suu{}, suv{}, svv{}, suz{}, svz{};
-  T xmin, xmax, ymin, ymax;
-  TCircleAcc(double x, double y) : xmin(T{} + x), xmax(T{} + x), ymin(T{} + y), ymax(T{} + y) {}
-  void Add(const TPoint3D* p, int i, T x0, T y0) {
-    const T x = Coord<T>(p, i, 0), y = Coord<T>(p, i, 1);
-    xmin = Min(xmin, x), xmax = Max(xmax, x), ymin = Min(ymin, y), ymax = Max(ymax, y);
-    const T u = x - x0, v = y - y0, uu = u * u, vv = v * v, z = uu + vv;
-    su += u, sv += v, suu += uu, suv += u * v, svv += vv, suz += u * z, svz += v * z;
-  }
-};
-
-TCircleSums SumCircle(const TPoint3D* p, int n, double x0, double y0) {
-  TCircleAcc<v2d> w(x0, y0);
-  TCircleAcc<double> t(x0, y0);
-  SumPoints(p, n, w, t, x0, y0);
-  TCircleSums m;
-  m.Su = Lanes(w.su) + t.su, m.Sv = Lanes(w.sv) + t.sv;
-  m.Suu = Lanes(w.suu) + t.suu, m.Suv = Lanes(w.suv) + t.suv, m.Svv = Lanes(w.svv) + t.svv;
-  m.Suz = Lanes(w.suz) + t.suz, m.Svz = Lanes(w.svz) + t.svz;
-  m.xmin = std::min({w.xmin[0], w.xmin[1], t.xmin});
-  m.xmax = std::max({w.xmax[0], w.xmax[1], t.xmax});
-  m.ymin = std::min({w.ymin[0], w.ymin[1], t.ymin});
-  m.ymax = std::max({w.ymax[0], w.ymax[1], t.ymax});
-  return m;
-}
-
-// ---- orthogonal refinement ---------------------------------------------
-
-// The passes of the refinement take a square root and a division per point,
-// and the divider is what they wait for. They run four points a turn: as
-// one AVX2 register where the processor has it (its divider takes four
-// doubles at the price of two), else as two SSE2 pairs. Both keep four
-// lanes and add them up in the same order, with the same operations (no
-// fused multiply-add), so a fit gives the same bits on either.
+// The circle's sums and the passes of the refinement run four points a
+// turn: as one AVX2 register where the processor has it (half the
+// instructions a point, and its divider takes four doubles at the price of
+// two), else as two SSE2 pairs. Both keep four lanes and add them up in the
+// same order, with the same operations (no fused multiply-add), so a fit
+// gives the same bits on either.
 typedef double v4d __attribute__((vector_size(32)));
 
 struct TQuad {
@@ -341,6 +304,10 @@ inline TQuad operator+(const TQuad& a, double b) { return {a.lo + b, a.hi + b}; 
 inline TQuad& operator+=(TQuad& a, const TQuad& b) { return a = a + b; }
 inline TQuad Sqrt(const TQuad& a) { return {Sqrt(a.lo), Sqrt(a.hi)}; }
 inline TQuad Abs(const TQuad& a) { return {Abs(a.lo), Abs(a.hi)}; }
+inline TQuad Min(const TQuad& a, const TQuad& b) { return {Min(a.lo, b.lo), Min(a.hi, b.hi)}; }
+inline TQuad Max(const TQuad& a, const TQuad& b) { return {Max(a.lo, b.lo), Max(a.hi, b.hi)}; }
+inline double Min4(const TQuad& a) { return std::min({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
+inline double Max4(const TQuad& a) { return std::max({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
 inline double Sum4(const TQuad& a) { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
 inline double Sum4(double a) { return a; }
 
@@ -398,6 +365,10 @@ inline void Load4(const TPoint3D* p, int i, TQuad (&x)[3]) {
 AVX2_FN inline v4d Sqrt(const v4d& a) { return v4d(_mm256_sqrt_pd(__m256d(a))); }
 AVX2_FN inline v4d Abs(const v4d& a) { return v4d(_mm256_max_pd(__m256d(a), __m256d(-a))); }
 AVX2_FN inline double Sum4(const v4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+AVX2_FN inline v4d Min(const v4d& a, const v4d& b) { return v4d(_mm256_min_pd(__m256d(a), __m256d(b))); }
+AVX2_FN inline v4d Max(const v4d& a, const v4d& b) { return v4d(_mm256_max_pd(__m256d(a), __m256d(b))); }
+AVX2_FN inline double Min4(const v4d& a) { return std::min({a[0], a[1], a[2], a[3]}); }
+AVX2_FN inline double Max4(const v4d& a) { return std::max({a[0], a[1], a[2], a[3]}); }
 template <>
 AVX2_FN inline v4d Splat4<v4d>(double v) {
   return v4d{v, v, v, v};
@@ -417,6 +388,68 @@ bool HasAvx2() {
   return has;
 }
 #endif
+
+// ---- circle sums -------------------------------------------------------
+
+struct TCircleSums {
+  double Su = 0, Sv = 0, Suu = 0, Suv = 0, Svv = 0, Suz = 0, Svz = 0;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+// Sums of u, v, u^2, uv, v^2 and (u, v) z with z = u^2 + v^2, in u = x - x0,
+// v = y - y0, and the box of the points: four points a turn as the passes
+// of the refinement take them, the last few one by one.
+template <class T>
+struct TCircleAcc {
+  T su{}, sv{}, suu{}, suv{}, svv{}, suz{}, svz{};
+  T xmin, xmax, ymin, ymax;
+  TCircleAcc(double x, double y)
+      : xmin(Splat4<T>(x)), xmax(Splat4<T>(x)), ymin(Splat4<T>(y)), ymax(Splat4<T>(y)) {}
+  void Add(const TPoint3D* p, int i, const T& x0, const T& y0) {
+    T c[3];
+    Load4(p, i, c);
+    const T x = c[0], y = c[1];
+    xmin = Min(xmin, x), xmax = Max(xmax, x), ymin = Min(ymin, y), ymax = Max(ymax, y);
+    const T u = x - x0, v = y - y0, uu = u * u, vv = v * v, z = uu + vv;
+    su += u, sv += v, suu += uu, suv += u * v, svv += vv, suz += u * z, svz += v * z;
+  }
+};
+
+template <class T>
+TCircleSums SumCircleAs(const TPoint3D* p, int n, double x0, double y0) {
+  TCircleAcc<T> w(x0, y0);
+  TCircleAcc<double> t(x0, y0);
+  const T x0v = Splat4<T>(x0), y0v = Splat4<T>(y0);
+  int i = 0;
+  for (; i + 3 < n; i += 4) w.Add(p, i, x0v, y0v);
+  for (; i < n; ++i) t.Add(p, i, x0, y0);
+  TCircleSums m;
+  m.Su = Sum4(w.su) + t.su, m.Sv = Sum4(w.sv) + t.sv;
+  m.Suu = Sum4(w.suu) + t.suu, m.Suv = Sum4(w.suv) + t.suv, m.Svv = Sum4(w.svv) + t.svv;
+  m.Suz = Sum4(w.suz) + t.suz, m.Svz = Sum4(w.svz) + t.svz;
+  m.xmin = std::min(Min4(w.xmin), t.xmin), m.xmax = std::max(Max4(w.xmax), t.xmax);
+  m.ymin = std::min(Min4(w.ymin), t.ymin), m.ymax = std::max(Max4(w.ymax), t.ymax);
+  return m;
+}
+
+__attribute__((flatten)) TCircleSums SumCircleQuad(const TPoint3D* p, int n, double x0, double y0) {
+  return SumCircleAs<TQuad>(p, n, x0, y0);
+}
+#if defined(MESKORA_FITS_AVX2)
+AVX2_FN __attribute__((flatten)) TCircleSums SumCircleAvx2(const TPoint3D* p, int n, double x0,
+                                                          double y0) {
+  return SumCircleAs<v4d>(p, n, x0, y0);
+}
+#endif
+
+TCircleSums SumCircle(const TPoint3D* p, int n, double x0, double y0) {
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return SumCircleAvx2(p, n, x0, y0);
+#endif
+  return SumCircleQuad(p, n, x0, y0);
+}
+
+// ---- orthogonal refinement ---------------------------------------------
 
 // One Gauss-Newton pass at the parameters c (centre, then radius, in scaled
 // units): the sum of squared orthogonal distances, the sum of their sizes,
