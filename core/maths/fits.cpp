@@ -258,7 +258,11 @@ inline v2d Sqrt(v2d v) { return v2d{std::sqrt(v[0]), std::sqrt(v[1])}; }
 inline v2d Min(v2d a, v2d b) { return v2d{std::min(a[0], b[0]), std::min(a[1], b[1])}; }
 inline v2d Max(v2d a, v2d b) { return v2d{std::max(a[0], b[0]), std::max(a[1], b[1])}; }
 #endif
+#if defined(__SSE2__)
+inline v2d Abs(v2d a) { return v2d(_mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(a))); }
+#else
 inline v2d Abs(v2d a) { return Max(a, -a); }
+#endif
 inline double Lane(double v, int) { return v; }
 inline double Lane(v2d v, int k) { return v[k]; }
 
@@ -363,7 +367,9 @@ inline void Load4(const TPoint3D* p, int i, TQuad (&x)[3]) {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define AVX2_FN __attribute__((target("avx2")))
 AVX2_FN inline v4d Sqrt(const v4d& a) { return v4d(_mm256_sqrt_pd(__m256d(a))); }
-AVX2_FN inline v4d Abs(const v4d& a) { return v4d(_mm256_max_pd(__m256d(a), __m256d(-a))); }
+AVX2_FN inline v4d Abs(const v4d& a) {
+  return v4d(_mm256_andnot_pd(_mm256_set1_pd(-0.0), __m256d(a)));
+}
 AVX2_FN inline double Sum4(const v4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); }
 AVX2_FN inline v4d Min(const v4d& a, const v4d& b) { return v4d(_mm256_min_pd(__m256d(a), __m256d(b))); }
 AVX2_FN inline v4d Max(const v4d& a, const v4d& b) { return v4d(_mm256_max_pd(__m256d(a), __m256d(b))); }
@@ -468,26 +474,45 @@ struct TPass {
 // points' units (the centre and radius given scaled back): with the scale a
 // power of two every value is the scaled one times an exact power of two,
 // and it saves a product a coordinate. The gradient's centre rows take
-// sum e r = sum d - R sum e (e rho = d): the rounding that adds is far under
-// the step's own.
+// sum e r = sum d - R sum e (e rho = d), with sum d = sum (x - o) - n c from
+// the closed formula's sums: two sums fewer to carry, and the rounding that
+// adds is far under the step's own.
 template <int D>
 struct TShapePass {
+  // A point's distance from the centre (Front), then its share of the sums
+  // (Back): the sweep takes the next points' front before this one's back,
+  // so the square roots run ahead of the sums that wait for them.
+  template <class T>
+  struct TFront {
+    T d[D], rho, iq;
+  };
+  template <bool kFull, class T>
+  static TFront<T> Front(const TPoint3D* p, int i, const T* o, const T* c) {
+    TFront<T> f;
+    T x[3];
+    Load4(p, i, x);
+    MESKORA_UNROLL
+    for (int k = 0; k < D; ++k) f.d[k] = (x[k] - o[k]) - c[k];
+    T q = f.d[0] * f.d[0];
+    MESKORA_UNROLL
+    for (int k = 1; k < D; ++k) q += f.d[k] * f.d[k];
+    f.rho = Sqrt(q);
+    if constexpr (kFull) f.iq = 1 / (q + 1e-300);
+    return f;
+  }
+
   template <class T>
   struct Full {
-    T ssd{}, absr{}, sd[D]{}, se[D]{}, see[D][D]{}, sr{};
-    void Add(const TPoint3D* p, int i, const T* o, const T* c) {
-      T x[3], d[D];
-      Load4(p, i, x);
-      MESKORA_UNROLL
-      for (int k = 0; k < D; ++k) d[k] = (x[k] - o[k]) - c[k];
-      T q = d[0] * d[0];
-      MESKORA_UNROLL
-      for (int k = 1; k < D; ++k) q += d[k] * d[k];
-      const T rho = Sqrt(q), w = 1 / (rho + 1e-300), r = rho - c[D];
+    static constexpr bool kFull = true;
+    T ssd{}, absr{}, se[D]{}, see[D][D]{}, sr{};
+    void Back(const TFront<T>& f, const T* c) {
+      // 1 / rho as rho / q: the division need not wait for the square
+      // root. A point on the centre (q 0) has d 0 and adds nothing to e.
+      const T w = f.rho * f.iq, r = f.rho - c[D];
       ssd += r * r, absr += Abs(r), sr += r;
       T e[D];
       MESKORA_UNROLL
-      for (int k = 0; k < D; ++k) e[k] = d[k] * w, sd[k] += d[k], se[k] += e[k];
+      for (int k = 0; k < D; ++k) e[k] = f.d[k] * w, se[k] += e[k];
       MESKORA_UNROLL
       for (int k = 0; k < D; ++k)
         MESKORA_UNROLL
@@ -496,16 +521,10 @@ struct TShapePass {
   };
   template <class T>
   struct Ssd {
+    static constexpr bool kFull = false;
     T ssd{};
-    void Add(const TPoint3D* p, int i, const T* o, const T* c) {
-      T x[3], d[D];
-      Load4(p, i, x);
-      MESKORA_UNROLL
-      for (int k = 0; k < D; ++k) d[k] = (x[k] - o[k]) - c[k];
-      T q = d[0] * d[0];
-      MESKORA_UNROLL
-      for (int k = 1; k < D; ++k) q += d[k] * d[k];
-      const T r = Sqrt(q) - c[D];
+    void Back(const TFront<T>& f, const T* c) {
+      const T r = f.rho - c[D];
       ssd += r * r;
     }
   };
@@ -517,7 +536,8 @@ struct TShapeModel {
   const TPoint3D* p;
   int n;
   double o[D];
-  double s;  // scale: the points' units per unit of the parameters
+  double s;      // scale: the points' units per unit of the parameters
+  double su[D];  // sums of the coordinates from o, the closed formula's
 
   // The fit's result at the parameters c, as the caller gets it.
   void Output(const double* c, float* out) const {
@@ -541,9 +561,18 @@ struct TShapeModel {
     for (int k = 0; k < D; ++k) ov[k] = Splat4<T>(o[k]);
     MESKORA_UNROLL
     for (int k = 0; k < N; ++k) cv[k] = Splat4<T>(c[k]);
+    using Pass = TShapePass<D>;
     int i = 0;
-    for (; i + 3 < n; i += 4) w.Add(p, i, ov, cv);
-    for (; i < n; ++i) t.Add(p, i, o, c);
+    if (n >= 4) {
+      typename Pass::template TFront<T> f = Pass::template Front<Acc<T>::kFull>(p, 0, ov, cv);
+      for (i = 4; i + 3 < n; i += 4) {
+        const typename Pass::template TFront<T> g = Pass::template Front<Acc<T>::kFull>(p, i, ov, cv);
+        w.Back(f, cv);
+        f = g;
+      }
+      w.Back(f, cv);
+    }
+    for (; i < n; ++i) t.Back(Pass::template Front<Acc<double>::kFull>(p, i, o, c), c);
   }
 
   template <class T>
@@ -560,7 +589,7 @@ struct TShapeModel {
       for (int l = k; l < D; ++l) q.JJ[k][l] = q.JJ[l][k] = Sum4(w.see[k][l]) + t.see[k][l];
       const double se = Sum4(w.se[k]) + t.se[k];
       q.JJ[k][D] = q.JJ[D][k] = se;
-      q.Jr[k] = (Sum4(w.sd[k]) + t.sd[k] - cu[D] * se) * i1;
+      q.Jr[k] = (su[k] - n * cu[k] - cu[D] * se) * i1;
     }
     q.JJ[D][D] = double(n);
     q.Jr[D] = (Sum4(w.sr) + t.sr) * i1;
@@ -755,6 +784,7 @@ namespace {
 // The circle's closed formula in scaled units; false when it has none.
 struct TCircleStart {
   double x0, y0, s, c[3];
+  double su[2];  // sums of x - x0 and y - y0
 };
 
 bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
@@ -773,7 +803,7 @@ bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
   if (!TSpd<3>(A).Solve(B, X)) return false;
   const double rr = X[0] * X[0] * 0.25 + X[1] * X[1] * 0.25 - X[2];
   if (!(rr >= 0)) return false;
-  out = {x0, y0, s, {-X[0] * 0.5, -X[1] * 0.5, std::sqrt(rr)}};
+  out = {x0, y0, s, {-X[0] * 0.5, -X[1] * 0.5, std::sqrt(rr)}, {m.Su, m.Sv}};
   return true;
 }
 
@@ -793,7 +823,7 @@ int FitCircleLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   if (!CircleClosedForm(p, n, st)) return 0;
   const double s = st.s;
   double* c = st.c;
-  const TCircleModel model{p, n, {st.x0, st.y0}, s};
+  const TCircleModel model{p, n, {st.x0, st.y0}, s, {st.su[0], st.su[1]}};
   if (!RadiusTrusted(Refine(model, c))) return 0;
   float out[3];
   model.Output(c, out);
@@ -810,6 +840,7 @@ namespace {
 
 struct TSphereStart {
   double o[3], s, c[4];
+  double su[3];  // sums of the coordinates from o
 };
 
 bool SphereClosedForm(const TPoint3D* p, int n, TSphereStart& out) {
@@ -833,7 +864,8 @@ bool SphereClosedForm(const TPoint3D* p, int n, TSphereStart& out) {
   if (!TSpd<4>(A).Solve(B, X)) return false;
   const double rr = (X[0] * X[0] + X[1] * X[1] + X[2] * X[2]) * 0.25 - X[3];
   if (!(rr >= 0)) return false;
-  out = {{o[0], o[1], o[2]}, s, {-X[0] * 0.5, -X[1] * 0.5, -X[2] * 0.5, std::sqrt(rr)}};
+  out = {{o[0], o[1], o[2]}, s, {-X[0] * 0.5, -X[1] * 0.5, -X[2] * 0.5, std::sqrt(rr)},
+         {m.Su, m.Sv, m.Sw}};
   return true;
 }
 
@@ -854,7 +886,7 @@ int FitSphereLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   if (!SphereClosedForm(p, n, st)) return 0;
   const double s = st.s;
   double* c = st.c;
-  const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, s};
+  const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, s, {st.su[0], st.su[1], st.su[2]}};
   if (!RadiusTrusted(Refine(model, c))) return 0;
   float out[4];
   model.Output(c, out);
