@@ -44,6 +44,19 @@ double ScaleOf(double extent) {
   return std::ldexp(1.0, e);
 }
 
+// 1 / s for a power of two s, from its exponent bits: exact as the
+// division, without its wait.
+double InverseScale(double s) {
+  uint64_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  const uint64_t exponent = bits >> 52;
+  if ((bits & ((uint64_t(1) << 52) - 1)) != 0 || exponent - 1 >= 0x7fd) return 1 / s;
+  bits = (0x7fe - exponent) << 52;
+  double inv;
+  std::memcpy(&inv, &bits, sizeof inv);
+  return inv;
+}
+
 // Solves A x = b (N unknowns) by elimination with partial pivoting, on the
 // stack. A pivot that is not above a small fraction of A's largest entry
 // counts as singular: an absolute threshold lets equations that are singular
@@ -793,7 +806,7 @@ bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
   const TCircleSums m = SumCircle(p, n, x0, y0);
   if (std::fabs(m.xmax - m.xmin) < 1e-10 || std::fabs(m.ymax - m.ymin) < 1e-10) return false;
   const double s = ScaleOf(std::max(m.xmax - m.xmin, m.ymax - m.ymin));
-  const double i1 = 1 / s, i2 = i1 * i1, i3 = i2 * i1;
+  const double i1 = InverseScale(s), i2 = i1 * i1, i3 = i2 * i1;
   // x^2 + y^2 + D x + E y + F = 0 in the scaled coordinates.
   const double Suu = m.Suu * i2, Suv = m.Suv * i2, Svv = m.Svv * i2;
   const double Su = m.Su * i1, Sv = m.Sv * i1;
@@ -853,7 +866,7 @@ bool SphereClosedForm(const TPoint3D* p, int n, TSphereStart& out) {
     ext = std::max(ext, m.hi[k] - m.lo[k]);
   }
   const double s = ScaleOf(ext);
-  const double i1 = 1 / s, i2 = i1 * i1, i3 = i2 * i1;
+  const double i1 = InverseScale(s), i2 = i1 * i1, i3 = i2 * i1;
   const double Suu = m.Suu * i2, Suv = m.Suv * i2, Svv = m.Svv * i2;
   const double Suw = m.Suw * i2, Svw = m.Svw * i2, Sww = m.Sww * i2;
   const double Su = m.Su * i1, Sv = m.Sv * i1, Sw = m.Sw * i1;
@@ -934,7 +947,7 @@ int FitPlaneLeastSquares(const TPoint3D* p, int n, float& a, float& b, float& c,
     return 1;
   }
   const double s = ScaleOf(std::max({dx, dy, dz}));
-  const double i1 = 1 / s, i2 = i1 * i1;
+  const double i1 = InverseScale(s), i2 = i1 * i1;
   d = 1;
 
   // Centroid (from the first point) and spread, in scaled units.
