@@ -323,6 +323,25 @@ inline TQuad Sqrt(const TQuad& a) { return {Sqrt(a.lo), Sqrt(a.hi)}; }
 inline TQuad Abs(const TQuad& a) { return {Abs(a.lo), Abs(a.hi)}; }
 inline TQuad Min(const TQuad& a, const TQuad& b) { return {Min(a.lo, b.lo), Min(a.hi, b.hi)}; }
 inline TQuad Max(const TQuad& a, const TQuad& b) { return {Max(a.lo, b.lo), Max(a.hi, b.hi)}; }
+// Lanes that hold points already summed, cleared: the last turn takes the
+// last four points, of which only the last `fresh` are new.
+alignas(32) constexpr uint64_t kFreshLanes[4][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, ~uint64_t(0)}, {0, 0, ~uint64_t(0), ~uint64_t(0)},
+    {0, ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)}};
+inline double KeepFresh(double a, int) { return a; }
+#if defined(__SSE2__)
+inline TQuad KeepFresh(const TQuad& a, int fresh) {
+  const double* m = reinterpret_cast<const double*>(kFreshLanes[fresh]);
+  return {v2d(_mm_and_pd(__m128d(a.lo), _mm_load_pd(m))),
+          v2d(_mm_and_pd(__m128d(a.hi), _mm_load_pd(m + 2)))};
+}
+#else
+inline TQuad KeepFresh(const TQuad& a, int fresh) {
+  const int from = 4 - fresh;
+  return {v2d{from <= 0 ? a.lo[0] : 0.0, from <= 1 ? a.lo[1] : 0.0},
+          v2d{from <= 2 ? a.hi[0] : 0.0, a.hi[1]}};
+}
+#endif
 inline double Min4(const TQuad& a) { return std::min({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
 inline double Max4(const TQuad& a) { return std::max({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
 inline double Sum4(const TQuad& a) { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
@@ -386,6 +405,10 @@ AVX2_FN inline v4d Abs(const v4d& a) {
 AVX2_FN inline double Sum4(const v4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); }
 AVX2_FN inline v4d Min(const v4d& a, const v4d& b) { return v4d(_mm256_min_pd(__m256d(a), __m256d(b))); }
 AVX2_FN inline v4d Max(const v4d& a, const v4d& b) { return v4d(_mm256_max_pd(__m256d(a), __m256d(b))); }
+AVX2_FN inline v4d KeepFresh(const v4d& a, int fresh) {
+  const double* m = reinterpret_cast<const double*>(kFreshLanes[fresh]);
+  return v4d(_mm256_and_pd(__m256d(a), _mm256_load_pd(m)));
+}
 AVX2_FN inline double Min4(const v4d& a) { return std::min({a[0], a[1], a[2], a[3]}); }
 AVX2_FN inline double Max4(const v4d& a) { return std::max({a[0], a[1], a[2], a[3]}); }
 template <>
@@ -417,19 +440,26 @@ struct TCircleSums {
 
 // Sums of u, v, u^2, uv, v^2 and (u, v) z with z = u^2 + v^2, in u = x - x0,
 // v = y - y0, and the box of the points: four points a turn as the passes
-// of the refinement take them, the last few one by one.
+// of the refinement take them. A last turn of fewer takes the last four
+// points with those summed already cleared (one turn where the few would
+// take as many one by one: it counts for small contours); only three points
+// go one by one.
 template <class T>
 struct TCircleAcc {
   T su{}, sv{}, suu{}, suv{}, svv{}, suz{}, svz{};
   T xmin, xmax, ymin, ymax;
   TCircleAcc(double x, double y)
       : xmin(Splat4<T>(x)), xmax(Splat4<T>(x)), ymin(Splat4<T>(y)), ymax(Splat4<T>(y)) {}
-  void Add(const TPoint3D* p, int i, const T& x0, const T& y0) {
+  // The points from i; only the last `fresh` of them count in the sums (a
+  // cleared lane adds zeros), all of them in the box (they are all points).
+  void Add(const TPoint3D* p, int i, const T& x0, const T& y0, int fresh = 4) {
     T c[3];
     Load4(p, i, c);
     const T x = c[0], y = c[1];
     xmin = Min(xmin, x), xmax = Max(xmax, x), ymin = Min(ymin, y), ymax = Max(ymax, y);
-    const T u = x - x0, v = y - y0, uu = u * u, vv = v * v, z = uu + vv;
+    T u = x - x0, v = y - y0;
+    if (fresh < 4) u = KeepFresh(u, fresh), v = KeepFresh(v, fresh);
+    const T uu = u * u, vv = v * v, z = uu + vv;
     su += u, sv += v, suu += uu, suv += u * v, svv += vv, suz += u * z, svz += v * z;
   }
 };
@@ -441,7 +471,10 @@ TCircleSums SumCircleAs(const TPoint3D* p, int n, double x0, double y0) {
   const T x0v = Splat4<T>(x0), y0v = Splat4<T>(y0);
   int i = 0;
   for (; i + 3 < n; i += 4) w.Add(p, i, x0v, y0v);
-  for (; i < n; ++i) t.Add(p, i, x0, y0);
+  if (i < n && n >= 4)
+    w.Add(p, n - 4, x0v, y0v, n - i);
+  else
+    for (; i < n; ++i) t.Add(p, i, x0, y0);
   TCircleSums m;
   m.Su = Sum4(w.su) + t.su, m.Sv = Sum4(w.sv) + t.sv;
   m.Suu = Sum4(w.suu) + t.suu, m.Suv = Sum4(w.suv) + t.suv, m.Svv = Sum4(w.svv) + t.svv;
