@@ -484,23 +484,6 @@ TCircleSums SumCircleAs(const TPoint3D* p, int n, double x0, double y0) {
   return m;
 }
 
-__attribute__((flatten)) TCircleSums SumCircleQuad(const TPoint3D* p, int n, double x0, double y0) {
-  return SumCircleAs<TQuad>(p, n, x0, y0);
-}
-#if defined(MESKORA_FITS_AVX2)
-AVX2_FN __attribute__((flatten)) TCircleSums SumCircleAvx2(const TPoint3D* p, int n, double x0,
-                                                          double y0) {
-  return SumCircleAs<v4d>(p, n, x0, y0);
-}
-#endif
-
-TCircleSums SumCircle(const TPoint3D* p, int n, double x0, double y0) {
-#if defined(MESKORA_FITS_AVX2)
-  if (HasAvx2()) return SumCircleAvx2(p, n, x0, y0);
-#endif
-  return SumCircleQuad(p, n, x0, y0);
-}
-
 // ---- orthogonal refinement ---------------------------------------------
 
 // One Gauss-Newton pass at the parameters c (centre, then radius, in scaled
@@ -833,10 +816,10 @@ struct TCircleStart {
   double su[2];  // sums of x - x0 and y - y0
 };
 
-bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
-  if (n < 3 || !p) return false;
+template <class T>
+inline bool CircleClosedFormAs(const TPoint3D* p, int n, TCircleStart& out) {
   const double x0 = p[0].x, y0 = p[0].y;
-  const TCircleSums m = SumCircle(p, n, x0, y0);
+  const TCircleSums m = SumCircleAs<T>(p, n, x0, y0);
   if (std::fabs(m.xmax - m.xmin) < 1e-10 || std::fabs(m.ymax - m.ymin) < 1e-10) return false;
   const double s = ScaleOf(std::max(m.xmax - m.xmin, m.ymax - m.ymin));
   const double i1 = InverseScale(s), i2 = i1 * i1, i3 = i2 * i1;
@@ -851,6 +834,26 @@ bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
   if (!(rr >= 0)) return false;
   out = {x0, y0, s, {-X[0] * 0.5, -X[1] * 0.5, std::sqrt(rr)}, {m.Su, m.Sv}};
   return true;
+}
+
+// The whole of it in one body for each register width: for small contours
+// the work after the sums is as long as the sums.
+__attribute__((flatten)) bool CircleClosedFormQuad(const TPoint3D* p, int n, TCircleStart& out) {
+  return CircleClosedFormAs<TQuad>(p, n, out);
+}
+#if defined(MESKORA_FITS_AVX2)
+AVX2_FN __attribute__((flatten)) bool CircleClosedFormAvx2(const TPoint3D* p, int n,
+                                                          TCircleStart& out) {
+  return CircleClosedFormAs<v4d>(p, n, out);
+}
+#endif
+
+bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
+  if (n < 3 || !p) return false;
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return CircleClosedFormAvx2(p, n, out);
+#endif
+  return CircleClosedFormQuad(p, n, out);
 }
 
 }  // namespace
