@@ -169,9 +169,8 @@ struct TSpd<3> {
   bool ok = false;
 
   explicit TSpd(const double (&A)[3][3]) {
-    double scale = 0;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) scale = std::max(scale, std::fabs(A[i][j]));
+    // The largest entry of a sum of products' matrix is on its diagonal.
+    const double scale = std::max({A[0][0], A[1][1], A[2][2]});
     if (!(scale > 0) || !std::isfinite(scale)) return;
     const double tiny = scale * 1e-12;
     C[0][0] = A[1][1] * A[2][2] - A[1][2] * A[2][1];
@@ -344,6 +343,12 @@ inline TQuad KeepFresh(const TQuad& a, int fresh) {
 #endif
 inline double Min4(const TQuad& a) { return std::min({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
 inline double Max4(const TQuad& a) { return std::max({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
+inline void Min4x2(const TQuad& a, const TQuad& b, double& ma, double& mb) {
+  ma = Min4(a), mb = Min4(b);
+}
+inline void Max4x2(const TQuad& a, const TQuad& b, double& ma, double& mb) {
+  ma = Max4(a), mb = Max4(b);
+}
 inline double Sum4(const TQuad& a) { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
 inline double Sum4(double a) { return a; }
 
@@ -411,6 +416,19 @@ AVX2_FN inline v4d KeepFresh(const v4d& a, int fresh) {
 }
 AVX2_FN inline double Min4(const v4d& a) { return std::min({a[0], a[1], a[2], a[3]}); }
 AVX2_FN inline double Max4(const v4d& a) { return std::max({a[0], a[1], a[2], a[3]}); }
+// The box's four lane reductions two at a time (a small fit's fixed cost).
+AVX2_FN inline void Min4x2(const v4d& a, const v4d& b, double& ma, double& mb) {
+  const __m256d m = _mm256_min_pd(_mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x20),
+                                  _mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x31));
+  const v4d s = v4d(_mm256_min_pd(m, _mm256_permute_pd(m, 0x5)));
+  ma = s[0], mb = s[2];
+}
+AVX2_FN inline void Max4x2(const v4d& a, const v4d& b, double& ma, double& mb) {
+  const __m256d m = _mm256_max_pd(_mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x20),
+                                  _mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x31));
+  const v4d s = v4d(_mm256_max_pd(m, _mm256_permute_pd(m, 0x5)));
+  ma = s[0], mb = s[2];
+}
 template <>
 AVX2_FN inline v4d Splat4<v4d>(double v) {
   return v4d{v, v, v, v};
@@ -479,8 +497,10 @@ TCircleSums SumCircleAs(const TPoint3D* p, int n, double x0, double y0) {
   m.Su = Sum4(w.su) + t.su, m.Sv = Sum4(w.sv) + t.sv;
   m.Suu = Sum4(w.suu) + t.suu, m.Suv = Sum4(w.suv) + t.suv, m.Svv = Sum4(w.svv) + t.svv;
   m.Suz = Sum4(w.suz) + t.suz, m.Svz = Sum4(w.svz) + t.svz;
-  m.xmin = std::min(Min4(w.xmin), t.xmin), m.xmax = std::max(Max4(w.xmax), t.xmax);
-  m.ymin = std::min(Min4(w.ymin), t.ymin), m.ymax = std::max(Max4(w.ymax), t.ymax);
+  Min4x2(w.xmin, w.ymin, m.xmin, m.ymin);
+  Max4x2(w.xmax, w.ymax, m.xmax, m.ymax);
+  m.xmin = std::min(m.xmin, t.xmin), m.xmax = std::max(m.xmax, t.xmax);
+  m.ymin = std::min(m.ymin, t.ymin), m.ymax = std::max(m.ymax, t.ymax);
   return m;
 }
 
