@@ -9,7 +9,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The AVX2 passes rely on everything being inlined into them (no four-double
+// value passed between functions built for different registers), so they
+// are built only where the compiler inlines.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
+    (defined(__x86_64__) || defined(__i386__))
 #define MESKORA_FITS_AVX2 1
 #include <immintrin.h>
 #endif
@@ -275,8 +279,6 @@ inline v2d Abs(v2d a) { return v2d(_mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(a)))
 #else
 inline v2d Abs(v2d a) { return Max(a, -a); }
 #endif
-inline double Lane(double v, int) { return v; }
-inline double Lane(v2d v, int k) { return v[k]; }
 
 // Coordinate k (0 x, 1 y, 2 z) of point i, or of points i and i + 1.
 template <class T>
@@ -350,7 +352,6 @@ inline void Max4x2(const TQuad& a, const TQuad& b, double& ma, double& mb) {
   ma = Max4(a), mb = Max4(b);
 }
 inline double Sum4(const TQuad& a) { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
-inline double Sum4(double a) { return a; }
 
 template <class T>
 inline T Splat4(double v);
