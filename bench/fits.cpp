@@ -234,9 +234,19 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Complexity(benchmark::oN);
 }
 
+// The small contours of an image (20 to 50 points, as contour sampling
+// gives them): here a fit's fixed cost counts, beside the plain fit of the
+// same points.
+void SmallSizes(benchmark::internal::Benchmark* b) {
+  for (int n : {24, 48}) b->Arg(n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FitContourCircle);
+BENCHMARK(BM_FitCircle)->Apply(SmallSizes);
+BENCHMARK(BM_FitCircleClosed)->Apply(SmallSizes);
+BENCHMARK(BM_FitCirclePlain)->Apply(SmallSizes);
 BENCHMARK(BM_FitCircle)->Apply(Sizes);
 BENCHMARK(BM_FitSphere)->Apply(Sizes);
 BENCHMARK(BM_FitPlane)->Apply(Sizes);

@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The AVX2 passes rely on everything being inlined into them (no four-double
+// value passed between functions built for different registers), so they
+// are built only where the compiler inlines.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define MESKORA_FITS_AVX2 1
+#include <immintrin.h>
 #endif
 
 // Each fit takes one pass over the points for its power sums, shifted to the
@@ -20,11 +30,35 @@
 
 namespace {
 
-// Power of two at or above the largest extent: scaling by it is exact.
+// Power of two above the largest extent (the next one up from the extent's
+// own): scaling by it is exact. Read off the exponent bits for a normal
+// extent below the largest binade, which is every one a fit meets.
 double ScaleOf(double extent) {
+  uint64_t bits;
+  std::memcpy(&bits, &extent, sizeof bits);
+  const uint64_t exponent = bits >> 52;  // sign bit clear: positive
+  if (exponent - 1 < 0x7fd) {
+    bits = (exponent + 1) << 52;
+    double s;
+    std::memcpy(&s, &bits, sizeof s);
+    return s;
+  }
   int e = 0;
   std::frexp(extent, &e);
   return std::ldexp(1.0, e);
+}
+
+// 1 / s for a power of two s, from its exponent bits: exact as the
+// division, without its wait.
+double InverseScale(double s) {
+  uint64_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  const uint64_t exponent = bits >> 52;
+  if ((bits & ((uint64_t(1) << 52) - 1)) != 0 || exponent - 1 >= 0x7fd) return 1 / s;
+  bits = (0x7fe - exponent) << 52;
+  double inv;
+  std::memcpy(&inv, &bits, sizeof inv);
+  return inv;
 }
 
 // Solves A x = b (N unknowns) by elimination with partial pivoting, on the
@@ -61,6 +95,111 @@ bool SolveNormalEquations(double (&A)[N][N], double (&b)[N], double (&x)[N]) {
   }
   return true;
 }
+
+// A symmetric positive definite system, as the normal equations of every
+// fit but the plane's are (sums of products of a point's terms), solved by
+// its LDL' factors: no pivoting, about half the work of elimination, which
+// counts for the small contours. A pivot not above a small fraction of the
+// matrix's largest entry counts as singular, as in elimination.
+template <int N>
+struct TSpd {
+  double L[N][N];  // unit lower triangle, below the diagonal
+  double invD[N];
+  bool ok = false;
+
+  explicit TSpd(const double (&A)[N][N]) {
+    double scale = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) scale = std::max(scale, std::fabs(A[i][j]));
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    const double tiny = scale * 1e-12;
+    double W[N][N];  // L times D, below the diagonal
+    for (int j = 0; j < N; ++j) {
+      double dj = A[j][j];
+      for (int k = 0; k < j; ++k) dj -= W[j][k] * L[j][k];
+      if (!(dj > tiny)) return;
+      invD[j] = 1 / dj;
+      for (int i = j + 1; i < N; ++i) {
+        double v = A[i][j];
+        for (int k = 0; k < j; ++k) v -= W[i][k] * L[j][k];
+        W[i][j] = v, L[i][j] = v * invD[j];
+      }
+    }
+    ok = true;
+  }
+
+  // x = A^-1 b; false when the factors are not there or x is not finite.
+  bool Solve(const double (&b)[N], double (&x)[N]) const {
+    if (!ok) return false;
+    double y[N];
+    for (int i = 0; i < N; ++i) {
+      double v = b[i];
+      for (int k = 0; k < i; ++k) v -= L[i][k] * y[k];
+      y[i] = v;
+    }
+    for (int i = N - 1; i >= 0; --i) {
+      double v = y[i] * invD[i];
+      for (int k = i + 1; k < N; ++k) v -= L[k][i] * x[k];
+      x[i] = v;
+      if (!std::isfinite(v)) return false;
+    }
+    return true;
+  }
+
+  // Entry (k, k) of A^-1: column k of L^-1, squared and weighed by 1/D.
+  // Infinity when the factors are not there.
+  double InverseDiagonal(int k) const {
+    if (!ok) return HUGE_VAL;
+    double m[N], sum = invD[k];
+    m[k] = 1;
+    for (int j = k + 1; j < N; ++j) {
+      double v = 0;
+      for (int i = k; i < j; ++i) v -= L[j][i] * m[i];
+      m[j] = v, sum += v * v * invD[j];
+    }
+    return sum;
+  }
+};
+
+// 3x3 (the circle's): the pivots of LDL' are the ratios of the leading
+// minors, a00, M2 / a00 and det / M2, so the same singular test needs no
+// division, and the solution is the cofactors' over the determinant: one
+// division where the factors chain three, which is most of a small fit's
+// fixed time.
+template <>
+struct TSpd<3> {
+  double C[3][3];  // cofactors (symmetric)
+  double invDet = 0;
+  bool ok = false;
+
+  explicit TSpd(const double (&A)[3][3]) {
+    // The largest entry of a sum of products' matrix is on its diagonal.
+    const double scale = std::max({A[0][0], A[1][1], A[2][2]});
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    const double tiny = scale * 1e-12;
+    C[0][0] = A[1][1] * A[2][2] - A[1][2] * A[2][1];
+    C[0][1] = C[1][0] = A[1][2] * A[2][0] - A[1][0] * A[2][2];
+    C[0][2] = C[2][0] = A[1][0] * A[2][1] - A[1][1] * A[2][0];
+    C[1][1] = A[0][0] * A[2][2] - A[0][2] * A[2][0];
+    C[1][2] = C[2][1] = A[0][1] * A[2][0] - A[0][0] * A[2][1];
+    C[2][2] = A[0][0] * A[1][1] - A[0][1] * A[1][0];  // the leading 2x2 minor
+    const double det = A[0][0] * C[0][0] + A[0][1] * C[1][0] + A[0][2] * C[2][0];
+    if (!(A[0][0] > tiny && C[2][2] > tiny * A[0][0] && det > tiny * C[2][2])) return;
+    invDet = 1 / det;
+    ok = true;
+  }
+
+  bool Solve(const double (&b)[3], double (&x)[3]) const {
+    if (!ok) return false;
+    for (int i = 0; i < 3; ++i) {
+      x[i] = (C[i][0] * b[0] + C[i][1] * b[1] + C[i][2] * b[2]) * invDet;
+      if (!std::isfinite(x[i])) return false;
+    }
+    return true;
+  }
+
+  double InverseDiagonal(int k) const { return ok ? C[k][k] * invDet : HUGE_VAL; }
+};
 
 // Eigen-decomposition of a symmetric 3x3 matrix by cyclic Jacobi rotations.
 // On return a's diagonal holds the eigenvalues and v's columns the vectors.
@@ -113,7 +252,7 @@ constexpr double kMaxRadiusGain = 1e5;
 // Float resolution of the largest coordinate, in units of the scale.
 double InputResolution(double maxAbs, double s) { return maxAbs * FLT_EPSILON / s; }
 
-// ---- circle ------------------------------------------------------------
+// ---- lanes -------------------------------------------------------------
 
 // Two doubles a register: the sums over points run two points a lane, so
 // the chains of additions stay in registers and in step, without letting the
@@ -135,9 +274,11 @@ inline v2d Sqrt(v2d v) { return v2d{std::sqrt(v[0]), std::sqrt(v[1])}; }
 inline v2d Min(v2d a, v2d b) { return v2d{std::min(a[0], b[0]), std::min(a[1], b[1])}; }
 inline v2d Max(v2d a, v2d b) { return v2d{std::max(a[0], b[0]), std::max(a[1], b[1])}; }
 #endif
+#if defined(__SSE2__)
+inline v2d Abs(v2d a) { return v2d(_mm_andnot_pd(_mm_set1_pd(-0.0), __m128d(a))); }
+#else
 inline v2d Abs(v2d a) { return Max(a, -a); }
-inline double Lane(double v, int) { return v; }
-inline double Lane(v2d v, int k) { return v[k]; }
+#endif
 
 // Coordinate k (0 x, 1 y, 2 z) of point i, or of points i and i + 1.
 template <class T>
@@ -160,7 +301,156 @@ void SumPoints(const TPoint3D* p, int n, Acc<v2d>& pairs, Acc<double>& last, Arg
   if (i < n) last.Add(p, i, args...);
 }
 
-// ---- circle ------------------------------------------------------------
+// ---- four lanes --------------------------------------------------------
+
+// The circle's sums and the passes of the refinement run four points a
+// turn: as one AVX2 register where the processor has it (half the
+// instructions a point, and its divider takes four doubles at the price of
+// two), else as two SSE2 pairs. Both keep four lanes and add them up in the
+// same order, with the same operations (no fused multiply-add), so a fit
+// gives the same bits on either.
+typedef double v4d __attribute__((vector_size(32)));
+
+struct TQuad {
+  v2d lo, hi;
+};
+inline TQuad operator+(const TQuad& a, const TQuad& b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline TQuad operator-(const TQuad& a, const TQuad& b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline TQuad operator*(const TQuad& a, const TQuad& b) { return {a.lo * b.lo, a.hi * b.hi}; }
+inline TQuad operator/(double a, const TQuad& b) { return {a / b.lo, a / b.hi}; }
+inline TQuad operator+(const TQuad& a, double b) { return {a.lo + b, a.hi + b}; }
+inline TQuad& operator+=(TQuad& a, const TQuad& b) { return a = a + b; }
+inline TQuad Sqrt(const TQuad& a) { return {Sqrt(a.lo), Sqrt(a.hi)}; }
+inline TQuad Abs(const TQuad& a) { return {Abs(a.lo), Abs(a.hi)}; }
+inline TQuad Min(const TQuad& a, const TQuad& b) { return {Min(a.lo, b.lo), Min(a.hi, b.hi)}; }
+inline TQuad Max(const TQuad& a, const TQuad& b) { return {Max(a.lo, b.lo), Max(a.hi, b.hi)}; }
+// Lanes that hold points already summed, cleared: the last turn takes the
+// last four points, of which only the last `fresh` are new.
+alignas(32) constexpr uint64_t kFreshLanes[4][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, ~uint64_t(0)}, {0, 0, ~uint64_t(0), ~uint64_t(0)},
+    {0, ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)}};
+inline double KeepFresh(double a, int) { return a; }
+#if defined(__SSE2__)
+inline TQuad KeepFresh(const TQuad& a, int fresh) {
+  const double* m = reinterpret_cast<const double*>(kFreshLanes[fresh]);
+  return {v2d(_mm_and_pd(__m128d(a.lo), _mm_load_pd(m))),
+          v2d(_mm_and_pd(__m128d(a.hi), _mm_load_pd(m + 2)))};
+}
+#else
+inline TQuad KeepFresh(const TQuad& a, int fresh) {
+  const int from = 4 - fresh;
+  return {v2d{from <= 0 ? a.lo[0] : 0.0, from <= 1 ? a.lo[1] : 0.0},
+          v2d{from <= 2 ? a.hi[0] : 0.0, a.hi[1]}};
+}
+#endif
+inline double Min4(const TQuad& a) { return std::min({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
+inline double Max4(const TQuad& a) { return std::max({a.lo[0], a.lo[1], a.hi[0], a.hi[1]}); }
+inline void Min4x2(const TQuad& a, const TQuad& b, double& ma, double& mb) {
+  ma = Min4(a), mb = Min4(b);
+}
+inline void Max4x2(const TQuad& a, const TQuad& b, double& ma, double& mb) {
+  ma = Max4(a), mb = Max4(b);
+}
+inline double Sum4(const TQuad& a) { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
+
+template <class T>
+inline T Splat4(double v);
+template <>
+inline double Splat4<double>(double v) {
+  return v;
+}
+template <>
+inline TQuad Splat4<TQuad>(double v) {
+  return {Splat(v), Splat(v)};
+}
+
+// The loops over coordinates are unrolled whatever the register type: a
+// loop left in place keeps its sums in memory.
+#define MESKORA_UNROLL _Pragma("GCC unroll 4")
+
+// The coordinates of point i, or of the four points from i. Four points
+// are three loads of four floats, dealt out to x, y and z by shuffles.
+inline void Load4(const TPoint3D* p, int i, double (&x)[3]) {
+  for (int k = 0; k < 3; ++k) x[k] = (&p[i].x)[k];
+}
+#if defined(__SSE2__)
+static_assert(sizeof(TPoint3D) == 3 * sizeof(float), "points must be packed");
+// a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3 into x0..x3, y0..y3, z0..z3.
+inline void Deal4(const TPoint3D* p, int i, __m128 (&x)[3]) {
+  const float* f = &p[i].x;
+  const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+  const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3
+  const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
+  x[0] = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(2, 0, 3, 0));
+  x[1] = _mm_shuffle_ps(ab, bc, _MM_SHUFFLE(3, 1, 2, 0));
+  x[2] = _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 1));
+}
+inline void Load4(const TPoint3D* p, int i, TQuad (&x)[3]) {
+  __m128 f[3];
+  Deal4(p, i, f);
+  MESKORA_UNROLL
+  for (int k = 0; k < 3; ++k)
+    x[k] = {v2d(_mm_cvtps_pd(f[k])), v2d(_mm_cvtps_pd(_mm_movehl_ps(f[k], f[k])))};
+}
+#else
+inline void Load4(const TPoint3D* p, int i, TQuad (&x)[3]) {
+  MESKORA_UNROLL
+  for (int k = 0; k < 3; ++k) x[k] = {Coord<v2d>(p, i, k), Coord<v2d>(p, i + 2, k)};
+}
+#endif
+
+#if defined(MESKORA_FITS_AVX2)
+// The four-double helpers are only ever inlined into the AVX2 passes below:
+// no four-double value crosses a call, whatever GCC warns of their ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define AVX2_FN __attribute__((target("avx2")))
+AVX2_FN inline v4d Sqrt(const v4d& a) { return v4d(_mm256_sqrt_pd(__m256d(a))); }
+AVX2_FN inline v4d Abs(const v4d& a) {
+  return v4d(_mm256_andnot_pd(_mm256_set1_pd(-0.0), __m256d(a)));
+}
+AVX2_FN inline double Sum4(const v4d& a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+AVX2_FN inline v4d Min(const v4d& a, const v4d& b) { return v4d(_mm256_min_pd(__m256d(a), __m256d(b))); }
+AVX2_FN inline v4d Max(const v4d& a, const v4d& b) { return v4d(_mm256_max_pd(__m256d(a), __m256d(b))); }
+AVX2_FN inline v4d KeepFresh(const v4d& a, int fresh) {
+  const double* m = reinterpret_cast<const double*>(kFreshLanes[fresh]);
+  return v4d(_mm256_and_pd(__m256d(a), _mm256_load_pd(m)));
+}
+AVX2_FN inline double Min4(const v4d& a) { return std::min({a[0], a[1], a[2], a[3]}); }
+AVX2_FN inline double Max4(const v4d& a) { return std::max({a[0], a[1], a[2], a[3]}); }
+// The box's four lane reductions two at a time (a small fit's fixed cost).
+AVX2_FN inline void Min4x2(const v4d& a, const v4d& b, double& ma, double& mb) {
+  const __m256d m = _mm256_min_pd(_mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x20),
+                                  _mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x31));
+  const v4d s = v4d(_mm256_min_pd(m, _mm256_permute_pd(m, 0x5)));
+  ma = s[0], mb = s[2];
+}
+AVX2_FN inline void Max4x2(const v4d& a, const v4d& b, double& ma, double& mb) {
+  const __m256d m = _mm256_max_pd(_mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x20),
+                                  _mm256_permute2f128_pd(__m256d(a), __m256d(b), 0x31));
+  const v4d s = v4d(_mm256_max_pd(m, _mm256_permute_pd(m, 0x5)));
+  ma = s[0], mb = s[2];
+}
+template <>
+AVX2_FN inline v4d Splat4<v4d>(double v) {
+  return v4d{v, v, v, v};
+}
+AVX2_FN inline void Load4(const TPoint3D* p, int i, v4d (&x)[3]) {
+  __m128 f[3];
+  Deal4(p, i, f);
+  MESKORA_UNROLL
+  for (int k = 0; k < 3; ++k) x[k] = v4d(_mm256_cvtps_pd(f[k]));
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+// ---- circle sums -------------------------------------------------------
 
 struct TCircleSums {
   double Su = 0, Sv = 0, Suu = 0, Suv = 0, Svv = 0, Suz = 0, Svz = 0;
@@ -168,32 +458,50 @@ struct TCircleSums {
 };
 
 // Sums of u, v, u^2, uv, v^2 and (u, v) z with z = u^2 + v^2, in u = x - x0,
-// v = y - y0, and the box of the points.
+// v = y - y0, and the box of the points: four points a turn as the passes
+// of the refinement take them. A last turn of fewer takes the last four
+// points with those summed already cleared (one turn where the few would
+// take as many one by one: it counts for small contours); only three points
+// go one by one.
 template <class T>
 struct TCircleAcc {
   T su{}, sv{}, suu{}, suv{}, svv{}, suz{}, svz{};
   T xmin, xmax, ymin, ymax;
-  TCircleAcc(double x, double y) : xmin(T{} + x), xmax(T{} + x), ymin(T{} + y), ymax(T{} + y) {}
-  void Add(const TPoint3D* p, int i, T x0, T y0) {
-    const T x = Coord<T>(p, i, 0), y = Coord<T>(p, i, 1);
+  TCircleAcc(double x, double y)
+      : xmin(Splat4<T>(x)), xmax(Splat4<T>(x)), ymin(Splat4<T>(y)), ymax(Splat4<T>(y)) {}
+  // The points from i; only the last `fresh` of them count in the sums (a
+  // cleared lane adds zeros), all of them in the box (they are all points).
+  void Add(const TPoint3D* p, int i, const T& x0, const T& y0, int fresh = 4) {
+    T c[3];
+    Load4(p, i, c);
+    const T x = c[0], y = c[1];
     xmin = Min(xmin, x), xmax = Max(xmax, x), ymin = Min(ymin, y), ymax = Max(ymax, y);
-    const T u = x - x0, v = y - y0, uu = u * u, vv = v * v, z = uu + vv;
+    T u = x - x0, v = y - y0;
+    if (fresh < 4) u = KeepFresh(u, fresh), v = KeepFresh(v, fresh);
+    const T uu = u * u, vv = v * v, z = uu + vv;
     su += u, sv += v, suu += uu, suv += u * v, svv += vv, suz += u * z, svz += v * z;
   }
 };
 
-TCircleSums SumCircle(const TPoint3D* p, int n, double x0, double y0) {
-  TCircleAcc<v2d> w(x0, y0);
+template <class T>
+TCircleSums SumCircleAs(const TPoint3D* p, int n, double x0, double y0) {
+  TCircleAcc<T> w(x0, y0);
   TCircleAcc<double> t(x0, y0);
-  SumPoints(p, n, w, t, x0, y0);
+  const T x0v = Splat4<T>(x0), y0v = Splat4<T>(y0);
+  int i = 0;
+  for (; i + 3 < n; i += 4) w.Add(p, i, x0v, y0v);
+  if (i < n && n >= 4)
+    w.Add(p, n - 4, x0v, y0v, n - i);
+  else
+    for (; i < n; ++i) t.Add(p, i, x0, y0);
   TCircleSums m;
-  m.Su = Lanes(w.su) + t.su, m.Sv = Lanes(w.sv) + t.sv;
-  m.Suu = Lanes(w.suu) + t.suu, m.Suv = Lanes(w.suv) + t.suv, m.Svv = Lanes(w.svv) + t.svv;
-  m.Suz = Lanes(w.suz) + t.suz, m.Svz = Lanes(w.svz) + t.svz;
-  m.xmin = std::min({w.xmin[0], w.xmin[1], t.xmin});
-  m.xmax = std::max({w.xmax[0], w.xmax[1], t.xmax});
-  m.ymin = std::min({w.ymin[0], w.ymin[1], t.ymin});
-  m.ymax = std::max({w.ymax[0], w.ymax[1], t.ymax});
+  m.Su = Sum4(w.su) + t.su, m.Sv = Sum4(w.sv) + t.sv;
+  m.Suu = Sum4(w.suu) + t.suu, m.Suv = Sum4(w.suv) + t.suv, m.Svv = Sum4(w.svv) + t.svv;
+  m.Suz = Sum4(w.suz) + t.suz, m.Svz = Sum4(w.svz) + t.svz;
+  Min4x2(w.xmin, w.ymin, m.xmin, m.ymin);
+  Max4x2(w.xmax, w.ymax, m.xmax, m.ymax);
+  m.xmin = std::min(m.xmin, t.xmin), m.xmax = std::max(m.xmax, t.xmax);
+  m.ymin = std::min(m.ymin, t.ymin), m.ymax = std::max(m.ymax, t.ymax);
   return m;
 }
 
@@ -212,34 +520,61 @@ struct TPass {
 };
 
 // Per point: the distance from the centre in N - 1 dimensions, and the sums
-// of a pass (Full) or only the squared distances (Ssd).
+// of a pass (Full) or only the squared distances (Ssd). They run in the
+// points' units (the centre and radius given scaled back): with the scale a
+// power of two every value is the scaled one times an exact power of two,
+// and it saves a product a coordinate. The gradient's centre rows take
+// sum e r = sum d - R sum e (e rho = d), with sum d = sum (x - o) - n c from
+// the closed formula's sums: two sums fewer to carry, and the rounding that
+// adds is far under the step's own.
 template <int D>
 struct TShapePass {
+  // A point's distance from the centre (Front), then its share of the sums
+  // (Back): the sweep takes the next points' front before this one's back,
+  // so the square roots run ahead of the sums that wait for them.
+  template <class T>
+  struct TFront {
+    T d[D], rho, iq;
+  };
+  template <bool kFull, class T>
+  static TFront<T> Front(const TPoint3D* p, int i, const T* o, const T* c) {
+    TFront<T> f;
+    T x[3];
+    Load4(p, i, x);
+    MESKORA_UNROLL
+    for (int k = 0; k < D; ++k) f.d[k] = (x[k] - o[k]) - c[k];
+    T q = f.d[0] * f.d[0];
+    MESKORA_UNROLL
+    for (int k = 1; k < D; ++k) q += f.d[k] * f.d[k];
+    f.rho = Sqrt(q);
+    if constexpr (kFull) f.iq = 1 / (q + 1e-300);
+    return f;
+  }
+
   template <class T>
   struct Full {
-    T ssd{}, absr{}, se[D]{}, see[D][D]{}, ser[D]{}, sr{};
-    void Add(const TPoint3D* p, int i, T inv, const T* o, const T* c) {
-      T d[D], q{};
-      for (int k = 0; k < D; ++k) d[k] = (Coord<T>(p, i, k) - o[k]) * inv - c[k], q += d[k] * d[k];
-      const T rho = Sqrt(q), w = 1 / (rho + 1e-300), r = rho - c[D];
+    static constexpr bool kFull = true;
+    T ssd{}, absr{}, se[D]{}, see[D][D]{}, sr{};
+    void Back(const TFront<T>& f, const T* c) {
+      // 1 / rho as rho / q: the division need not wait for the square
+      // root. A point on the centre (q 0) has d 0 and adds nothing to e.
+      const T w = f.rho * f.iq, r = f.rho - c[D];
       ssd += r * r, absr += Abs(r), sr += r;
-      for (int k = 0; k < D; ++k) {
-        const T e = d[k] * w;
-        se[k] += e, ser[k] += e * r;
-        for (int l = k; l < D; ++l) see[k][l] += e * d[l] * w;
-      }
+      T e[D];
+      MESKORA_UNROLL
+      for (int k = 0; k < D; ++k) e[k] = f.d[k] * w, se[k] += e[k];
+      MESKORA_UNROLL
+      for (int k = 0; k < D; ++k)
+        MESKORA_UNROLL
+        for (int l = k; l < D; ++l) see[k][l] += e[k] * e[l];
     }
   };
   template <class T>
   struct Ssd {
+    static constexpr bool kFull = false;
     T ssd{};
-    void Add(const TPoint3D* p, int i, T inv, const T* o, const T* c) {
-      T q{};
-      for (int k = 0; k < D; ++k) {
-        const T d = (Coord<T>(p, i, k) - o[k]) * inv - c[k];
-        q += d * d;
-      }
-      const T r = Sqrt(q) - c[D];
+    void Back(const TFront<T>& f, const T* c) {
+      const T r = f.rho - c[D];
       ssd += r * r;
     }
   };
@@ -251,58 +586,120 @@ struct TShapeModel {
   const TPoint3D* p;
   int n;
   double o[D];
-  double inv;
+  double s;      // scale: the points' units per unit of the parameters
+  double su[D];  // sums of the coordinates from o, the closed formula's
 
-  // Runs the pass Acc over the points: two a turn as v2d, a last odd one as
-  // double, into the two accumulators given.
-  template <template <class> class Acc>
-  void Sweep(const double* c, Acc<v2d>& w, Acc<double>& t) const {
-    v2d ov[D], cv[N];
-    for (int k = 0; k < D; ++k) ov[k] = Splat(o[k]);
-    for (int k = 0; k < N; ++k) cv[k] = Splat(c[k]);
-    int i = 0;
-    for (; i + 1 < n; i += 2) w.Add(p, i, Splat(inv), ov, cv);
-    if (i < n) t.Add(p, i, inv, o, c);
+  // The fit's result at the parameters c, as the caller gets it.
+  void Output(const double* c, float* out) const {
+    for (int k = 0; k < D; ++k) out[k] = float(o[k] + c[k] * s);
+    out[D] = float(c[D] * s);
+  }
+  bool SameOutput(const double* a, const double* b) const {
+    float x[N], y[N];
+    Output(a, x), Output(b, y);
+    for (int k = 0; k < N; ++k)
+      if (x[k] != y[k]) return false;
+    return true;
   }
 
-  TPass<N> Full(const double* c) const {
-    typename TShapePass<D>::template Full<v2d> w;
+  // Runs the pass Acc over the points: four a turn as T, the last few as
+  // double, at the parameters c in the points' units.
+  template <template <class> class Acc, class T>
+  void Sweep(const double* c, Acc<T>& w, Acc<double>& t) const {
+    T ov[D], cv[N];
+    MESKORA_UNROLL
+    for (int k = 0; k < D; ++k) ov[k] = Splat4<T>(o[k]);
+    MESKORA_UNROLL
+    for (int k = 0; k < N; ++k) cv[k] = Splat4<T>(c[k]);
+    using Pass = TShapePass<D>;
+    int i = 0;
+    if (n >= 4) {
+      typename Pass::template TFront<T> f = Pass::template Front<Acc<T>::kFull>(p, 0, ov, cv);
+      for (i = 4; i + 3 < n; i += 4) {
+        const typename Pass::template TFront<T> g = Pass::template Front<Acc<T>::kFull>(p, i, ov, cv);
+        w.Back(f, cv);
+        f = g;
+      }
+      w.Back(f, cv);
+    }
+    for (; i < n; ++i) t.Back(Pass::template Front<Acc<double>::kFull>(p, i, o, c), c);
+  }
+
+  template <class T>
+  TPass<N> FullAs(const double* c) const {
+    typename TShapePass<D>::template Full<T> w;
     typename TShapePass<D>::template Full<double> t;
-    Sweep<TShapePass<D>::template Full>(c, w, t);
+    double cu[N];
+    for (int k = 0; k < N; ++k) cu[k] = c[k] * s;
+    Sweep<TShapePass<D>::template Full>(cu, w, t);
+    const double i1 = 1 / s;
     TPass<N> q;
-    q.ssd = Lanes(w.ssd) + t.ssd, q.absr = Lanes(w.absr) + t.absr;
+    q.ssd = (Sum4(w.ssd) + t.ssd) * i1 * i1, q.absr = (Sum4(w.absr) + t.absr) * i1;
     for (int k = 0; k < D; ++k) {
-      for (int l = k; l < D; ++l) q.JJ[k][l] = q.JJ[l][k] = Lanes(w.see[k][l]) + t.see[k][l];
-      q.JJ[k][D] = q.JJ[D][k] = Lanes(w.se[k]) + t.se[k];
-      q.Jr[k] = Lanes(w.ser[k]) + t.ser[k];
+      for (int l = k; l < D; ++l) q.JJ[k][l] = q.JJ[l][k] = Sum4(w.see[k][l]) + t.see[k][l];
+      const double se = Sum4(w.se[k]) + t.se[k];
+      q.JJ[k][D] = q.JJ[D][k] = se;
+      q.Jr[k] = (su[k] - n * cu[k] - cu[D] * se) * i1;
     }
     q.JJ[D][D] = double(n);
-    q.Jr[D] = Lanes(w.sr) + t.sr;
+    q.Jr[D] = (Sum4(w.sr) + t.sr) * i1;
     return q;
   }
 
-  double Ssd(const double* c) const {
-    typename TShapePass<D>::template Ssd<v2d> w;
+  template <class T>
+  double SsdAs(const double* c) const {
+    typename TShapePass<D>::template Ssd<T> w;
     typename TShapePass<D>::template Ssd<double> t;
-    Sweep<TShapePass<D>::template Ssd>(c, w, t);
-    return Lanes(w.ssd) + t.ssd;
+    double cu[N];
+    for (int k = 0; k < N; ++k) cu[k] = c[k] * s;
+    Sweep<TShapePass<D>::template Ssd>(cu, w, t);
+    const double i1 = 1 / s;
+    return (Sum4(w.ssd) + t.ssd) * i1 * i1;
   }
+
+  TPass<N> Full(const double* c) const;
+  double Ssd(const double* c) const;
 };
+
+// The passes built for each register width; flatten puts every helper
+// inline, so the AVX2 ones see AVX2 throughout.
+template <int D>
+__attribute__((flatten)) TPass<D + 1> FullQuad(const TShapeModel<D>& m, const double* c) {
+  return m.template FullAs<TQuad>(c);
+}
+template <int D>
+__attribute__((flatten)) double SsdQuad(const TShapeModel<D>& m, const double* c) {
+  return m.template SsdAs<TQuad>(c);
+}
+#if defined(MESKORA_FITS_AVX2)
+template <int D>
+AVX2_FN __attribute__((flatten)) TPass<D + 1> FullAvx2(const TShapeModel<D>& m, const double* c) {
+  return m.template FullAs<v4d>(c);
+}
+template <int D>
+AVX2_FN __attribute__((flatten)) double SsdAvx2(const TShapeModel<D>& m, const double* c) {
+  return m.template SsdAs<v4d>(c);
+}
+#endif
+
+template <int D>
+TPass<TShapeModel<D>::N> TShapeModel<D>::Full(const double* c) const {
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return FullAvx2(*this, c);
+#endif
+  return FullQuad(*this, c);
+}
+
+template <int D>
+double TShapeModel<D>::Ssd(const double* c) const {
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return SsdAvx2(*this, c);
+#endif
+  return SsdQuad(*this, c);
+}
 
 using TCircleModel = TShapeModel<2>;
 using TSphereModel = TShapeModel<3>;
-
-// Entry (k, k) of the inverse of the symmetric matrix M, or infinity when M
-// cannot be inverted.
-template <int N>
-double InverseDiagonal(const double (&M)[N][N], int k) {
-  double A[N][N], e[N] = {}, x[N];
-  for (int i = 0; i < N; ++i)
-    for (int j = 0; j < N; ++j) A[i][j] = M[i][j];
-  e[k] = 1;
-  if (!SolveNormalEquations(A, e, x)) return HUGE_VAL;
-  return x[k];
-}
 
 // Whether a step's sum of squared distances is no worse than the last one's:
 // lower, or equal within its rounding. Near the minimum of a short arc the
@@ -314,28 +711,35 @@ inline bool NoWorse(double next, double cur) { return next <= cur + cur * 1e-13;
 // lowers the sum of squared orthogonal distances. A step whose remaining
 // error (the step times the residuals' share of the curvature, amplified by
 // the equations' conditioning, plus the step's own square) is below the stop
-// is checked by the distances alone, without another full pass. Returns the
-// last full pass: its J'J gives the radius's sensitivity.
+// is checked by the distances alone, without another full pass. Gives the
+// last full pass and the factors of its J'J: they give the radius's
+// sensitivity.
+template <int N>
+struct TRefined {
+  TPass<N> q;
+  TSpd<N> f;
+};
+
 template <class Model>
-TPass<Model::N> Refine(const Model& m, double* c) {
+TRefined<Model::N> Refine(const Model& m, double* c) {
   constexpr int N = Model::N;
-  TPass<N> q = m.Full(c);
+  const TPass<N> first = m.Full(c);
+  TRefined<N> out{first, TSpd<N>(first.JJ)};
+  TPass<N>& q = out.q;
   for (int it = 0; it < kMaxIterations; ++it) {
-    double JJ[N][N], Jr[N], d[N];
-    for (int j = 0; j < N; ++j) {
-      Jr[j] = q.Jr[j];
-      for (int l = 0; l < N; ++l) JJ[j][l] = q.JJ[j][l];
-    }
-    if (!SolveNormalEquations(JJ, Jr, d)) break;
+    const TSpd<N>& f = out.f;
+    double d[N];
+    if (!f.Solve(q.Jr, d)) break;
     double step = 0, t[N];
     for (int j = 0; j < N; ++j) step = std::max(step, std::fabs(d[j])), t[j] = c[j] + d[j];
     if (step <= kStepStop || !(t[N - 1] > 0)) break;
     double spread = 0;
-    for (int j = 0; j < N; ++j) spread = std::max(spread, InverseDiagonal(q.JJ, j));
+    for (int j = 0; j < N; ++j) spread = std::max(spread, f.InverseDiagonal(j));
     const double R = c[N - 1];
     const double rest = step * (q.absr / R * spread + step / R);
     if (rest <= kStepStop) {
-      if (NoWorse(m.Ssd(t), q.ssd))
+      // A last step that leaves the result as it is needs no check.
+      if (!m.SameOutput(c, t) && NoWorse(m.Ssd(t), q.ssd))
         for (int j = 0; j < N; ++j) c[j] = t[j];
       break;
     }
@@ -343,8 +747,16 @@ TPass<Model::N> Refine(const Model& m, double* c) {
     if (!NoWorse(next.ssd, q.ssd)) break;
     for (int j = 0; j < N; ++j) c[j] = t[j];
     q = next;
+    out.f = TSpd<N>(q.JJ);
   }
-  return q;
+  return out;
+}
+
+// Whether the refined radius moves by no more than kMaxRadiusGain times as
+// much as the points do.
+template <int N>
+bool RadiusTrusted(const TRefined<N>& r) {
+  return std::sqrt(std::max(r.f.InverseDiagonal(N - 1), 0.0)) <= kMaxRadiusGain;
 }
 
 // ---- sphere ------------------------------------------------------------
@@ -422,26 +834,47 @@ namespace {
 // The circle's closed formula in scaled units; false when it has none.
 struct TCircleStart {
   double x0, y0, s, c[3];
+  double su[2];  // sums of x - x0 and y - y0
 };
 
-bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
-  if (n < 3 || !p) return false;
+template <class T>
+inline bool CircleClosedFormAs(const TPoint3D* p, int n, TCircleStart& out) {
   const double x0 = p[0].x, y0 = p[0].y;
-  const TCircleSums m = SumCircle(p, n, x0, y0);
+  const TCircleSums m = SumCircleAs<T>(p, n, x0, y0);
   if (std::fabs(m.xmax - m.xmin) < 1e-10 || std::fabs(m.ymax - m.ymin) < 1e-10) return false;
   const double s = ScaleOf(std::max(m.xmax - m.xmin, m.ymax - m.ymin));
-  const double i1 = 1 / s, i2 = i1 * i1, i3 = i2 * i1;
+  const double i1 = InverseScale(s), i2 = i1 * i1, i3 = i2 * i1;
   // x^2 + y^2 + D x + E y + F = 0 in the scaled coordinates.
   const double Suu = m.Suu * i2, Suv = m.Suv * i2, Svv = m.Svv * i2;
   const double Su = m.Su * i1, Sv = m.Sv * i1;
-  double A[3][3] = {{Suu, Suv, Su}, {Suv, Svv, Sv}, {Su, Sv, double(n)}};
-  double B[3] = {-m.Suz * i3, -m.Svz * i3, -(Suu + Svv)};
+  const double A[3][3] = {{Suu, Suv, Su}, {Suv, Svv, Sv}, {Su, Sv, double(n)}};
+  const double B[3] = {-m.Suz * i3, -m.Svz * i3, -(Suu + Svv)};
   double X[3];
-  if (!SolveNormalEquations(A, B, X)) return false;
+  if (!TSpd<3>(A).Solve(B, X)) return false;
   const double rr = X[0] * X[0] * 0.25 + X[1] * X[1] * 0.25 - X[2];
   if (!(rr >= 0)) return false;
-  out = {x0, y0, s, {-X[0] * 0.5, -X[1] * 0.5, std::sqrt(rr)}};
+  out = {x0, y0, s, {-X[0] * 0.5, -X[1] * 0.5, std::sqrt(rr)}, {m.Su, m.Sv}};
   return true;
+}
+
+// The whole of it in one body for each register width: for small contours
+// the work after the sums is as long as the sums.
+__attribute__((flatten)) bool CircleClosedFormQuad(const TPoint3D* p, int n, TCircleStart& out) {
+  return CircleClosedFormAs<TQuad>(p, n, out);
+}
+#if defined(MESKORA_FITS_AVX2)
+AVX2_FN __attribute__((flatten)) bool CircleClosedFormAvx2(const TPoint3D* p, int n,
+                                                          TCircleStart& out) {
+  return CircleClosedFormAs<v4d>(p, n, out);
+}
+#endif
+
+bool CircleClosedForm(const TPoint3D* p, int n, TCircleStart& out) {
+  if (n < 3 || !p) return false;
+#if defined(MESKORA_FITS_AVX2)
+  if (HasAvx2()) return CircleClosedFormAvx2(p, n, out);
+#endif
+  return CircleClosedFormQuad(p, n, out);
 }
 
 }  // namespace
@@ -460,12 +893,11 @@ int FitCircleLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   if (!CircleClosedForm(p, n, st)) return 0;
   const double s = st.s;
   double* c = st.c;
-  const TCircleModel model{p, n, {st.x0, st.y0}, 1 / s};
-  const TPass<3> q = Refine(model, c);
-  if (!(std::sqrt(std::max(InverseDiagonal(q.JJ, 2), 0.0)) <= kMaxRadiusGain)) return 0;
-  cx = float(st.x0 + c[0] * s);
-  cy = float(st.y0 + c[1] * s);
-  r = float(c[2] * s);
+  const TCircleModel model{p, n, {st.x0, st.y0}, s, {st.su[0], st.su[1]}};
+  if (!RadiusTrusted(Refine(model, c))) return 0;
+  float out[3];
+  model.Output(c, out);
+  cx = out[0], cy = out[1], r = out[2];
   return 1;
 }
 
@@ -478,6 +910,7 @@ namespace {
 
 struct TSphereStart {
   double o[3], s, c[4];
+  double su[3];  // sums of the coordinates from o
 };
 
 bool SphereClosedForm(const TPoint3D* p, int n, TSphereStart& out) {
@@ -490,18 +923,19 @@ bool SphereClosedForm(const TPoint3D* p, int n, TSphereStart& out) {
     ext = std::max(ext, m.hi[k] - m.lo[k]);
   }
   const double s = ScaleOf(ext);
-  const double i1 = 1 / s, i2 = i1 * i1, i3 = i2 * i1;
+  const double i1 = InverseScale(s), i2 = i1 * i1, i3 = i2 * i1;
   const double Suu = m.Suu * i2, Suv = m.Suv * i2, Svv = m.Svv * i2;
   const double Suw = m.Suw * i2, Svw = m.Svw * i2, Sww = m.Sww * i2;
   const double Su = m.Su * i1, Sv = m.Sv * i1, Sw = m.Sw * i1;
-  double A[4][4] = {{Suu, Suv, Suw, Su}, {Suv, Svv, Svw, Sv}, {Suw, Svw, Sww, Sw},
-                    {Su, Sv, Sw, double(n)}};
-  double B[4] = {-m.Suz * i3, -m.Svz * i3, -m.Swz * i3, -(Suu + Svv + Sww)};
+  const double A[4][4] = {{Suu, Suv, Suw, Su}, {Suv, Svv, Svw, Sv}, {Suw, Svw, Sww, Sw},
+                          {Su, Sv, Sw, double(n)}};
+  const double B[4] = {-m.Suz * i3, -m.Svz * i3, -m.Swz * i3, -(Suu + Svv + Sww)};
   double X[4];
-  if (!SolveNormalEquations(A, B, X)) return false;
+  if (!TSpd<4>(A).Solve(B, X)) return false;
   const double rr = (X[0] * X[0] + X[1] * X[1] + X[2] * X[2]) * 0.25 - X[3];
   if (!(rr >= 0)) return false;
-  out = {{o[0], o[1], o[2]}, s, {-X[0] * 0.5, -X[1] * 0.5, -X[2] * 0.5, std::sqrt(rr)}};
+  out = {{o[0], o[1], o[2]}, s, {-X[0] * 0.5, -X[1] * 0.5, -X[2] * 0.5, std::sqrt(rr)},
+         {m.Su, m.Sv, m.Sw}};
   return true;
 }
 
@@ -522,13 +956,11 @@ int FitSphereLeastSquares(const TPoint3D* p, int n, float& cx, float& cy, float&
   if (!SphereClosedForm(p, n, st)) return 0;
   const double s = st.s;
   double* c = st.c;
-  const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, 1 / s};
-  const TPass<4> q = Refine(model, c);
-  if (!(std::sqrt(std::max(InverseDiagonal(q.JJ, 3), 0.0)) <= kMaxRadiusGain)) return 0;
-  cx = float(st.o[0] + c[0] * s);
-  cy = float(st.o[1] + c[1] * s);
-  cz = float(st.o[2] + c[2] * s);
-  r = float(c[3] * s);
+  const TSphereModel model{p, n, {st.o[0], st.o[1], st.o[2]}, s, {st.su[0], st.su[1], st.su[2]}};
+  if (!RadiusTrusted(Refine(model, c))) return 0;
+  float out[4];
+  model.Output(c, out);
+  cx = out[0], cy = out[1], cz = out[2], r = out[3];
   return 1;
 }
 
@@ -572,7 +1004,7 @@ int FitPlaneLeastSquares(const TPoint3D* p, int n, float& a, float& b, float& c,
     return 1;
   }
   const double s = ScaleOf(std::max({dx, dy, dz}));
-  const double i1 = 1 / s, i2 = i1 * i1;
+  const double i1 = InverseScale(s), i2 = i1 * i1;
   d = 1;
 
   // Centroid (from the first point) and spread, in scaled units.

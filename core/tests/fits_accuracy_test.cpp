@@ -248,6 +248,86 @@ INSTANTIATE_TEST_SUITE_P(
                       TSphereCase{"HemisphereAtOneMetre", 1000, -600, 400, 10, 90, 0.005, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- every count of points -------------------------------------------------
+
+// The closed formula (x^2 + y^2 [+ z^2] + D x + E y [+ F z] + G = 0 by
+// least squares) in long double, from sums centred on the true centre.
+template <int D>
+std::vector<LD> ClosedShape(const std::vector<TPoint3D>& pts, const double* centre) {
+  constexpr int N = D + 1;
+  LD A[N][N] = {}, b[N] = {}, x[N];
+  for (const TPoint3D& p : pts) {
+    LD row[N], z = 0;
+    for (int k = 0; k < D; ++k) row[k] = LD((&p.x)[k]) - centre[k], z += row[k] * row[k];
+    row[D] = 1;
+    for (int j = 0; j < N; ++j) {
+      b[j] -= row[j] * z;
+      for (int l = 0; l < N; ++l) A[j][l] += row[j] * row[l];
+    }
+  }
+  if (!Solve(A, b, x)) return {};
+  std::vector<LD> c(N);
+  LD rr = -x[D];
+  for (int k = 0; k < D; ++k) c[k] = -x[k] / 2, rr += c[k] * c[k], c[k] += centre[k];
+  c[D] = std::sqrt(rr);
+  return c;
+}
+
+// Noisy points of a circle or sphere in every count from the fewest to 13:
+// the sums take four points a turn, so these meet every number left over
+// for the last turn, near the origin and a metre from it. Both the closed
+// formula and the refined fit must agree with their long-double references.
+struct TCountCase {
+  const char* name;
+  int dims;
+  double c[3], r;
+};
+
+TEST(EveryCount, ClosedAndRefinedFitsAgreeWithTheirReferences) {
+  const TCountCase cases[] = {{"Circle", 2, {0.3, -0.2, 0}, 5},
+                              {"CircleAtOneMetre", 2, {1000, 700, 0}, 5},
+                              {"Sphere", 3, {0.2, -0.1, 0.3}, 10},
+                              {"SphereAtOneMetre", 3, {1000, -600, 400}, 10}};
+  std::mt19937 rng(31);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const TCountCase& c : cases) {
+    const double scale = std::max({std::fabs(c.c[0]), std::fabs(c.c[1]), std::fabs(c.c[2]), c.r});
+    for (int n = c.dims + 1; n <= 13; ++n) {
+      std::vector<TPoint3D> pts;
+      for (int i = 0; i < n; ++i) {
+        // Spread around the whole circle or sphere, each point jittered.
+        const double t = 2 * kPi * (i + 0.5 * unit(rng)) / n, rad = c.r + noise(rng);
+        const double z = c.dims == 3 ? 1 - 2 * (i + 0.5) / n : 0, rr = std::sqrt(1 - z * z);
+        pts.emplace_back(float(c.c[0] + rad * rr * std::cos(t)), float(c.c[1] + rad * rr * std::sin(t)),
+                         float(c.c[2] + rad * z));
+      }
+      const std::string at = std::string(c.name) + ", " + std::to_string(n) + " points";
+      float got[4] = {}, ref[4] = {};
+      int closed = 0, refined = 0;
+      std::vector<LD> wantClosed, wantRefined;
+      if (c.dims == 2) {
+        closed = FitCircleClosedForm(pts.data(), n, got[0], got[1], got[2]);
+        wantClosed = ClosedShape<2>(pts, c.c);
+        refined = FitCircleLeastSquares(pts.data(), n, ref[0], ref[1], ref[2]);
+        wantRefined = OrthogonalShape<2>(pts, {c.c[0], c.c[1], c.r});
+      } else {
+        closed = FitSphereClosedForm(pts.data(), n, got[0], got[1], got[2], got[3]);
+        wantClosed = ClosedShape<3>(pts, c.c);
+        refined = FitSphereLeastSquares(pts.data(), n, ref[0], ref[1], ref[2], ref[3]);
+        wantRefined = OrthogonalShape<3>(pts, {c.c[0], c.c[1], c.c[2], c.r});
+      }
+      ASSERT_EQ(closed, 1) << at;
+      ASSERT_EQ(refined, 1) << at;
+      ASSERT_EQ(wantClosed.size(), size_t(c.dims + 1)) << at;
+      for (int k = 0; k <= c.dims; ++k) {
+        EXPECT_LE(std::fabs(got[k] - double(wantClosed[k])) / scale, kRel) << at << ", closed " << k;
+        EXPECT_LE(std::fabs(ref[k] - double(wantRefined[k])) / scale, kRel) << at << ", refined " << k;
+      }
+    }
+  }
+}
+
 // ---- planes ---------------------------------------------------------------
 
 struct TPlaneRef {

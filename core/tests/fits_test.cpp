@@ -189,6 +189,53 @@ TEST(SphereFitFailure, DegenerateInputGivesZeroAndLeavesOutputs) {
   }
 }
 
+// The closed formulas alone refuse what the refined fits refuse: too few
+// points, a box flat in one axis, and points on a line (circle) or a plane
+// (sphere) that no axis shows, whose equations are singular but for
+// rounding; the larger counts also take the sums' last, partial turn.
+TEST(ClosedFormFailure, DegenerateInputGivesZeroAndLeavesOutputs) {
+  std::vector<TPoint3D> line, plane;
+  for (int i = 0; i < 9; ++i) line.emplace_back(float(i * 0.75 - 2), float(2 * (i * 0.75 - 2) + 5), 0.f);
+  for (int i = 0; i < 10; ++i) {
+    const float x = float(i % 4) * 1.5f - 2, y = float(i / 4) * 2.5f + 1;
+    plane.emplace_back(x, y, x + 2 * y - 3);
+  }
+  const std::vector<std::vector<TPoint3D>> circles = {
+      {{0, 0, 0}, {1, 1, 0}},
+      {{3, 0, 0}, {3, 1, 2}, {3, 5, 4}},
+      {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}},
+      line,
+  };
+  for (size_t k = 0; k < circles.size(); ++k) {
+    float cx = -7, cy = -7, r = -7;
+    EXPECT_EQ(FitCircleClosedForm(circles[k].data(), int(circles[k].size()), cx, cy, r), 0)
+        << "circle case " << k << " gave r " << r;
+    EXPECT_EQ(cx, -7);
+    EXPECT_EQ(cy, -7);
+    EXPECT_EQ(r, -7);
+  }
+  const std::vector<std::vector<TPoint3D>> spheres = {
+      {{0, 0, 0}, {1, 1, 1}},
+      {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+      {{0, 0, 2.5}, {1, 3, 2.5}, {4, 1, 2.5}},
+      plane,
+  };
+  for (size_t k = 0; k < spheres.size(); ++k) {
+    float cx = -7, cy = -7, cz = -7, r = -7;
+    EXPECT_EQ(FitSphereClosedForm(spheres[k].data(), int(spheres[k].size()), cx, cy, cz, r), 0)
+        << "sphere case " << k << " gave r " << r;
+    EXPECT_EQ(cx, -7);
+    EXPECT_EQ(cy, -7);
+    EXPECT_EQ(cz, -7);
+    EXPECT_EQ(r, -7);
+    TMapArr<TPoint3D> pts = Points(spheres[k]);
+    EXPECT_EQ(FitSphereLeastSquares(pts, cx, cy, cz, r), 0) << "sphere case " << k;
+  }
+  TMapArr<TPoint3D> pts = Points(line);
+  float cx, cy, r;
+  EXPECT_EQ(FitCircleLeastSquares(pts, cx, cy, r), 0);
+}
+
 // ---- plane ----------------------------------------------------------------
 
 // Largest distance of the points from the plane a x + b y + c z = d.
