@@ -36,75 +36,66 @@ bool FindStartFrom(const TImg& mask, int fromRow, int& x, int& y) {
   return false;
 }
 
-// Eight pixels at a time as the bytes of one word, the first pixel in the
-// lowest byte.
-static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian bytes");
-inline std::uint64_t Load8(const unsigned char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
+// The link test on one bit per pixel, many pixels at once: a bit of the
+// result is set when the pixel is set, at least 2 of its 8 neighbours are,
+// and at most 2 of its 4 edge neighbours. Each argument holds, at the
+// pixel's bit, the pixel or one of its neighbours.
+inline std::uint64_t LinkOf(std::uint64_t self, std::uint64_t n, std::uint64_t s, std::uint64_t w, std::uint64_t e,
+                            std::uint64_t nw, std::uint64_t ne, std::uint64_t sw, std::uint64_t se) {
+  const std::uint64_t o1 = n | s, o2 = w | e, o3 = nw | ne, o4 = sw | se;
+  const std::uint64_t two =
+      (n & s) | (w & e) | (nw & ne) | (sw & se) | (o1 & o2) | (o3 & o4) | ((o1 | o2) & (o3 | o4));
+  const std::uint64_t three = (n & s & o2) | (w & e & o1);
+  return self & two & ~three;
 }
-inline void Store8(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-// Each byte 1 when it is non-zero, else 0 (no carry crosses a byte).
-inline std::uint64_t NonZero8(std::uint64_t v) { return ((((v & kLow7) + kLow7) | v) >> 7) & kOnes; }
 
-// Link test of eight pixels of 0 or 1 at once: the top bit of a byte (and
-// no other bit) is set when the pixel is set, at least 2 of its 8
-// neighbours are, and at most 2 of its 4 edge neighbours. edge and diagonal
-// hold the per-byte neighbour counts (at most 4 each, so no sum crosses a
-// byte).
-inline std::uint64_t LinkBits(std::uint64_t self, std::uint64_t edge, std::uint64_t diagonal) {
-  return (self << 7) & (edge + diagonal + 0x7E7E7E7E7E7E7E7EULL) & ~(edge + 0x7D7D7D7D7D7D7D7DULL);
+// The 5 x 5 pixels round a walk's pixel as one word: row k of the window
+// (k = 0 two rows above) in bits 5k .. 5k + 4, the pixel two columns left
+// lowest. Row k - 1 then lies 5 bits lower and column c - 1 one bit lower,
+// so shifted copies of the word line up every neighbour of the 3 x 3
+// middle pixels; the link bits of those land in bits 6 .. 18, and each
+// code's neighbour at bit 12 + 5 dy + dx.
+inline std::uint64_t WindowLinks(std::uint64_t v) {
+  return LinkOf(v, v << 5, v >> 5, v << 1, v >> 1, v << 6, v << 4, v >> 4, v >> 6);
 }
-// Each byte the sum of the bytes beside it.
-inline std::uint64_t Sides(std::uint64_t v) { return (v << 8) + (v >> 8); }
-// The link bits of bytes 1, 2, 3 as bits 0, 1, 2 (the multiply moves three
-// single bits next to each other without a carry).
-inline unsigned Three(std::uint64_t link) {
-  return static_cast<unsigned>(((((link >> 15) & 0x10101) * 0x4081) >> 14) & 7);
-}
-// Bit of each code in the 3 x 3 index (above, row, below; columns x - 1,
-// x, x + 1 in each), and for each index the lowest code whose bit is set.
-constexpr int kCodeBit[8] = {5, 2, 1, 0, 3, 6, 7, 8};
-constexpr auto kLowestCode = [] {
-  std::array<signed char, 512> t{};
-  for (int i = 0; i < 512; ++i) {
+
+// For bits 6 .. 18 of the window's link bits: the lowest code whose
+// neighbour is a set link pixel, with its step (code | (dx + 1) << 3 |
+// (dy + 1) << 5), or -1 when there is none.
+constexpr auto kNextStep = [] {
+  std::array<signed char, 8192> t{};
+  for (int i = 0; i < 8192; ++i) {
     t[i] = -1;
     for (int d = 7; d >= 0; --d)
-      if (i >> kCodeBit[d] & 1) t[i] = static_cast<signed char>(d);
+      if (i >> (6 + 5 * ChainCodeDy[d] + ChainCodeDx[d]) & 1)
+        t[i] = static_cast<signed char>(d | (ChainCodeDx[d] + 1) << 3 | (ChainCodeDy[d] + 1) << 5);
   }
   return t;
 }();
+constexpr int StepCode(int v) { return v & 7; }
+constexpr int StepDx(int v) { return (v >> 3 & 3) - 1; }
+constexpr int StepDy(int v) { return (v >> 5) - 1; }
+constexpr int StepOf(int d) { return d | (ChainCodeDx[d] + 1) << 3 | (ChainCodeDy[d] + 1) << 5; }
 
-// Sets n > 0 bytes to 1 without touching the bytes after them (the 8
-// bytes from the last word's start must be in the buffer).
-inline void SetRun(unsigned char* p, int n) {
-  for (; n > 8; n -= 8, p += 8) Store8(p, kOnes);
-  Store8(p, Load8(p) | (kOnes & (~std::uint64_t{0} >> (64 - 8 * n))));
-}
-
-// The mask of one object while it is traced: one byte per pixel (1 set),
-// framed by clear pixels (two rows above and below, a column on the left,
-// on the right up to a row length of whole words, and slack before and
-// after) so that neighbours need no bounds test and pixels go a word at a
-// time. Neighbours outside the mask count as clear, as they do for the
-// image's own link-pixel tests. The buffers keep their storage from one
-// object to the next.
+// The mask of one object while it is traced: one bit per pixel, row after
+// row, Words words a row. Mask pixel (x, y) is bit x + 2 of row y + 2, so
+// two clear columns and rows frame the mask on every side (and an extra
+// word follows the last row): neighbours need no bounds test, and
+// neighbours outside the mask count as clear, as they do for the image's
+// own link-pixel tests. Clearing a pixel rewrites the whole word that the
+// next step reads back, so the walk never waits on a partial store. The
+// buffers keep their storage from one object to the next.
 class TTraceMask {
  public:
   // The object's mask, its interior then removed.
   void Load(const TImg& mask) {
     Begin(mask.GetWidth(), mask.GetHeight());
     unsigned char** rows = mask.Rows();
-    unsigned char* in = In();
     for (int y = 0; y < H; ++y) {
       const unsigned char* src = rows[y];
-      unsigned char* dst = in + Index(0, y);
-      int x = 0;
-      for (; x + 8 <= W; x += 8) Store8(dst + x, NonZero8(Load8(src + x)));
-      for (; x < W; ++x) dst[x] = src[x] != 0;
+      std::uint64_t* dst = In() + static_cast<size_t>(y + 2) * Words;
+      for (int x = 0; x < W; ++x)
+        if (src[x]) dst[(x + 2) >> 6] |= std::uint64_t{1} << ((x + 2) & 63);
     }
     RemoveInterior();
   }
@@ -114,66 +105,65 @@ class TTraceMask {
   void Load(const std::vector<runlength_detail::TFlatRun>& runs, const int* idx, int n, int left, int top,
             int right, int bottom) {
     Begin(right - left + 1, bottom - top + 1);
-    unsigned char* in = In();
+    std::uint64_t* in = In();
     for (int k = 0; k < n; ++k) {
       const runlength_detail::TFlatRun& r = runs[idx[k]];
-      SetRun(in + Index(r.First - left, r.Row - top), r.Last - r.First + 1);
+      SetBits(in + static_cast<size_t>(r.Row - top + 2) * Words, r.First - left + 2, r.Last - left + 2);
     }
     RemoveInterior();
   }
 
-  // Offset of mask pixel (x, y) from Px().
-  int Index(int x, int y) const { return (y + 2) * S + (x + 1); }
-  unsigned char* Px() { return px.data() + kSlack; }
-  const unsigned char* Px() const { return px.data() + kSlack; }
+  std::uint64_t* Px() { return px.data(); }
+  const std::uint64_t* Px() const { return px.data(); }
 
-  // The lowest code whose neighbour of pixel i is a set link pixel, -1
-  // when none is. The link tests of all 8 neighbours come from five row
-  // words, without a branch per neighbour. Static on the buffer and row
-  // length, so the walk can keep both in registers.
-  static int NextLink(const unsigned char* px, int i, int s) {
-    const unsigned char* c = px + i - 2;  // bytes 1, 2, 3: columns x - 1, x, x + 1
-    const std::uint64_t r0 = Load8(c - 2 * s), r1 = Load8(c - s), r2 = Load8(c), r3 = Load8(c + s),
-                        r4 = Load8(c + 2 * s);
-    const std::uint64_t h0 = Sides(r0), h1 = Sides(r1), h2 = Sides(r2), h3 = Sides(r3), h4 = Sides(r4);
-    const std::uint64_t above = LinkBits(r1, h1 + r0 + r2, h0 + h2);
-    const std::uint64_t row = LinkBits(r2, h2 + r1 + r3, h1 + h3);
-    const std::uint64_t below = LinkBits(r3, h3 + r2 + r4, h2 + h4);
-    return kLowestCode[Three(above) | Three(row) << 3 | Three(below) << 6];
+  bool Get(int x, int y) const {
+    return px[static_cast<size_t>(y + 2) * Words + ((x + 2) >> 6)] >> ((x + 2) & 63) & 1;
   }
 
   // The step that closes a walk round an outline: the outline's last pixel
   // lies next to the start, and since the start is already cleared it has
-  // no set neighbour but pixel i, so the link test refuses it. The lowest
-  // code of such a pixel, or -1.
-  int Closing(int i, int start) const {
-    const unsigned char* p = Px();
+  // no set neighbour but pixel (x, y), so the link test refuses it. The
+  // step to the lowest-coded such pixel, or -1.
+  int Closing(int x, int y, int startX, int startY) const {
     for (int d = 0; d < 8; ++d) {
-      const int j = i + Off[d];
-      if (!p[j] || !Neighbours(j, start)) continue;
+      const int jx = x + ChainCodeDx[d], jy = y + ChainCodeDy[d];
+      if (!Get(jx, jy) || std::max(std::abs(jx - startX), std::abs(jy - startY)) != 1) continue;
       bool alone = true;
-      for (int e = 0; e < 8 && alone; ++e)
-        if (j + Off[e] != i && p[j + Off[e]]) alone = false;
-      if (alone) return d;
+      for (int e = 0; e < 8 && alone; ++e) {
+        const int kx = jx + ChainCodeDx[e], ky = jy + ChainCodeDy[e];
+        if ((kx != x || ky != y) && Get(kx, ky)) alone = false;
+      }
+      if (alone) return StepOf(d);
     }
     return -1;
   }
 
-  // First set link pixel at or after offset from, row-major (the frame is
-  // clear, so it is passed over); -1 when there is none.
-  int FindStart(int from) const {
-    const int end = S * (H + 2);
-    const unsigned char* p = Px();
-    for (int i = std::max(from, 2 * S); i < end; i += 8) {
-      const unsigned char* q = p + i;
-      const std::uint64_t self = Load8(q);
-      if (self == 0) continue;
-      const std::uint64_t edge = Load8(q - 1) + Load8(q + 1) + Load8(q - S) + Load8(q + S);
-      const std::uint64_t diagonal = Load8(q - S - 1) + Load8(q - S + 1) + Load8(q + S - 1) + Load8(q + S + 1);
-      // Pixels from end on are frame, never set.
-      if (const std::uint64_t link = LinkBits(self, edge, diagonal)) return i + __builtin_ctzll(link) / 8;
+  // First set link pixel in row-major order from row fromRow on; false
+  // when there is none.
+  bool FindStart(int fromRow, int& x, int& y) const {
+    const std::uint64_t* p = px.data();
+    const int sw = Words;
+    for (int r = std::max(fromRow, 0); r < H; ++r) {
+      const std::uint64_t* c = p + static_cast<size_t>(r + 2) * sw;
+      for (int k = 0; k < sw; ++k) {
+        const std::uint64_t self = c[k];
+        if (!self) continue;
+        // The words before and after a row's own are frame at the bit a
+        // shift carries over.
+        const std::uint64_t* n = c - sw;
+        const std::uint64_t* s = c + sw;
+        const std::uint64_t link =
+            LinkOf(self, n[k], s[k], self << 1 | c[k - 1] >> 63, self >> 1 | c[k + 1] << 63,
+                   n[k] << 1 | n[k - 1] >> 63, n[k] >> 1 | n[k + 1] << 63, s[k] << 1 | s[k - 1] >> 63,
+                   s[k] >> 1 | s[k + 1] << 63);
+        if (link) {
+          x = 64 * k + __builtin_ctzll(link) - 2;
+          y = r;
+          return true;
+        }
+      }
     }
-    return -1;
+    return false;
   }
 
   // Clears the mask pixels that are clear here.
@@ -181,65 +171,66 @@ class TTraceMask {
     unsigned char** rows = mask.Rows();
     for (int y = 0; y < H; ++y) {
       unsigned char* dst = rows[y];
-      const unsigned char* src = Px() + Index(0, y);
-      int x = 0;
-      // Bytes of 0 or 1 times 0xFF stay within their byte.
-      for (; x + 8 <= W; x += 8) Store8(dst + x, Load8(dst + x) & (Load8(src + x) * 0xFF));
-      for (; x < W; ++x) dst[x] &= static_cast<unsigned char>(-src[x]);
+      for (int x = 0; x < W; ++x)
+        if (!Get(x, y)) dst[x] = 0;
     }
   }
 
-  int W = 0, H = 0, S = 8;
-  int Off[8] = {};
+  int W = 0, H = 0, Words = 1;
   long long SetCount = 0;  // set pixels left by the interior removal
 
  private:
-  static constexpr int kSlack = 16;
+  std::uint64_t* In() { return in.data(); }
 
-  unsigned char* In() { return in.data() + kSlack; }
+  // Sets bits a .. b of a row.
+  static void SetBits(std::uint64_t* row, int a, int b) {
+    const int ka = a >> 6, kb = b >> 6;
+    const std::uint64_t first = ~std::uint64_t{0} << (a & 63), last = ~std::uint64_t{0} >> (63 - (b & 63));
+    if (ka == kb) {
+      row[ka] |= first & last;
+      return;
+    }
+    row[ka] |= first;
+    for (int k = ka + 1; k < kb; ++k) row[k] = ~std::uint64_t{0};
+    row[kb] |= last;
+  }
 
   // Sizes the buffers for a w x h mask; the loaded mask all clear.
   void Begin(int w, int h) {
     W = w;
     H = h;
-    S = (W + 2 + 7) / 8 * 8;
-    const size_t bytes = static_cast<size_t>(S) * (H + 4) + 2 * kSlack;
-    if (in.size() < bytes) {
-      in.resize(bytes);
-      px.resize(bytes);
+    Words = (W + 4 + 63) / 64;
+    const size_t words = static_cast<size_t>(Words) * (H + 4) + 1;
+    if (in.size() < words) {
+      in.resize(words);
+      px.resize(words);
     }
-    std::memset(in.data(), 0, bytes);
-    const int off[8] = {1, 1 - S, -S, -S - 1, -1, S - 1, S, S + 1};
-    std::copy(off, off + 8, Off);
+    std::memset(in.data(), 0, words * sizeof(std::uint64_t));
   }
 
   // Clears every set pixel whose 4 edge neighbours are all set, judged on
   // the loaded mask. Pixels of the mask border have a frame neighbour, so
   // they stay without a test of their own.
   void RemoveInterior() {
-    const unsigned char* p = In();
-    unsigned char* q = Px();
-    const int begin = 2 * S, end = S * (H + 2);
-    std::memset(px.data(), 0, static_cast<size_t>(kSlack + begin));
-    std::memset(q + end, 0, static_cast<size_t>(2 * S + kSlack));
+    const std::uint64_t* p = in.data();
+    std::uint64_t* q = px.data();
+    const size_t sw = static_cast<size_t>(Words);
+    const size_t begin = 2 * sw, end = sw * (H + 2), words = sw * (H + 4) + 1;
+    std::memset(q, 0, begin * sizeof(std::uint64_t));
+    std::memset(q + end, 0, (words - end) * sizeof(std::uint64_t));
     long long set = 0;
-    for (int i = begin; i < end; i += 8) {
-      const std::uint64_t all = Load8(p + i - 1) & Load8(p + i + 1) & Load8(p + i - S) & Load8(p + i + S);
-      const std::uint64_t kept = Load8(p + i) & ~all;
-      Store8(q + i, kept);
-      set += static_cast<long long>((kept * kOnes) >> 56);  // the byte sum lands in the top byte
+    for (size_t i = begin; i < end; ++i) {
+      const std::uint64_t c = p[i];
+      const std::uint64_t all = p[i - sw] & p[i + sw] & (c << 1 | p[i - 1] >> 63) & (c >> 1 | p[i + 1] << 63);
+      const std::uint64_t kept = c & ~all;
+      q[i] = kept;
+      set += std::popcount(kept);
     }
     SetCount = set;
   }
 
-  bool Neighbours(int a, int b) const {
-    const int ay = a / S, by = b / S;
-    const int dx = std::abs((a - ay * S) - (b - by * S)), dy = std::abs(ay - by);
-    return std::max(dx, dy) == 1;
-  }
-
-  std::vector<unsigned char> in;  // the mask as loaded
-  std::vector<unsigned char> px;  // the traced mask
+  std::vector<std::uint64_t> in;  // the mask as loaded
+  std::vector<std::uint64_t> px;  // the traced mask
 };
 
 // Contours traced but not yet in a list: the codes of all of them one
@@ -256,6 +247,59 @@ struct TTraceScratch {
   std::vector<TTraced> Contours;
 };
 
+// The window's row of five pixels from column x - 2 of a row (the bits of
+// the row's words from bit x on). One word a row holds the whole window.
+template <bool OneWord>
+inline std::uint64_t WindowRow(const std::uint64_t* row, int x) {
+  if constexpr (OneWord) {
+    return row[0] >> x & 31;
+  } else {
+    const int k = x >> 6, b = x & 63;
+    // The next word's share, in two shifts so that b = 0 shifts by 64 never.
+    return ((row[k] >> b) | ((row[k + 1] << 1) << (63 - b))) & 31;
+  }
+}
+
+// Walks the contours of the loaded mask into out, from the first set link
+// pixel of the whole mask each time; returns the end of the codes.
+template <bool OneWord>
+int* WalkAll(TTraceScratch& s, int* const codes, int* out, int left, int top) {
+  TTraceMask& m = s.Mask;
+  std::uint64_t* const p = m.Px();
+  const size_t sw = static_cast<size_t>(m.Words);
+  int x, y;
+  bool found = m.FindStart(0, x, y);
+  while (found) {
+    int* const first = out;
+    const int startX = x, startY = y;
+    // Clearing a pixel changes the link test of its neighbours only, so
+    // rows above the topmost cleared one, less one, stay without a link
+    // pixel.
+    int topRow = y;
+    for (;;) {
+      const std::uint64_t* r = p + static_cast<size_t>(y) * sw;  // two rows above (x, y)
+      const std::uint64_t v = WindowRow<OneWord>(r, x) | WindowRow<OneWord>(r + sw, x) << 5 |
+                              WindowRow<OneWord>(r + 2 * sw, x) << 10 | WindowRow<OneWord>(r + 3 * sw, x) << 15 |
+                              WindowRow<OneWord>(r + 4 * sw, x) << 20;
+      int step = kNextStep[(WindowLinks(v) >> 6) & 0x1FFF];
+      const bool closing = step < 0;
+      if (closing && out - first >= 2) step = m.Closing(x, y, startX, startY);
+      if (step < 0) break;
+      p[(y + 2) * sw + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
+      *out++ = StepCode(step);
+      x += StepDx(step);
+      y += StepDy(step);
+      topRow = std::min(topRow, y);
+      if (closing) break;
+    }
+    p[(y + 2) * sw + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
+    s.Contours.push_back({startX + left, startY + top, static_cast<size_t>(first - codes),
+                          static_cast<int>(out - first)});
+    found = m.FindStart(topRow - 1, x, y);
+  }
+  return out;
+}
+
 // Traces the loaded mask of an object at (left, top) into the scratch;
 // the number of contours.
 int TraceLoaded(TTraceScratch& s, int left, int top) {
@@ -265,42 +309,11 @@ int TraceLoaded(TTraceScratch& s, int left, int top) {
   const size_t need = s.Used + static_cast<size_t>(m.SetCount);
   if (s.Codes.size() < need) s.Codes.resize(std::max(need, 2 * s.Codes.size()));
   int* const codes = s.Codes.data();
-  int* out = codes + s.Used;
-  unsigned char* const p = m.Px();
-  const int stride = m.S;
-  int off[8];
-  std::copy(m.Off, m.Off + 8, off);
-  int count = 0;
-  int start = m.FindStart(0);
-  while (start >= 0) {
-    int* const first = out;
-    int i = start;
-    // Clearing a pixel changes the link test of its neighbours only; the
-    // lowest of them is its north-west one.
-    int changed = start;
-    for (;;) {
-      int d = TTraceMask::NextLink(p, i, stride);
-      const bool closing = d < 0;
-      if (closing && out - first >= 2) d = m.Closing(i, start);
-      if (d < 0) break;
-      p[i] = 0;
-      changed = std::min(changed, i);
-      *out++ = d;
-      i += off[d];
-      if (closing) break;
-    }
-    p[i] = 0;
-    changed = std::min(changed, i);
-    s.Contours.push_back({start % stride - 1 + left, start / stride - 2 + top, static_cast<size_t>(first - codes),
-                          static_cast<int>(out - first)});
-    ++count;
-    // Every pixel before the last start was no set link pixel, and only
-    // the neighbours of cleared pixels can have become one.
-    start = m.FindStart(changed - stride - 1);
-  }
-  const size_t used = static_cast<size_t>(out - codes);
-  s.Used = used;
-  return count;
+  const size_t before = s.Contours.size();
+  int* const end = m.Words == 1 ? WalkAll<true>(s, codes, codes + s.Used, left, top)
+                                : WalkAll<false>(s, codes, codes + s.Used, left, top);
+  s.Used = static_cast<size_t>(end - codes);
+  return static_cast<int>(s.Contours.size() - before);
 }
 
 }  // namespace
