@@ -49,6 +49,15 @@ inline std::uint64_t LinkOf(std::uint64_t self, std::uint64_t n, std::uint64_t s
   return self & two & ~three;
 }
 
+// Set bits of a word (the build targets processors without a count
+// instruction, and the library call costs more than these steps).
+inline int PixelCount(std::uint64_t v) {
+  v -= v >> 1 & 0x5555555555555555ULL;
+  v = (v & 0x3333333333333333ULL) + (v >> 2 & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
+}
+
 // The 5 x 5 pixels round a walk's pixel as one word: row k of the window
 // (k = 0 two rows above) in bits 5k .. 5k + 4, the pixel two columns left
 // lowest. Row k - 1 then lies 5 bits lower and column c - 1 one bit lower,
@@ -100,14 +109,13 @@ class TTraceMask {
     RemoveInterior();
   }
 
-  // The mask of the runs idx[0 .. n - 1] of an object whose bounding box
+  // The mask of the runs runs[0 .. n - 1] of an object whose bounding box
   // is (left, top) .. (right, bottom), its interior then removed.
-  void Load(const std::vector<runlength_detail::TFlatRun>& runs, const int* idx, int n, int left, int top,
-            int right, int bottom) {
+  void Load(const runlength_detail::TFlatRun* runs, int n, int left, int top, int right, int bottom) {
     Begin(right - left + 1, bottom - top + 1);
     std::uint64_t* in = In();
     for (int k = 0; k < n; ++k) {
-      const runlength_detail::TFlatRun& r = runs[idx[k]];
+      const runlength_detail::TFlatRun& r = runs[k];
       SetBits(in + static_cast<size_t>(r.Row - top + 2) * Words, r.First - left + 2, r.Last - left + 2);
     }
     RemoveInterior();
@@ -224,7 +232,7 @@ class TTraceMask {
       const std::uint64_t all = p[i - sw] & p[i + sw] & (c << 1 | p[i - 1] >> 63) & (c >> 1 | p[i + 1] << 63);
       const std::uint64_t kept = c & ~all;
       q[i] = kept;
-      set += std::popcount(kept);
+      set += PixelCount(kept);
     }
     SetCount = set;
   }
@@ -266,7 +274,7 @@ template <bool OneWord>
 int* WalkAll(TTraceScratch& s, int* const codes, int* out, int left, int top) {
   TTraceMask& m = s.Mask;
   std::uint64_t* const p = m.Px();
-  const size_t sw = static_cast<size_t>(m.Words);
+  const size_t sw = OneWord ? 1 : static_cast<size_t>(m.Words);
   int x, y;
   bool found = m.FindStart(0, x, y);
   while (found) {
@@ -398,6 +406,17 @@ class TChainCodeWriter {
 
 namespace {
 
+struct TFrameScratch {
+  runlength_detail::TFlatRuns Runs;
+  std::vector<int> Label, Start, Next;
+  std::vector<runlength_detail::TFlatRun> Grouped;  // the runs, object after object
+  struct TSpan {
+    int Left, Right;
+    long long Area;
+  };
+  std::vector<TSpan> Spans;  // of each object
+};
+
 // The contours of the picture's objects of area MinObjectArea and more, in
 // the order of the objects. The objects are the ones PTImgObjects would
 // build, but their masks go straight into the tracer's buffer: an object
@@ -406,28 +425,47 @@ template <class Picture>
 int TraceAll(Picture* picture, TChainCodeObjects& contours) {
   contours.Clear();
   if (!picture) return 0;
-  runlength_detail::TFlatRuns runs;
+  // Pictures come one after the other at the camera's rate: the buffers of
+  // one serve the next.
+  thread_local TFrameScratch frame;
+  thread_local TTraceScratch s;
+  runlength_detail::TFlatRuns& runs = frame.Runs;
   runlength_detail::ScanRuns(*picture, runs);
-  std::vector<int> label, start, order;
-  const int objects = runlength_detail::LabelRuns(runs, label);
-  runlength_detail::GroupRuns(runs, label, objects, start, order);
-  TTraceScratch s;
+  const int objects = runlength_detail::LabelRuns(runs, frame.Label);
+  // Each object's runs side by side, in list order (so its first run lies
+  // in its top row and its last in its bottom row), and its columns and
+  // area, in one pass over the runs.
+  const int n = static_cast<int>(runs.Runs.size());
+  const int* label = frame.Label.data();
+  frame.Start.assign(static_cast<size_t>(objects) + 1, 0);
+  int* start = frame.Start.data();
+  for (int i = 0; i < n; ++i) ++start[label[i] + 1];
+  for (int k = 0; k < objects; ++k) start[k + 1] += start[k];
+  frame.Next.assign(start, start + objects);
+  frame.Spans.assign(static_cast<size_t>(objects), {INT_MAX, INT_MIN, 0});
+  frame.Grouped.resize(static_cast<size_t>(n));
+  int* next = frame.Next.data();
+  TFrameScratch::TSpan* spans = frame.Spans.data();
+  runlength_detail::TFlatRun* grouped = frame.Grouped.data();
+  const runlength_detail::TFlatRun* all = runs.Runs.data();
+  for (int i = 0; i < n; ++i) {
+    const runlength_detail::TFlatRun r = all[i];
+    const int k = label[i];
+    grouped[next[k]++] = r;
+    TFrameScratch::TSpan& b = spans[k];
+    b.Left = std::min(b.Left, r.First);
+    b.Right = std::max(b.Right, r.Last);
+    b.Area += r.Last - r.First + 1;
+  }
+  s.Used = 0;
+  s.Contours.clear();
   for (int k = 0; k < objects; ++k) {
-    const int* idx = order.data() + start[k];
-    const int n = start[k + 1] - start[k];
-    long long area = 0;
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    for (int m = 0; m < n; ++m) {
-      const runlength_detail::TFlatRun& r = runs.Runs[idx[m]];
-      area += r.Last - r.First + 1;
-      left = std::min(left, r.First);
-      right = std::max(right, r.Last);
-      top = std::min(top, r.Row);
-      bottom = std::max(bottom, r.Row);
-    }
-    if (area < MinObjectArea) continue;
-    s.Mask.Load(runs.Runs, idx, n, left, top, right, bottom);
-    TraceLoaded(s, left, top);
+    const TFrameScratch::TSpan& b = spans[k];
+    if (b.Area < MinObjectArea) continue;
+    const runlength_detail::TFlatRun* first = grouped + start[k];
+    const int count = start[k + 1] - start[k];
+    s.Mask.Load(first, count, b.Left, first->Row, b.Right, first[count - 1].Row);
+    TraceLoaded(s, b.Left, first->Row);
   }
   TChainCodeWriter::AppendAll(contours, s);
   return contours.GetCount();
