@@ -250,9 +250,12 @@ struct TTraced {
 };
 struct TTraceScratch {
   TTraceMask Mask;
-  std::vector<int> Codes;  // Codes[0 .. Used - 1] hold codes
+  std::vector<int> Codes;  // Codes[0 .. Used - 1] hold codes, with gaps
   size_t Used = 0;
   std::vector<TTraced> Contours;
+  // The second object of a pair traced side by side.
+  TTraceMask Second;
+  std::vector<TTraced> SecondContours;
 };
 
 // The window's row of five pixels from column x - 2 of a row (the bits of
@@ -268,44 +271,94 @@ inline std::uint64_t WindowRow(const std::uint64_t* row, int x) {
   }
 }
 
-// Walks the contours of the loaded mask into out, from the first set link
-// pixel of the whole mask each time; returns the end of the codes.
+// One walk after the other over the contours of a loaded mask, from the
+// first set link pixel of the whole mask each time. Step() makes one step;
+// two walkers stepped in turn overlap the two chains of dependent loads.
 template <bool OneWord>
-int* WalkAll(TTraceScratch& s, int* const codes, int* out, int left, int top) {
-  TTraceMask& m = s.Mask;
-  std::uint64_t* const p = m.Px();
-  const size_t sw = OneWord ? 1 : static_cast<size_t>(m.Words);
-  int x, y;
-  bool found = m.FindStart(0, x, y);
-  while (found) {
-    int* const first = out;
-    const int startX = x, startY = y;
-    // Clearing a pixel changes the link test of its neighbours only, so
-    // rows above the topmost cleared one, less one, stay without a link
-    // pixel.
-    int topRow = y;
-    for (;;) {
-      const std::uint64_t* r = p + static_cast<size_t>(y) * sw;  // two rows above (x, y)
-      const std::uint64_t v = WindowRow<OneWord>(r, x) | WindowRow<OneWord>(r + sw, x) << 5 |
-                              WindowRow<OneWord>(r + 2 * sw, x) << 10 | WindowRow<OneWord>(r + 3 * sw, x) << 15 |
-                              WindowRow<OneWord>(r + 4 * sw, x) << 20;
-      int step = kNextStep[(WindowLinks(v) >> 6) & 0x1FFF];
-      const bool closing = step < 0;
-      if (closing && out - first >= 2) step = m.Closing(x, y, startX, startY);
-      if (step < 0) break;
-      p[(y + 2) * sw + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
-      *out++ = StepCode(step);
-      x += StepDx(step);
-      y += StepDy(step);
-      topRow = std::min(topRow, y);
-      if (closing) break;
-    }
-    p[(y + 2) * sw + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
-    s.Contours.push_back({startX + left, startY + top, static_cast<size_t>(first - codes),
-                          static_cast<int>(out - first)});
-    found = m.FindStart(topRow - 1, x, y);
+class TWalker {
+ public:
+  // Codes go to out on; contours, with offsets from codes, to list. False
+  // when the mask has no contour.
+  bool Begin(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
+    FMask = &m;
+    FPx = m.Px();
+    FStride = OneWord ? 1 : static_cast<size_t>(m.Words);
+    FCodes = codes;
+    FOut = out;
+    FLeft = left;
+    FTop = top;
+    FList = &list;
+    if (!m.FindStart(0, FX, FY)) return false;
+    StartContour();
+    return true;
   }
-  return out;
+
+  // One step of the walk; false when the mask has no contour left.
+  bool Step() {
+    const int x = FX, y = FY;
+    const std::uint64_t* r = FPx + static_cast<size_t>(y) * FStride;  // two rows above (x, y)
+    const std::uint64_t v = WindowRow<OneWord>(r, x) | WindowRow<OneWord>(r + FStride, x) << 5 |
+                            WindowRow<OneWord>(r + 2 * FStride, x) << 10 |
+                            WindowRow<OneWord>(r + 3 * FStride, x) << 15 | WindowRow<OneWord>(r + 4 * FStride, x) << 20;
+    int step = kNextStep[(WindowLinks(v) >> 6) & 0x1FFF];
+    if (step < 0) [[unlikely]] {
+      if (FOut - FFirst < 2 || (step = FMask->Closing(x, y, FStartX, FStartY)) < 0) return EndContour();
+      Clear(x, y);
+      *FOut++ = StepCode(step);
+      FX = x + StepDx(step);
+      FY = y + StepDy(step);
+      FTopRow = std::min(FTopRow, FY);
+      return EndContour();
+    }
+    Clear(x, y);
+    *FOut++ = StepCode(step);
+    FX = x + StepDx(step);
+    FY = y + StepDy(step);
+    FTopRow = std::min(FTopRow, FY);
+    return true;
+  }
+
+  int* Out() const { return FOut; }
+
+ private:
+  void Clear(int x, int y) {
+    FPx[static_cast<size_t>(y + 2) * FStride + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
+  }
+
+  void StartContour() {
+    FStartX = FX;
+    FStartY = FY;
+    FTopRow = FY;
+    FFirst = FOut;
+  }
+
+  // Takes the walk's last pixel and looks for the next start: clearing a
+  // pixel changes the link test of its neighbours only, so rows above the
+  // topmost cleared one, less one, stay without a link pixel.
+  bool EndContour() {
+    Clear(FX, FY);
+    FList->push_back({FStartX + FLeft, FStartY + FTop, static_cast<size_t>(FFirst - FCodes),
+                      static_cast<int>(FOut - FFirst)});
+    if (!FMask->FindStart(FTopRow - 1, FX, FY)) return false;
+    StartContour();
+    return true;
+  }
+
+  TTraceMask* FMask = nullptr;
+  std::uint64_t* FPx = nullptr;
+  size_t FStride = 1;
+  int* FCodes = nullptr;
+  int* FOut = nullptr;
+  int* FFirst = nullptr;
+  int FX = 0, FY = 0, FStartX = 0, FStartY = 0, FTopRow = 0, FLeft = 0, FTop = 0;
+  std::vector<TTraced>* FList = nullptr;
+};
+
+// Room for n more codes after the used ones.
+int* CodesFor(TTraceScratch& s, size_t n) {
+  const size_t need = s.Used + n;
+  if (s.Codes.size() < need) s.Codes.resize(std::max(need, 2 * s.Codes.size()));
+  return s.Codes.data();
 }
 
 // Traces the loaded mask of an object at (left, top) into the scratch;
@@ -314,14 +367,44 @@ int TraceLoaded(TTraceScratch& s, int left, int top) {
   TTraceMask& m = s.Mask;
   if (m.W - 1 <= 0 || m.H - 1 <= 0) return 0;
   // Every code clears a set pixel, so the set pixels bound the codes.
-  const size_t need = s.Used + static_cast<size_t>(m.SetCount);
-  if (s.Codes.size() < need) s.Codes.resize(std::max(need, 2 * s.Codes.size()));
-  int* const codes = s.Codes.data();
+  int* const codes = CodesFor(s, static_cast<size_t>(m.SetCount));
   const size_t before = s.Contours.size();
-  int* const end = m.Words == 1 ? WalkAll<true>(s, codes, codes + s.Used, left, top)
-                                : WalkAll<false>(s, codes, codes + s.Used, left, top);
+  int* end = codes + s.Used;
+  if (m.Words == 1) {
+    TWalker<true> w;
+    if (w.Begin(m, codes, end, left, top, s.Contours))
+      while (w.Step()) {
+      }
+    end = w.Out();
+  } else {
+    TWalker<false> w;
+    if (w.Begin(m, codes, end, left, top, s.Contours))
+      while (w.Step()) {
+      }
+    end = w.Out();
+  }
   s.Used = static_cast<size_t>(end - codes);
   return static_cast<int>(s.Contours.size() - before);
+}
+
+// Traces two loaded masks of one word a row, at least 2 x 2 pixels, side
+// by side: the first's (s.Mask, at a) contours, then the second's (s.Second,
+// at b).
+void TracePair(TTraceScratch& s, int leftA, int topA, int leftB, int topB) {
+  const size_t roomA = static_cast<size_t>(s.Mask.SetCount);
+  int* const codes = CodesFor(s, roomA + static_cast<size_t>(s.Second.SetCount));
+  s.SecondContours.clear();
+  TWalker<true> a, b;
+  bool moreA = a.Begin(s.Mask, codes, codes + s.Used, leftA, topA, s.Contours);
+  bool moreB = b.Begin(s.Second, codes, codes + s.Used + roomA, leftB, topB, s.SecondContours);
+  while (moreA && moreB) {
+    moreA = a.Step();
+    moreB = b.Step();
+  }
+  while (moreA) moreA = a.Step();
+  while (moreB) moreB = b.Step();
+  s.Contours.insert(s.Contours.end(), s.SecondContours.begin(), s.SecondContours.end());
+  s.Used = static_cast<size_t>(b.Out() - codes);
 }
 
 }  // namespace
@@ -459,14 +542,35 @@ int TraceAll(Picture* picture, TChainCodeObjects& contours) {
   }
   s.Used = 0;
   s.Contours.clear();
+  // Objects of one word a row go in pairs; one waits in s.Mask for the
+  // next.
+  bool waiting = false;
+  int waitLeft = 0, waitTop = 0;
   for (int k = 0; k < objects; ++k) {
     const TFrameScratch::TSpan& b = spans[k];
     if (b.Area < MinObjectArea) continue;
     const runlength_detail::TFlatRun* first = grouped + start[k];
     const int count = start[k + 1] - start[k];
-    s.Mask.Load(first, count, b.Left, first->Row, b.Right, first[count - 1].Row);
-    TraceLoaded(s, b.Left, first->Row);
+    const int top = first->Row, bottom = first[count - 1].Row;
+    // An object one pixel wide or high has no contour.
+    if (b.Right <= b.Left || bottom <= top) continue;
+    if (b.Right - b.Left + 1 + 4 > 64) {
+      if (waiting) TraceLoaded(s, waitLeft, waitTop);
+      waiting = false;
+      s.Mask.Load(first, count, b.Left, top, b.Right, bottom);
+      TraceLoaded(s, b.Left, top);
+    } else if (!waiting) {
+      s.Mask.Load(first, count, b.Left, top, b.Right, bottom);
+      waiting = true;
+      waitLeft = b.Left;
+      waitTop = top;
+    } else {
+      s.Second.Load(first, count, b.Left, top, b.Right, bottom);
+      TracePair(s, waitLeft, waitTop, b.Left, top);
+      waiting = false;
+    }
   }
+  if (waiting) TraceLoaded(s, waitLeft, waitTop);
   TChainCodeWriter::AppendAll(contours, s);
   return contours.GetCount();
 }
