@@ -271,94 +271,172 @@ inline std::uint64_t WindowRow(const std::uint64_t* row, int x) {
   }
 }
 
-// One walk after the other over the contours of a loaded mask, from the
-// first set link pixel of the whole mask each time. Step() makes one step;
-// two walkers stepped in turn overlap the two chains of dependent loads.
-template <bool OneWord>
-class TWalker {
- public:
-  // Codes go to out on; contours, with offsets from codes, to list. False
-  // when the mask has no contour.
-  bool Begin(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
-    FMask = &m;
-    FPx = m.Px();
-    FStride = OneWord ? 1 : static_cast<size_t>(m.Words);
-    FCodes = codes;
-    FOut = out;
-    FLeft = left;
-    FTop = top;
-    FList = &list;
-    if (!m.FindStart(0, FX, FY)) return false;
-    StartContour();
-    return true;
-  }
-
-  // One step of the walk; false when the mask has no contour left.
-  bool Step() {
-    const int x = FX, y = FY;
-    const std::uint64_t* r = FPx + static_cast<size_t>(y) * FStride;  // two rows above (x, y)
-    const std::uint64_t v = WindowRow<OneWord>(r, x) | WindowRow<OneWord>(r + FStride, x) << 5 |
-                            WindowRow<OneWord>(r + 2 * FStride, x) << 10 |
-                            WindowRow<OneWord>(r + 3 * FStride, x) << 15 | WindowRow<OneWord>(r + 4 * FStride, x) << 20;
-    int step = kNextStep[(WindowLinks(v) >> 6) & 0x1FFF];
-    if (step < 0) [[unlikely]] {
-      if (FOut - FFirst < 2 || (step = FMask->Closing(x, y, FStartX, FStartY)) < 0) return EndContour();
-      Clear(x, y);
-      *FOut++ = StepCode(step);
-      FX = x + StepDx(step);
-      FY = y + StepDy(step);
-      FTopRow = std::min(FTopRow, FY);
-      return EndContour();
-    }
-    Clear(x, y);
-    *FOut++ = StepCode(step);
-    FX = x + StepDx(step);
-    FY = y + StepDy(step);
-    FTopRow = std::min(FTopRow, FY);
-    return true;
-  }
-
-  int* Out() const { return FOut; }
-
- private:
-  void Clear(int x, int y) {
-    FPx[static_cast<size_t>(y + 2) * FStride + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
-  }
-
-  void StartContour() {
-    FStartX = FX;
-    FStartY = FY;
-    FTopRow = FY;
-    FFirst = FOut;
-  }
-
-  // Takes the walk's last pixel and looks for the next start: clearing a
-  // pixel changes the link test of its neighbours only, so rows above the
-  // topmost cleared one, less one, stay without a link pixel.
-  bool EndContour() {
-    Clear(FX, FY);
-    FList->push_back({FStartX + FLeft, FStartY + FTop, static_cast<size_t>(FFirst - FCodes),
-                      static_cast<int>(FOut - FFirst)});
-    if (!FMask->FindStart(FTopRow - 1, FX, FY)) return false;
-    StartContour();
-    return true;
-  }
-
-  TTraceMask* FMask = nullptr;
-  std::uint64_t* FPx = nullptr;
-  size_t FStride = 1;
-  int* FCodes = nullptr;
-  int* FOut = nullptr;
-  int* FFirst = nullptr;
-  int FX = 0, FY = 0, FStartX = 0, FStartY = 0, FTopRow = 0, FLeft = 0, FTop = 0;
-  std::vector<TTraced>* FList = nullptr;
+// One walk over the contours of a loaded mask, from the first set link
+// pixel of the whole mask each time. The walk's state lives in locals of
+// the tracing loop (no store of the codes can touch it), so two walks
+// stepped in turn overlap their two chains of dependent loads.
+struct TWalk {
+  int X, Y, StartX, StartY;
+  int TopRow;  // the topmost row the walk has cleared a pixel of
+  int* First;  // the contour's first code
+  int* Out;
+  bool More;  // a contour is being walked
 };
+
+// The step from (x, y) to the lowest-coded set link neighbour, or -1.
+template <bool OneWord>
+[[gnu::always_inline]] inline int NextStep(const std::uint64_t* px, size_t stride, int x, int y) {
+  const std::uint64_t* r = px + static_cast<size_t>(y) * stride;  // two rows above (x, y)
+  const std::uint64_t v = WindowRow<OneWord>(r, x) | WindowRow<OneWord>(r + stride, x) << 5 |
+                          WindowRow<OneWord>(r + 2 * stride, x) << 10 | WindowRow<OneWord>(r + 3 * stride, x) << 15 |
+                          WindowRow<OneWord>(r + 4 * stride, x) << 20;
+  return kNextStep[(WindowLinks(v) >> 6) & 0x1FFF];
+}
+
+[[gnu::always_inline]] inline void ClearPixel(std::uint64_t* px, size_t stride, int x, int y) {
+  px[static_cast<size_t>(y + 2) * stride + ((x + 2) >> 6)] &= ~(std::uint64_t{1} << ((x + 2) & 63));
+}
+
+[[gnu::always_inline]] inline void TakeStep(TWalk& w, std::uint64_t* px, size_t stride, int step) {
+  ClearPixel(px, stride, w.X, w.Y);
+  *w.Out++ = StepCode(step);
+  w.X += StepDx(step);
+  w.Y += StepDy(step);
+  w.TopRow = std::min(w.TopRow, w.Y);
+}
+
+// The walk's first contour; More false when the mask has none.
+TWalk BeginWalk(const TTraceMask& m, int* out) {
+  TWalk w{};
+  w.Out = out;
+  w.More = m.FindStart(0, w.X, w.Y);
+  w.StartX = w.X;
+  w.StartY = w.Y;
+  w.TopRow = w.Y;
+  w.First = out;
+  return w;
+}
+
+// Where no link neighbour is left: the closing step if there is one, the
+// walk's last pixel, the contour into the list (offsets from codes), and
+// the next contour's start. Clearing a pixel changes the link test of its
+// neighbours only, so rows above the topmost cleared one, less one, stay
+// without a link pixel.
+[[gnu::noinline]] TWalk EndContour(TWalk w, TTraceMask& m, const int* codes, int left, int top,
+                                   std::vector<TTraced>& list) {
+  std::uint64_t* px = m.Px();
+  const size_t stride = static_cast<size_t>(m.Words);
+  if (w.Out - w.First >= 2) {
+    const int step = m.Closing(w.X, w.Y, w.StartX, w.StartY);
+    if (step >= 0) TakeStep(w, px, stride, step);
+  }
+  ClearPixel(px, stride, w.X, w.Y);
+  list.push_back({w.StartX + left, w.StartY + top, static_cast<size_t>(w.First - codes),
+                  static_cast<int>(w.Out - w.First)});
+  w.More = m.FindStart(w.TopRow - 1, w.X, w.Y);
+  w.StartX = w.X;
+  w.StartY = w.Y;
+  w.TopRow = w.Y;
+  w.First = w.Out;
+  return w;
+}
 
 // Room for n more codes after the used ones.
 int* CodesFor(TTraceScratch& s, size_t n) {
   const size_t need = s.Used + n;
   if (s.Codes.size() < need) s.Codes.resize(std::max(need, 2 * s.Codes.size()));
   return s.Codes.data();
+}
+
+template <bool OneWord>
+int* WalkAll(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
+  std::uint64_t* const px = m.Px();
+  const size_t stride = OneWord ? 1 : static_cast<size_t>(m.Words);
+  TWalk w = BeginWalk(m, out);
+  while (w.More) {
+    const int step = NextStep<OneWord>(px, stride, w.X, w.Y);
+    if (step >= 0)
+      TakeStep(w, px, stride, step);
+    else
+      w = EndContour(w, m, codes, left, top, list);
+  }
+  return w.Out;
+}
+
+// Masks of one word a row walk with the pixel's place as one number,
+// pos = 64 y + x (x + 4 < 64), and a table of whole steps: fewer values to
+// carry from step to step. For the window's link bits 6 .. 18: the lowest
+// code with a set link neighbour, as code | (64 dy + dx) << 3; 0 for none.
+constexpr auto kNextPlace = [] {
+  std::array<std::int16_t, 8192> t{};
+  for (int i = 0; i < 8192; ++i)
+    for (int d = 7; d >= 0; --d)
+      if (i >> (6 + 5 * ChainCodeDy[d] + ChainCodeDx[d]) & 1)
+        t[i] = static_cast<std::int16_t>(d + 8 * (64 * ChainCodeDy[d] + ChainCodeDx[d]));
+  return t;
+}();
+
+struct TPlaceWalk {
+  int Pos, StartPos;
+  int TopPos;  // the lowest place the walk has cleared
+  int* First;
+  int* Out;
+  bool More;
+};
+
+[[gnu::always_inline]] inline int NextPlaceStep(const std::uint64_t* px, int pos) {
+  const std::uint64_t* r = px + (pos >> 6);  // two rows above the pixel
+  const int s = pos & 63;
+  const std::uint64_t v = (r[0] >> s & 31) | (r[1] >> s & 31) << 5 | (r[2] >> s & 31) << 10 |
+                          (r[3] >> s & 31) << 15 | (r[4] >> s & 31) << 20;
+  return kNextPlace[(WindowLinks(v) >> 6) & 0x1FFF];
+}
+
+[[gnu::always_inline]] inline void TakePlaceStep(TPlaceWalk& w, std::uint64_t* px, int step) {
+  px[(w.Pos >> 6) + 2] &= ~(std::uint64_t{4} << (w.Pos & 63));
+  *w.Out++ = step & 7;
+  w.Pos += step >> 3;
+  w.TopPos = std::min(w.TopPos, w.Pos);
+}
+
+TPlaceWalk BeginPlaceWalk(const TTraceMask& m, int* out) {
+  TPlaceWalk w{};
+  int x = 0, y = 0;
+  w.More = m.FindStart(0, x, y);
+  w.Pos = w.StartPos = w.TopPos = 64 * y + x;
+  w.First = w.Out = out;
+  return w;
+}
+
+[[gnu::noinline]] TPlaceWalk EndPlaceContour(TPlaceWalk w, TTraceMask& m, const int* codes, int left, int top,
+                                             std::vector<TTraced>& list) {
+  std::uint64_t* px = m.Px();
+  const int startX = w.StartPos & 63, startY = w.StartPos >> 6;
+  if (w.Out - w.First >= 2) {
+    const int step = m.Closing(w.Pos & 63, w.Pos >> 6, startX, startY);
+    if (step >= 0) TakePlaceStep(w, px, StepCode(step) + 8 * (64 * StepDy(step) + StepDx(step)));
+  }
+  px[(w.Pos >> 6) + 2] &= ~(std::uint64_t{4} << (w.Pos & 63));
+  list.push_back({startX + left, startY + top, static_cast<size_t>(w.First - codes),
+                  static_cast<int>(w.Out - w.First)});
+  int x = 0, y = 0;
+  w.More = m.FindStart((w.TopPos >> 6) - 1, x, y);
+  w.Pos = w.StartPos = w.TopPos = 64 * y + x;
+  w.First = w.Out;
+  return w;
+}
+
+int* WalkPlaces(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
+  std::uint64_t* const px = m.Px();
+  TPlaceWalk w = BeginPlaceWalk(m, out);
+  while (w.More) {
+    const int step = NextPlaceStep(px, w.Pos);
+    if (step != 0)
+      TakePlaceStep(w, px, step);
+    else
+      w = EndPlaceContour(w, m, codes, left, top, list);
+  }
+  return w.Out;
 }
 
 // Traces the loaded mask of an object at (left, top) into the scratch;
@@ -369,20 +447,8 @@ int TraceLoaded(TTraceScratch& s, int left, int top) {
   // Every code clears a set pixel, so the set pixels bound the codes.
   int* const codes = CodesFor(s, static_cast<size_t>(m.SetCount));
   const size_t before = s.Contours.size();
-  int* end = codes + s.Used;
-  if (m.Words == 1) {
-    TWalker<true> w;
-    if (w.Begin(m, codes, end, left, top, s.Contours))
-      while (w.Step()) {
-      }
-    end = w.Out();
-  } else {
-    TWalker<false> w;
-    if (w.Begin(m, codes, end, left, top, s.Contours))
-      while (w.Step()) {
-      }
-    end = w.Out();
-  }
+  int* const end = m.Words == 1 ? WalkPlaces(m, codes, codes + s.Used, left, top, s.Contours)
+                                : WalkAll<false>(m, codes, codes + s.Used, left, top, s.Contours);
   s.Used = static_cast<size_t>(end - codes);
   return static_cast<int>(s.Contours.size() - before);
 }
@@ -394,17 +460,38 @@ void TracePair(TTraceScratch& s, int leftA, int topA, int leftB, int topB) {
   const size_t roomA = static_cast<size_t>(s.Mask.SetCount);
   int* const codes = CodesFor(s, roomA + static_cast<size_t>(s.Second.SetCount));
   s.SecondContours.clear();
-  TWalker<true> a, b;
-  bool moreA = a.Begin(s.Mask, codes, codes + s.Used, leftA, topA, s.Contours);
-  bool moreB = b.Begin(s.Second, codes, codes + s.Used + roomA, leftB, topB, s.SecondContours);
-  while (moreA && moreB) {
-    moreA = a.Step();
-    moreB = b.Step();
+  std::uint64_t* const pa = s.Mask.Px();
+  std::uint64_t* const pb = s.Second.Px();
+  TPlaceWalk a = BeginPlaceWalk(s.Mask, codes + s.Used);
+  TPlaceWalk b = BeginPlaceWalk(s.Second, codes + s.Used + roomA);
+  while (a.More && b.More) {
+    const int stepA = NextPlaceStep(pa, a.Pos);
+    const int stepB = NextPlaceStep(pb, b.Pos);
+    if (stepA != 0) [[likely]]
+      TakePlaceStep(a, pa, stepA);
+    else
+      a = EndPlaceContour(a, s.Mask, codes, leftA, topA, s.Contours);
+    if (stepB != 0) [[likely]]
+      TakePlaceStep(b, pb, stepB);
+    else
+      b = EndPlaceContour(b, s.Second, codes, leftB, topB, s.SecondContours);
   }
-  while (moreA) moreA = a.Step();
-  while (moreB) moreB = b.Step();
+  while (a.More) {
+    const int step = NextPlaceStep(pa, a.Pos);
+    if (step != 0)
+      TakePlaceStep(a, pa, step);
+    else
+      a = EndPlaceContour(a, s.Mask, codes, leftA, topA, s.Contours);
+  }
+  while (b.More) {
+    const int step = NextPlaceStep(pb, b.Pos);
+    if (step != 0)
+      TakePlaceStep(b, pb, step);
+    else
+      b = EndPlaceContour(b, s.Second, codes, leftB, topB, s.SecondContours);
+  }
   s.Contours.insert(s.Contours.end(), s.SecondContours.begin(), s.SecondContours.end());
-  s.Used = static_cast<size_t>(b.Out() - codes);
+  s.Used = static_cast<size_t>(b.Out - codes);
 }
 
 }  // namespace
