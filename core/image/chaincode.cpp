@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/image/bmp24.h"
 #include "core/image/img.h"
 #include "core/image/objfilter.h"
@@ -698,44 +702,143 @@ int ClearShortContours(TChainCodeObjects& contours, int maximum) {
   return 0;
 }
 
-int SampleContourPoints(const TChainCodeObject& contour, TRGBPoints& out, int step) {
-  const int n = contour.GetCount();
-  if (n < 8 || !contour.GetItems()) return 0;
+namespace {
+
+// The step for sampling: at least 1, lowered until the n codes give at
+// least 3 steps.
+int SampleStep(int n, int step) {
   if (step < 1) step = 1;
   while (n / step < 3 && step > 1) --step;
-  const TRGBPixel white(255, 255, 255);
-  int x = contour.StartX, y = contour.StartY;
-  const int* codes = contour.GetItems();
-  // The start and one point per step: written in place when the list's
-  // storage holds them all, as a contour's points are sampled every frame.
-  if (out.RefillCount(1 + n / step)) {
-    TRGBPoint* p = out.GetItems();
-    *p++ = TRGBPoint(white, x, y);
-    for (int i = 0, left = step; i < n; ++i) {
-      const int d = codes[i];
-      if (d >= 0 && d < 8) {
+  return step;
+}
+
+// Hands put the start, then the position after every step-th code, in
+// order. A code outside 0 .. 7 moves nowhere.
+template <class Put>
+inline void WalkSamples(const int* codes, int n, int step, int x, int y, Put put) {
+  put(x, y);
+  if (step == 1) {
+    for (int i = 0; i < n; ++i) {
+      const unsigned d = static_cast<unsigned>(codes[i]);
+      if (d < 8) [[likely]] {
         x += ChainCodeDx[d];
         y += ChainCodeDy[d];
       }
-      if (--left == 0) {
-        p->Color = white;
-        p->x = x;
-        p->y = y;
-        ++p;
-        left = step;
+      put(x, y);
+    }
+    return;
+  }
+  const int* c = codes;
+  for (int k = n / step; k > 0; --k) {
+    for (const int* end = c + step; c < end; ++c) {
+      const unsigned d = static_cast<unsigned>(*c);
+      if (d < 8) [[likely]] {
+        x += ChainCodeDx[d];
+        y += ChainCodeDy[d];
       }
     }
-    return out.GetCount();
+    put(x, y);
   }
-  out.Clear();
-  out.Add(TRGBPoint(white, x, y));
-  for (int i = 0; i < n; ++i) {
-    const int d = codes[i];
-    if (d >= 0 && d < 8) {
+}
+
+static_assert(sizeof(TPoint3D) == 3 * sizeof(float), "points are three floats");
+
+// The start and the position after every code into p[0 .. n], four codes
+// at a time: each code's step from compares, the positions as running
+// sums across the four lanes.
+void SampleEveryCode(const int* codes, int n, int x, int y, TPoint3D* p) {
+  *p++ = TPoint3D(static_cast<float>(x), static_cast<float>(y), 0.f);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7), three = _mm_set1_epi32(3);
+  const __m128i minus = _mm_set1_epi32(-1), eight = _mm_set1_epi32(8);
+  // dx of a code: +1 for 7, 0, 1; -1 for 3, 4, 5; 0 for 2 and 6. With t
+  // the code plus 1 (mod 8): +1 for t < 3, -1 for 3 < t < 7. dy of a code
+  // is minus dx of the code two lower.
+  auto dxOf = [&](__m128i d) {
+    const __m128i t = _mm_and_si128(_mm_add_epi32(d, one), seven);
+    const __m128i plus = _mm_cmpgt_epi32(three, t);
+    const __m128i less = _mm_and_si128(_mm_cmpgt_epi32(t, three), _mm_cmpgt_epi32(seven, t));
+    return _mm_sub_epi32(less, plus);  // masks are -1
+  };
+  auto runningSum = [](__m128i v) {
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi32(v, _mm_slli_si128(v, 8));
+  };
+  const __m128 keep013 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, -1));
+  const __m128 keep023 = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
+  const __m128 keep12 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, 0));
+  __m128i xs = _mm_set1_epi32(x), ys = _mm_set1_epi32(y);
+  float* f = &p->x;
+  for (; i + 4 <= n; i += 4, f += 12) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+    // A code outside 0 .. 7 moves nowhere.
+    const __m128i valid = _mm_and_si128(_mm_cmpgt_epi32(d, minus), _mm_cmpgt_epi32(eight, d));
+    const __m128i dx = _mm_and_si128(dxOf(d), valid);
+    const __m128i dy = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), dxOf(_mm_add_epi32(d, _mm_set1_epi32(6)))), valid);
+    xs = _mm_add_epi32(_mm_shuffle_epi32(xs, 0xFF), runningSum(dx));
+    ys = _mm_add_epi32(_mm_shuffle_epi32(ys, 0xFF), runningSum(dy));
+    const __m128 fx = _mm_cvtepi32_ps(xs), fy = _mm_cvtepi32_ps(ys);
+    const __m128 lo = _mm_unpacklo_ps(fx, fy);  // x0 y0 x1 y1
+    const __m128 hi = _mm_unpackhi_ps(fx, fy);  // x2 y2 x3 y3
+    _mm_storeu_ps(f, _mm_and_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 0, 1, 0)), keep013));     // x0 y0 0 x1
+    _mm_storeu_ps(f + 4, _mm_and_ps(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(1, 0, 0, 3)), keep023));  // y1 0 x2 y2
+    _mm_storeu_ps(f + 8, _mm_and_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 3, 2, 0)), keep12));   // 0 x3 y3 0
+  }
+  p += i;
+  x = _mm_cvtsi128_si32(_mm_shuffle_epi32(xs, 0xFF));
+  y = _mm_cvtsi128_si32(_mm_shuffle_epi32(ys, 0xFF));
+#endif
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned>(codes[i]);
+    if (d < 8) {
       x += ChainCodeDx[d];
       y += ChainCodeDy[d];
     }
-    if ((i + 1) % step == 0) out.Add(TRGBPoint(white, x, y));
+    *p++ = TPoint3D(static_cast<float>(x), static_cast<float>(y), 0.f);
   }
+}
+
+}  // namespace
+
+int SampleContourPoints(const TChainCodeObject& contour, TRGBPoints& out, int step) {
+  const int n = contour.GetCount();
+  if (n < 8 || !contour.GetItems()) return 0;
+  step = SampleStep(n, step);
+  const TRGBPixel white(255, 255, 255);
+  // Written in place when the list's storage holds them all, as a
+  // contour's points are sampled every frame.
+  if (out.RefillCount(1 + n / step)) {
+    TRGBPoint* p = out.GetItems();
+    WalkSamples(contour.GetItems(), n, step, contour.StartX, contour.StartY, [&p, white](int x, int y) {
+      p->Color = white;
+      p->x = x;
+      p->y = y;
+      ++p;
+    });
+    return out.GetCount();
+  }
+  out.Clear();
+  WalkSamples(contour.GetItems(), n, step, contour.StartX, contour.StartY,
+              [&out, white](int x, int y) { out.Add(TRGBPoint(white, x, y)); });
   return out.GetCount();
+}
+
+int SampleContourPoints(const TChainCodeObject& contour, std::vector<TPoint3D>& out, int step) {
+  const int n = contour.GetCount();
+  if (n < 8 || !contour.GetItems()) return 0;
+  step = SampleStep(n, step);
+  out.resize(static_cast<size_t>(1 + n / step));
+  TPoint3D* p = out.data();
+  if (step == 1) {
+    SampleEveryCode(contour.GetItems(), n, contour.StartX, contour.StartY, p);
+    return static_cast<int>(out.size());
+  }
+  WalkSamples(contour.GetItems(), n, step, contour.StartX, contour.StartY, [&p](int x, int y) {
+    p->x = static_cast<float>(x);
+    p->y = static_cast<float>(y);
+    p->z = 0.f;
+    ++p;
+  });
+  return static_cast<int>(out.size());
 }

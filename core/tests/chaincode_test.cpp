@@ -481,6 +481,61 @@ TEST(Contours, SampledPointsRefillTheListAsClearAndAddDo) {
     }
 }
 
+// Points for fitting are the picture points' coordinates, for traced
+// contours of every length and step and for stray codes that move nowhere;
+// a short contour leaves the run as it was.
+TEST(Contours, SampledCoordinatesAreThePicturePoints) {
+  TImg img(120, 90, 0);
+  std::mt19937 rng(2718);
+  for (int b = 0; b < 25; ++b) {
+    const int cx = static_cast<int>(rng() % 120), cy = static_cast<int>(rng() % 90);
+    const int r = 1 + static_cast<int>(rng() % 12);
+    for (int y = std::max(0, cy - r); y < std::min(90, cy + r + 1); ++y)
+      for (int x = std::max(0, cx - r); x < std::min(120, cx + r + 1); ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && rng() % 9 != 0) img.Rows()[y][x] = 255;
+  }
+  TChainCodeObjects contours;
+  ASSERT_GT(TraceImageContours(&img, contours), 10);
+  // Stray codes, and every length from 8 to 19 past a multiple of four.
+  TChainCodeObject stray = Contour(13, 40, 50);
+  stray.GetItems()[2] = 8;
+  stray.GetItems()[5] = -1;
+  stray.GetItems()[12] = 1000;
+  contours.Add(stray);
+  for (int n = 8; n < 20; ++n) contours.Add(Contour(n, n, 2 * n));
+  TRGBPoints points;
+  std::vector<TPoint3D> xyz;
+  int compared = 0;
+  for (int k = 0; k < contours.GetCount(); ++k)
+    for (int step : {1, 2, 5}) {
+      SCOPED_TRACE("contour " + std::to_string(k) + ", step " + std::to_string(step));
+      const TChainCodeObject& c = contours.At(k);
+      xyz.assign(3, TPoint3D(-7.f, -7.f, -7.f));
+      const int n = SampleContourPoints(c, points, step);
+      ASSERT_EQ(SampleContourPoints(c, xyz, step), n);
+      if (n == 0) {
+        ASSERT_EQ(xyz.size(), 3u);
+        EXPECT_EQ(xyz[0].x, -7.f);
+        continue;
+      }
+      ASSERT_EQ(xyz.size(), static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(xyz[i].x, static_cast<float>(points.At(i).x)) << "point " << i;
+        ASSERT_EQ(xyz[i].y, static_cast<float>(points.At(i).y)) << "point " << i;
+        ASSERT_EQ(xyz[i].z, 0.f) << "point " << i;
+      }
+      ++compared;
+    }
+  EXPECT_GT(compared, 30);
+  // The stray codes stand still: codes 0, 1, 8 (nowhere), 3, 4, -1 (nowhere).
+  SampleContourPoints(stray, xyz, 1);
+  EXPECT_EQ(xyz[3].x, xyz[2].x);
+  EXPECT_EQ(xyz[3].y, xyz[2].y);
+  EXPECT_EQ(xyz[6].x, xyz[5].x);
+  EXPECT_EQ(xyz[2].x, 42.f);
+  EXPECT_EQ(xyz[2].y, 49.f);
+}
+
 TEST(Contours, ListsCopyWholeContours) {
   TChainCodeObjects contours;
   for (int k = 0; k < 12; ++k) contours.Add(Contour(k + 1, k, -k));  // grows past its 5 slots
