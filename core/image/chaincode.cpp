@@ -707,10 +707,14 @@ namespace {
 // The step for sampling: at least 1, lowered until the n codes give at
 // least 3 steps.
 int SampleStep(int n, int step) {
-  if (step < 1) step = 1;
+  if (step <= 1) return 1;
   while (n / step < 3 && step > 1) --step;
   return step;
 }
+
+// Points of n codes sampled every step-th (a division only when it is
+// needed: sampling runs once per contour and frame).
+int SampleCount(int n, int step) { return step == 1 ? n + 1 : 1 + n / step; }
 
 // Hands put the start, then the position after every step-th code, in
 // order. A code outside 0 .. 7 moves nowhere.
@@ -751,16 +755,12 @@ void SampleEveryCode(const int* codes, int n, int x, int y, TPoint3D* p) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7), three = _mm_set1_epi32(3);
-  const __m128i minus = _mm_set1_epi32(-1), eight = _mm_set1_epi32(8);
-  // dx of a code: +1 for 7, 0, 1; -1 for 3, 4, 5; 0 for 2 and 6. With t
-  // the code plus 1 (mod 8): +1 for t < 3, -1 for 3 < t < 7. dy of a code
-  // is minus dx of the code two lower.
-  auto dxOf = [&](__m128i d) {
-    const __m128i t = _mm_and_si128(_mm_add_epi32(d, one), seven);
-    const __m128i plus = _mm_cmpgt_epi32(three, t);
-    const __m128i less = _mm_and_si128(_mm_cmpgt_epi32(t, three), _mm_cmpgt_epi32(seven, t));
-    return _mm_sub_epi32(less, plus);  // masks are -1
-  };
+  const __m128i four = _mm_set1_epi32(4), high = _mm_set1_epi32(~7);
+  // With t a code plus 1 (mod 8), dx is +1 for t < 3 and -1 for
+  // 3 < t < 7, that is (t ^ 4) < 3; dy of a code is minus dx of the code
+  // two lower. The compares give -1 for true.
+  auto plusOf = [&](__m128i t) { return _mm_cmpgt_epi32(three, t); };
+  auto minusOf = [&](__m128i t) { return _mm_cmpgt_epi32(three, _mm_xor_si128(t, four)); };
   auto runningSum = [](__m128i v) {
     v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
     return _mm_add_epi32(v, _mm_slli_si128(v, 8));
@@ -773,9 +773,11 @@ void SampleEveryCode(const int* codes, int n, int x, int y, TPoint3D* p) {
   for (; i + 4 <= n; i += 4, f += 12) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
     // A code outside 0 .. 7 moves nowhere.
-    const __m128i valid = _mm_and_si128(_mm_cmpgt_epi32(d, minus), _mm_cmpgt_epi32(eight, d));
-    const __m128i dx = _mm_and_si128(dxOf(d), valid);
-    const __m128i dy = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), dxOf(_mm_add_epi32(d, _mm_set1_epi32(6)))), valid);
+    const __m128i valid = _mm_cmpeq_epi32(_mm_and_si128(d, high), _mm_setzero_si128());
+    const __m128i t = _mm_and_si128(_mm_add_epi32(d, one), seven);
+    const __m128i u = _mm_and_si128(_mm_add_epi32(d, seven), seven);
+    const __m128i dx = _mm_and_si128(_mm_sub_epi32(minusOf(t), plusOf(t)), valid);
+    const __m128i dy = _mm_and_si128(_mm_sub_epi32(plusOf(u), minusOf(u)), valid);
     xs = _mm_add_epi32(_mm_shuffle_epi32(xs, 0xFF), runningSum(dx));
     ys = _mm_add_epi32(_mm_shuffle_epi32(ys, 0xFF), runningSum(dy));
     const __m128 fx = _mm_cvtepi32_ps(xs), fy = _mm_cvtepi32_ps(ys);
@@ -808,7 +810,7 @@ int SampleContourPoints(const TChainCodeObject& contour, TRGBPoints& out, int st
   const TRGBPixel white(255, 255, 255);
   // Written in place when the list's storage holds them all, as a
   // contour's points are sampled every frame.
-  if (out.RefillCount(1 + n / step)) {
+  if (out.RefillCount(SampleCount(n, step))) {
     TRGBPoint* p = out.GetItems();
     WalkSamples(contour.GetItems(), n, step, contour.StartX, contour.StartY, [&p, white](int x, int y) {
       p->Color = white;
@@ -828,7 +830,7 @@ int SampleContourPoints(const TChainCodeObject& contour, std::vector<TPoint3D>& 
   const int n = contour.GetCount();
   if (n < 8 || !contour.GetItems()) return 0;
   step = SampleStep(n, step);
-  out.resize(static_cast<size_t>(1 + n / step));
+  out.resize(static_cast<size_t>(SampleCount(n, step)));
   TPoint3D* p = out.data();
   if (step == 1) {
     SampleEveryCode(contour.GetItems(), n, contour.StartX, contour.StartY, p);
