@@ -292,6 +292,53 @@ TEST(Contours, NoisyPicturesTraceAsTheRuleReadsAndNeverRepeatAPixel) {
   }
 }
 
+// A frame of many small ragged objects with wide ones (more than one
+// machine word across) and thin ones between them: contours as the rule
+// reads them, object after object, in the objects' order.
+TEST(Contours, ManySmallAndSomeWideObjectsTraceInTheirOrder) {
+  std::mt19937 rng(31337);
+  for (int rep = 0; rep < 3; ++rep) {
+    const int w = 400 + 37 * rep, h = 150;
+    TImg img(w, h, 0);
+    for (int b = 0; b < 90 + rep; ++b) {
+      const int cx = static_cast<int>(rng() % w), cy = static_cast<int>(rng() % h);
+      const int r = 1 + static_cast<int>(rng() % 7);
+      for (int y = std::max(0, cy - r); y < std::min(h, cy + r + 1); ++y)
+        for (int x = std::max(0, cx - r); x < std::min(w, cx + r + 1); ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && rng() % 5 != 0) img.Rows()[y][x] = 255;
+    }
+    // Wide bars (61 to 200 columns, some with notches) and one-pixel lines.
+    for (int b = 0; b < 4; ++b) {
+      const int x0 = static_cast<int>(rng() % (w - 200)), y0 = static_cast<int>(rng() % (h - 6));
+      const int len = 61 + static_cast<int>(rng() % 140);
+      FillRect(img, x0, y0, len, 2 + b);
+      if (b % 2) img.Rows()[y0][x0 + len / 2] = 0;
+    }
+    for (int x = 10; x < 90; ++x) img.Rows()[h - 1][x] = 255;
+    for (int y = 0; y < 30; ++y) img.Rows()[y][w - 1] = 255;
+
+    std::vector<std::pair<TPixel, std::string>> want;
+    {
+      TImg copy = img;
+      PTImgObjects objects(&copy, 4, INT_MAX);
+      for (int k = 0; k < objects.GetCount(); ++k) {
+        auto part = ReferenceTrace(*objects.GetItems()[k]);
+        want.insert(want.end(), part.begin(), part.end());
+      }
+    }
+    ASSERT_GT(want.size(), 60u);
+    TChainCodeObjects contours;
+    for (int pass = 0; pass < 2; ++pass) {  // a refilled list gives the same
+      ASSERT_EQ(TraceImageContours(&img, contours), static_cast<int>(want.size())) << "rep " << rep;
+      for (int k = 0; k < contours.GetCount(); ++k) {
+        const TChainCodeObject& c = contours.At(k);
+        ASSERT_EQ((TPixel{c.StartX, c.StartY}), want[k].first) << "rep " << rep << " contour " << k;
+        ASSERT_EQ(Codes(c), want[k].second) << "rep " << rep << " contour " << k;
+      }
+    }
+  }
+}
+
 // Objects traced one by one from their own masks, whose set pixels hold
 // any non-zero grey value, give the reference's contours and leave the
 // reference's pixels, with their values, in the masks.
