@@ -368,15 +368,23 @@ int* WalkAll(TTraceMask& m, int* codes, int* out, int left, int top, std::vector
 }
 
 // Masks of one word a row walk with the pixel's place as one number,
-// pos = 64 y + x (x + 4 < 64), and a table of whole steps: fewer values to
-// carry from step to step. For the window's link bits 6 .. 18: the lowest
-// code with a set link neighbour, as code | (64 dy + dx) << 3; 0 for none.
+// pos = 64 y + x (x + 4 < 64), and a small table of whole steps: fewer
+// values to carry from step to step, and a table that stays in the
+// nearest cache. The window's link bits of the 8 neighbours (bits 6, 7, 8,
+// 11, 13, 16, 17, 18) gathered into one byte, lowest first:
+inline unsigned NeighbourLinks(std::uint64_t link) {
+  return static_cast<unsigned>((link >> 6 & 7) | (link >> 8 & 8) | (link >> 9 & 16) | (link >> 11 & 0xE0));
+}
+// and for each such byte the lowest code with a set link neighbour, as
+// code | (64 dy + dx) << 3; 0 for none.
 constexpr auto kNextPlace = [] {
-  std::array<std::int16_t, 8192> t{};
-  for (int i = 0; i < 8192; ++i)
+  constexpr int kBitAt[8] = {6, 7, 8, 11, 13, 16, 17, 18};
+  std::array<std::int16_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
     for (int d = 7; d >= 0; --d)
-      if (i >> (6 + 5 * ChainCodeDy[d] + ChainCodeDx[d]) & 1)
-        t[i] = static_cast<std::int16_t>(d + 8 * (64 * ChainCodeDy[d] + ChainCodeDx[d]));
+      for (int b = 0; b < 8; ++b)
+        if (i >> b & 1 && kBitAt[b] == 12 + 5 * ChainCodeDy[d] + ChainCodeDx[d])
+          t[i] = static_cast<std::int16_t>(d + 8 * (64 * ChainCodeDy[d] + ChainCodeDx[d]));
   return t;
 }();
 
@@ -393,7 +401,7 @@ struct TPlaceWalk {
   const int s = pos & 63;
   const std::uint64_t v = (r[0] >> s & 31) | (r[1] >> s & 31) << 5 | (r[2] >> s & 31) << 10 |
                           (r[3] >> s & 31) << 15 | (r[4] >> s & 31) << 20;
-  return kNextPlace[(WindowLinks(v) >> 6) & 0x1FFF];
+  return kNextPlace[NeighbourLinks(WindowLinks(v))];
 }
 
 [[gnu::always_inline]] inline void TakePlaceStep(TPlaceWalk& w, std::uint64_t* px, int step) {
