@@ -155,6 +155,21 @@ class TTraceMask {
   bool FindStart(int fromRow, int& x, int& y) const {
     const std::uint64_t* p = px.data();
     const int sw = Words;
+    if (sw == 1) {
+      // The rows' frame bits carry nothing over from a row's neighbours.
+      for (int r = std::max(fromRow, 0); r < H; ++r) {
+        const std::uint64_t self = p[r + 2];
+        if (!self) continue;
+        const std::uint64_t n = p[r + 1], s = p[r + 3];
+        const std::uint64_t link = LinkOf(self, n, s, self << 1, self >> 1, n << 1, n >> 1, s << 1, s >> 1);
+        if (link) {
+          x = __builtin_ctzll(link) - 2;
+          y = r;
+          return true;
+        }
+      }
+      return false;
+    }
     for (int r = std::max(fromRow, 0); r < H; ++r) {
       const std::uint64_t* c = p + static_cast<size_t>(r + 2) * sw;
       for (int k = 0; k < sw; ++k) {
