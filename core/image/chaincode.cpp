@@ -614,21 +614,10 @@ struct TFrameScratch {
   std::vector<TSpan> Spans;  // of each object
 };
 
-// The contours of the picture's objects of area MinObjectArea and more, in
-// the order of the objects. The objects are the ones PTImgObjects would
-// build, but their masks go straight into the tracer's buffer: an object
-// made only to be traced needs no mask of its own.
-template <class Picture>
-int TraceAll(Picture* picture, TChainCodeObjects& contours) {
-  contours.Clear();
-  if (!picture) return 0;
-  // Pictures come one after the other at the camera's rate: the buffers of
-  // one serve the next.
-  thread_local TFrameScratch frame;
-  thread_local TTraceScratch s;
-  runlength_detail::TFlatRuns& runs = frame.Runs;
-  runlength_detail::ScanRuns(*picture, runs);
-  const int objects = runlength_detail::LabelRuns(runs, frame.Label);
+// Groups the labelled runs by object and traces the objects of area
+// MinObjectArea and more into the scratch, in the objects' order.
+void TraceLabelled(TFrameScratch& frame, TTraceScratch& s, int objects) {
+  const runlength_detail::TFlatRuns& runs = frame.Runs;
   // Each object's runs side by side, in list order (so its first run lies
   // in its top row and its last in its bottom row), and its columns and
   // area, in one pass over the runs.
@@ -685,6 +674,23 @@ int TraceAll(Picture* picture, TChainCodeObjects& contours) {
     }
   }
   if (waiting) TraceLoaded(s, waitLeft, waitTop);
+}
+
+// The contours of the picture's objects of area MinObjectArea and more, in
+// the order of the objects. The objects are the ones PTImgObjects would
+// build, but their masks go straight into the tracer's buffer: an object
+// made only to be traced needs no mask of its own.
+template <class Picture>
+int TraceAll(Picture* picture, TChainCodeObjects& contours) {
+  contours.Clear();
+  if (!picture) return 0;
+  // Pictures come one after the other at the camera's rate: the buffers of
+  // one serve the next.
+  thread_local TFrameScratch frame;
+  thread_local TTraceScratch s;
+  runlength_detail::ScanRuns(*picture, frame.Runs);
+  const int objects = runlength_detail::LabelRuns(frame.Runs, frame.Label);
+  TraceLabelled(frame, s, objects);
   TChainCodeWriter::AppendAll(contours, s);
   return contours.GetCount();
 }
