@@ -68,8 +68,17 @@ inline int PixelCount(std::uint64_t v) {
 // so shifted copies of the word line up every neighbour of the 3 x 3
 // middle pixels; the link bits of those land in bits 6 .. 18, and each
 // code's neighbour at bit 12 + 5 dy + dx.
+// The count goes by columns: the pixels above and below, and the three
+// pixels of the columns left and right (counted once, then shifted).
 inline std::uint64_t WindowLinks(std::uint64_t v) {
-  return LinkOf(v, v << 5, v >> 5, v << 1, v >> 1, v << 6, v << 4, v >> 4, v >> 6);
+  const std::uint64_t up = v << 5, down = v >> 5;
+  const std::uint64_t one = up | down, two = up & down;  // of the pixels above and below
+  const std::uint64_t column1 = one | v, column2 = two | (v & one);  // of three in a column
+  const std::uint64_t left1 = column1 << 1, right1 = column1 >> 1;
+  const std::uint64_t atLeast2 = two | (one & (left1 | right1)) | (left1 & right1) | column2 << 1 | column2 >> 1;
+  const std::uint64_t w = v << 1, e = v >> 1;
+  const std::uint64_t atLeast3Edges = (two & (w | e)) | (w & e & one);
+  return v & atLeast2 & ~atLeast3Edges;
 }
 
 // For bits 6 .. 18 of the window's link bits: the lowest code whose
