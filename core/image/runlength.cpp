@@ -90,6 +90,10 @@ void ColourRowRuns(const TRGBPixel* p, int width, int row, std::vector<TFlatRun>
 }
 
 inline int Root(std::vector<int>& parent, int i) {
+  // Most runs are a root or point straight at one: both take the same way
+  // here, so the branch is easy to foresee.
+  const int p = parent[i];
+  if (parent[p] == p) return p;
   while (parent[i] != i) {
     parent[i] = parent[parent[i]];  // path halving
     i = parent[i];
@@ -179,7 +183,11 @@ int LabelRuns(const TFlatRuns& runs, std::vector<int>& label) {
   // labelled already, with the label of its root; a run's own parent is
   // read before its label replaces it.
   int objects = 0;
-  for (int i = 0; i < n; ++i) label[i] = parent[i] == i ? objects++ : label[parent[i]];
+  for (int i = 0; i < n; ++i) {
+    const bool root = parent[i] == i;
+    label[i] = root ? objects : label[parent[i]];
+    objects += root;
+  }
   return objects;
 }
 
