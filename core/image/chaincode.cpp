@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "core/image/bmp24.h"
 #include "core/image/img.h"
 #include "core/image/objfilter.h"
+#include "core/image/pixelops.h"
 
 namespace {
 
@@ -785,49 +786,103 @@ inline void WalkSamples(const int* codes, int n, int step, int x, int y, Put put
 
 static_assert(sizeof(TPoint3D) == 3 * sizeof(float), "points are three floats");
 
-// The start and the position after every code into p[0 .. n], four codes
-// at a time: each code's step from compares, the positions as running
-// sums across the four lanes.
-void SampleEveryCode(const int* codes, int n, int x, int y, TPoint3D* p) {
-  *p++ = TPoint3D(static_cast<float>(x), static_cast<float>(y), 0.f);
-  int i = 0;
 #if defined(__SSE2__)
-  const __m128i one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7), three = _mm_set1_epi32(3);
-  const __m128i four = _mm_set1_epi32(4), high = _mm_set1_epi32(~7);
-  // With t a code plus 1 (mod 8), dx is +1 for t < 3 and -1 for
-  // 3 < t < 7, that is (t ^ 4) < 3; dy of a code is minus dx of the code
-  // two lower. The compares give -1 for true.
-  auto plusOf = [&](__m128i t) { return _mm_cmpgt_epi32(three, t); };
-  auto minusOf = [&](__m128i t) { return _mm_cmpgt_epi32(three, _mm_xor_si128(t, four)); };
-  auto runningSum = [](__m128i v) {
-    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
-    return _mm_add_epi32(v, _mm_slli_si128(v, 8));
-  };
+// Four points (x, y, 0) from four x and four y into 12 floats at f.
+[[gnu::always_inline]] inline void StoreFourPoints(float* f, __m128 fx, __m128 fy) {
   const __m128 keep013 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, -1));
   const __m128 keep023 = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
   const __m128 keep12 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, 0));
-  __m128i xs = _mm_set1_epi32(x), ys = _mm_set1_epi32(y);
-  float* f = &p->x;
-  for (; i + 4 <= n; i += 4, f += 12) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+  const __m128 lo = _mm_unpacklo_ps(fx, fy);  // x0 y0 x1 y1
+  const __m128 hi = _mm_unpackhi_ps(fx, fy);  // x2 y2 x3 y3
+  _mm_storeu_ps(f, _mm_and_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 0, 1, 0)), keep013));     // x0 y0 0 x1
+  _mm_storeu_ps(f + 4, _mm_and_ps(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(1, 0, 0, 3)), keep023));  // y1 0 x2 y2
+  _mm_storeu_ps(f + 8, _mm_and_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 3, 2, 0)), keep12));   // 0 x3 y3 0
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Running sums across the eight lanes.
+[[gnu::target("avx2")]] inline __m256i RunningSum8(__m256i v) {
+  v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+  v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+  // The upper four lanes also take the sum of the lower four.
+  return _mm256_add_epi32(
+      v, _mm256_blend_epi32(_mm256_setzero_si256(), _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(3)), 0xF0));
+}
+
+// Eight codes at a time for processors with AVX2: the steps by table
+// lookups across the lanes, the positions as running sums. Returns how
+// many codes it took (a multiple of 8); x and y move on past them.
+[[gnu::target("avx2")]] int SampleEightAtATime(const int* codes, int n, int& x, int& y, float* f) {
+  const __m256i dxOf = _mm256_setr_epi32(1, 1, 0, -1, -1, -1, 0, 1);
+  const __m256i dyOf = _mm256_setr_epi32(0, -1, -1, -1, 0, 1, 1, 1);
+  const __m256i high = _mm256_set1_epi32(~7), zero = _mm256_setzero_si256();
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i xs = _mm256_set1_epi32(x), ys = _mm256_set1_epi32(y);
+  int i = 0;
+  for (; i + 8 <= n; i += 8, f += 24) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
     // A code outside 0 .. 7 moves nowhere.
-    const __m128i valid = _mm_cmpeq_epi32(_mm_and_si128(d, high), _mm_setzero_si128());
-    const __m128i t = _mm_and_si128(_mm_add_epi32(d, one), seven);
-    const __m128i u = _mm_and_si128(_mm_add_epi32(d, seven), seven);
-    const __m128i dx = _mm_and_si128(_mm_sub_epi32(minusOf(t), plusOf(t)), valid);
-    const __m128i dy = _mm_and_si128(_mm_sub_epi32(plusOf(u), minusOf(u)), valid);
-    xs = _mm_add_epi32(_mm_shuffle_epi32(xs, 0xFF), runningSum(dx));
-    ys = _mm_add_epi32(_mm_shuffle_epi32(ys, 0xFF), runningSum(dy));
-    const __m128 fx = _mm_cvtepi32_ps(xs), fy = _mm_cvtepi32_ps(ys);
-    const __m128 lo = _mm_unpacklo_ps(fx, fy);  // x0 y0 x1 y1
-    const __m128 hi = _mm_unpackhi_ps(fx, fy);  // x2 y2 x3 y3
-    _mm_storeu_ps(f, _mm_and_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 0, 1, 0)), keep013));     // x0 y0 0 x1
-    _mm_storeu_ps(f + 4, _mm_and_ps(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(1, 0, 0, 3)), keep023));  // y1 0 x2 y2
-    _mm_storeu_ps(f + 8, _mm_and_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 3, 2, 0)), keep12));   // 0 x3 y3 0
+    const __m256i valid = _mm256_cmpeq_epi32(_mm256_and_si256(d, high), zero);
+    const __m256i dx = _mm256_and_si256(_mm256_permutevar8x32_epi32(dxOf, d), valid);
+    const __m256i dy = _mm256_and_si256(_mm256_permutevar8x32_epi32(dyOf, d), valid);
+    xs = _mm256_add_epi32(_mm256_permutevar8x32_epi32(xs, last), RunningSum8(dx));
+    ys = _mm256_add_epi32(_mm256_permutevar8x32_epi32(ys, last), RunningSum8(dy));
+    const __m256 fx = _mm256_cvtepi32_ps(xs), fy = _mm256_cvtepi32_ps(ys);
+    StoreFourPoints(f, _mm256_castps256_ps128(fx), _mm256_castps256_ps128(fy));
+    StoreFourPoints(f + 12, _mm256_extractf128_ps(fx, 1), _mm256_extractf128_ps(fy, 1));
   }
-  p += i;
-  x = _mm_cvtsi128_si32(_mm_shuffle_epi32(xs, 0xFF));
-  y = _mm_cvtsi128_si32(_mm_shuffle_epi32(ys, 0xFF));
+  x = _mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(xs, last)));
+  y = _mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(ys, last)));
+  return i;
+}
+#endif
+
+// The start and the position after every code into p[0 .. n]: eight codes
+// at a time where the processor has AVX2, else four at a time (each
+// code's step from compares, the positions as running sums across the
+// lanes), then one by one.
+void SampleEveryCode(const int* codes, int n, int x, int y, TPoint3D* p) {
+  *p++ = TPoint3D(static_cast<float>(x), static_cast<float>(y), 0.f);
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (pixelops::VectorLevel() == pixelops::TVectorLevel::Best && __builtin_cpu_supports("avx2")) {
+    i = SampleEightAtATime(codes, n, x, y, &p->x);
+    p += i;
+  }
+#endif
+#if defined(__SSE2__)
+  if (pixelops::VectorLevel() != pixelops::TVectorLevel::Plain) {
+    const __m128i one = _mm_set1_epi32(1), seven = _mm_set1_epi32(7), three = _mm_set1_epi32(3);
+    const __m128i four = _mm_set1_epi32(4), high = _mm_set1_epi32(~7);
+    // With t a code plus 1 (mod 8), dx is +1 for t < 3 and -1 for
+    // 3 < t < 7, that is (t ^ 4) < 3; dy of a code is minus dx of the code
+    // two lower. The compares give -1 for true.
+    auto plusOf = [&](__m128i t) { return _mm_cmpgt_epi32(three, t); };
+    auto minusOf = [&](__m128i t) { return _mm_cmpgt_epi32(three, _mm_xor_si128(t, four)); };
+    auto runningSum = [](__m128i v) {
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+      return _mm_add_epi32(v, _mm_slli_si128(v, 8));
+    };
+    __m128i xs = _mm_set1_epi32(x), ys = _mm_set1_epi32(y);
+    float* f = &p->x;
+    const int from = i;
+    for (; i + 4 <= n; i += 4, f += 12) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+      // A code outside 0 .. 7 moves nowhere.
+      const __m128i valid = _mm_cmpeq_epi32(_mm_and_si128(d, high), _mm_setzero_si128());
+      const __m128i t = _mm_and_si128(_mm_add_epi32(d, one), seven);
+      const __m128i u = _mm_and_si128(_mm_add_epi32(d, seven), seven);
+      const __m128i dx = _mm_and_si128(_mm_sub_epi32(minusOf(t), plusOf(t)), valid);
+      const __m128i dy = _mm_and_si128(_mm_sub_epi32(plusOf(u), minusOf(u)), valid);
+      xs = _mm_add_epi32(_mm_shuffle_epi32(xs, 0xFF), runningSum(dx));
+      ys = _mm_add_epi32(_mm_shuffle_epi32(ys, 0xFF), runningSum(dy));
+      StoreFourPoints(f, _mm_cvtepi32_ps(xs), _mm_cvtepi32_ps(ys));
+    }
+    p += i - from;
+    x = _mm_cvtsi128_si32(_mm_shuffle_epi32(xs, 0xFF));
+    y = _mm_cvtsi128_si32(_mm_shuffle_epi32(ys, 0xFF));
+  }
 #endif
   for (; i < n; ++i) {
     const unsigned d = static_cast<unsigned>(codes[i]);

@@ -2,6 +2,7 @@
 
 #include "core/image/bmp24.h"
 #include "core/image/img.h"
+#include "core/image/pixelops.h"
 
 #include <gtest/gtest.h>
 
@@ -553,9 +554,14 @@ TEST(Contours, SampledCoordinatesAreThePicturePoints) {
   TRGBPoints points;
   std::vector<TPoint3D> xyz;
   int compared = 0;
+  // Every instruction set the processor offers, and the plain loop.
+  using pixelops::TVectorLevel;
+  for (TVectorLevel level : {TVectorLevel::Best, TVectorLevel::Baseline, TVectorLevel::Plain}) {
+  pixelops::SetVectorLevel(level);
   for (int k = 0; k < contours.GetCount(); ++k)
     for (int step : {1, 2, 5}) {
-      SCOPED_TRACE("contour " + std::to_string(k) + ", step " + std::to_string(step));
+      SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)) + ", contour " + std::to_string(k) +
+                   ", step " + std::to_string(step));
       const TChainCodeObject& c = contours.At(k);
       xyz.assign(3, TPoint3D(-7.f, -7.f, -7.f));
       const int n = SampleContourPoints(c, points, step);
@@ -573,7 +579,9 @@ TEST(Contours, SampledCoordinatesAreThePicturePoints) {
       }
       ++compared;
     }
-  EXPECT_GT(compared, 30);
+  }
+  pixelops::SetVectorLevel(TVectorLevel::Best);
+  EXPECT_GT(compared, 90);
   // The stray codes stand still: codes 0, 1, 8 (nowhere), 3, 4, -1 (nowhere).
   SampleContourPoints(stray, xyz, 1);
   EXPECT_EQ(xyz[3].x, xyz[2].x);
