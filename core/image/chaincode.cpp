@@ -419,6 +419,9 @@ struct TPlaceWalk {
   int* First;
   int* Out;
   bool More;
+  // Set pixels not yet cleared, less those of the contour being walked
+  // (one a code and one for its last pixel).
+  long long Left;
 };
 
 [[gnu::always_inline]] inline int NextPlaceStep(const std::uint64_t* px, int pos) {
@@ -442,6 +445,7 @@ TPlaceWalk BeginPlaceWalk(const TTraceMask& m, int* out) {
   w.More = m.FindStart(0, x, y);
   w.Pos = w.StartPos = w.TopPos = 64 * y + x;
   w.First = w.Out = out;
+  w.Left = m.SetCount;
   return w;
 }
 
@@ -456,8 +460,11 @@ TPlaceWalk BeginPlaceWalk(const TTraceMask& m, int* out) {
   px[(w.Pos >> 6) + 2] &= ~(std::uint64_t{4} << (w.Pos & 63));
   list.push_back({startX + left, startY + top, static_cast<size_t>(w.First - codes),
                   static_cast<int>(w.Out - w.First)});
+  // A link pixel has two set neighbours: with fewer than three set pixels
+  // left there is none to look for.
+  w.Left -= (w.Out - w.First) + 1;
   int x = 0, y = 0;
-  w.More = m.FindStart((w.TopPos >> 6) - 1, x, y);
+  w.More = w.Left >= 3 && m.FindStart((w.TopPos >> 6) - 1, x, y);
   w.Pos = w.StartPos = w.TopPos = 64 * y + x;
   w.First = w.Out;
   return w;
