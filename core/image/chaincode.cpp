@@ -287,23 +287,18 @@ struct TTraceScratch {
   std::vector<TTraced> SecondContours;
 };
 
-// The window's row of five pixels from column x - 2 of a row (the bits of
-// the row's words from bit x on). One word a row holds the whole window.
-template <bool OneWord>
+// The window's row of five pixels from column x - 2 of a row of more than
+// one word (the bits of the row's words from bit x on).
 inline std::uint64_t WindowRow(const std::uint64_t* row, int x) {
-  if constexpr (OneWord) {
-    return row[0] >> x & 31;
-  } else {
-    const int k = x >> 6, b = x & 63;
-    // The next word's share, in two shifts so that b = 0 shifts by 64 never.
-    return ((row[k] >> b) | ((row[k + 1] << 1) << (63 - b))) & 31;
-  }
+  const int k = x >> 6, b = x & 63;
+  // The next word's share, in two shifts so that b = 0 shifts by 64 never.
+  return ((row[k] >> b) | ((row[k + 1] << 1) << (63 - b))) & 31;
 }
 
-// One walk over the contours of a loaded mask, from the first set link
-// pixel of the whole mask each time. The walk's state lives in locals of
-// the tracing loop (no store of the codes can touch it), so two walks
-// stepped in turn overlap their two chains of dependent loads.
+// One walk over the contours of a loaded mask of more than one word a
+// row, from the first set link pixel of the whole mask each time. The
+// walk's state lives in locals of the tracing loop, where no store of the
+// codes can touch it.
 struct TWalk {
   int X, Y, StartX, StartY;
   int TopRow;  // the topmost row the walk has cleared a pixel of
@@ -313,12 +308,10 @@ struct TWalk {
 };
 
 // The step from (x, y) to the lowest-coded set link neighbour, or -1.
-template <bool OneWord>
 [[gnu::always_inline]] inline int NextStep(const std::uint64_t* px, size_t stride, int x, int y) {
   const std::uint64_t* r = px + static_cast<size_t>(y) * stride;  // two rows above (x, y)
-  const std::uint64_t v = WindowRow<OneWord>(r, x) | WindowRow<OneWord>(r + stride, x) << 5 |
-                          WindowRow<OneWord>(r + 2 * stride, x) << 10 | WindowRow<OneWord>(r + 3 * stride, x) << 15 |
-                          WindowRow<OneWord>(r + 4 * stride, x) << 20;
+  const std::uint64_t v = WindowRow(r, x) | WindowRow(r + stride, x) << 5 | WindowRow(r + 2 * stride, x) << 10 |
+                          WindowRow(r + 3 * stride, x) << 15 | WindowRow(r + 4 * stride, x) << 20;
   return kNextStep[(WindowLinks(v) >> 6) & 0x1FFF];
 }
 
@@ -377,13 +370,13 @@ int* CodesFor(TTraceScratch& s, size_t n) {
   return s.Codes.data();
 }
 
-template <bool OneWord>
-int* WalkAll(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
+// The walks of a mask of more than one word a row.
+int* WalkWideMask(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
   std::uint64_t* const px = m.Px();
-  const size_t stride = OneWord ? 1 : static_cast<size_t>(m.Words);
+  const size_t stride = static_cast<size_t>(m.Words);
   TWalk w = BeginWalk(m, out);
   while (w.More) {
-    const int step = NextStep<OneWord>(px, stride, w.X, w.Y);
+    const int step = NextStep(px, stride, w.X, w.Y);
     if (step >= 0)
       TakeStep(w, px, stride, step);
     else
@@ -413,6 +406,8 @@ constexpr auto kNextPlace = [] {
   return t;
 }();
 
+// The same walk on a mask of one word a row. Two of them stepped in turn
+// overlap their two chains of dependent loads.
 struct TPlaceWalk {
   int Pos, StartPos;
   int TopPos;  // the lowest place the walk has cleared
@@ -492,7 +487,7 @@ int TraceLoaded(TTraceScratch& s, int left, int top) {
   int* const codes = CodesFor(s, static_cast<size_t>(m.SetCount));
   const size_t before = s.Contours.size();
   int* const end = m.Words == 1 ? WalkPlaces(m, codes, codes + s.Used, left, top, s.Contours)
-                                : WalkAll<false>(m, codes, codes + s.Used, left, top, s.Contours);
+                                : WalkWideMask(m, codes, codes + s.Used, left, top, s.Contours);
   s.Used = static_cast<size_t>(end - codes);
   return static_cast<int>(s.Contours.size() - before);
 }
