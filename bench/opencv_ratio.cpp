@@ -88,34 +88,29 @@ std::string TempFile(const std::string& tag) {
 
 constexpr int kLevel = 128;  // threshold: below it is a part
 
-// Our contours' points into a plain run of points, and the fit.
+// Our contours' points, sampled straight into a plain run of points, and
+// the fit.
 template <class Fit>
-int FitEachContour(TChainCodeObjects& contours, TRGBPoints& pts, std::vector<TPoint3D>& xyz,
-                   Fit fit) {
+int FitEachContour(TChainCodeObjects& contours, std::vector<TPoint3D>& xyz, Fit fit) {
   int fitted = 0;
   for (int k = 0; k < contours.GetCount(); ++k) {
-    if (SampleContourPoints(contours.GetItems()[k], pts, 1) < 3) continue;
-    const int n = pts.GetCount();
-    xyz.resize(static_cast<size_t>(n));
-    const TRGBPoint* p = pts.GetItems();
-    for (int i = 0; i < n; ++i)
-      xyz[static_cast<size_t>(i)] = TPoint3D(static_cast<float>(p[i].x), static_cast<float>(p[i].y), 0.f);
+    if (SampleContourPoints(contours.GetItems()[k], xyz, 1) < 3) continue;
     float cx, cy, r;
-    fitted += fit(xyz.data(), n, cx, cy, r) == 1;
+    fitted += fit(xyz.data(), static_cast<int>(xyz.size()), cx, cy, r) == 1;
   }
   return fitted;
 }
 
-int FitContours(TChainCodeObjects& contours, TRGBPoints& pts, std::vector<TPoint3D>& xyz) {
-  return FitEachContour(contours, pts, xyz, [](const TPoint3D* p, int n, float& cx, float& cy, float& r) {
+int FitContours(TChainCodeObjects& contours, std::vector<TPoint3D>& xyz) {
+  return FitEachContour(contours, xyz, [](const TPoint3D* p, int n, float& cx, float& cy, float& r) {
     return FitCircleLeastSquares(p, n, cx, cy, r);
   });
 }
 
 // The same stage with the closed formula alone: the orthogonal refinement
 // is timed apart (bench_fits).
-int FitContoursClosed(TChainCodeObjects& contours, TRGBPoints& pts, std::vector<TPoint3D>& xyz) {
-  return FitEachContour(contours, pts, xyz, [](const TPoint3D* p, int n, float& cx, float& cy, float& r) {
+int FitContoursClosed(TChainCodeObjects& contours, std::vector<TPoint3D>& xyz) {
+  return FitEachContour(contours, xyz, [](const TPoint3D* p, int n, float& cx, float& cy, float& r) {
     return FitCircleClosedForm(p, n, cx, cy, r);
   });
 }
@@ -305,9 +300,8 @@ void RegisterAll() {
         img.ThresholdInto(kLevel, &mask, 0);
         TChainCodeObjects contours;
         TraceImageContours(&mask, contours);
-        TRGBPoints pts;
         std::vector<TPoint3D> xyz;
-        for (auto _ : st) benchmark::DoNotOptimize(FitContours(contours, pts, xyz));
+        for (auto _ : st) benchmark::DoNotOptimize(FitContours(contours, xyz));
       },
       [](benchmark::State& st, int w, int h) {
         cv::Mat img = ToMat(Frame(w, h)), mask;
@@ -361,9 +355,8 @@ void RegisterAll() {
         img.ThresholdInto(kLevel, &mask, 0);
         TChainCodeObjects contours;
         TraceImageContours(&mask, contours);
-        TRGBPoints pts;
         std::vector<TPoint3D> xyz;
-        for (auto _ : st) benchmark::DoNotOptimize(FitContoursClosed(contours, pts, xyz));
+        for (auto _ : st) benchmark::DoNotOptimize(FitContoursClosed(contours, xyz));
       },
       [](benchmark::State& st, int w, int h) {
         TImg img = Frame(w, h), mask;
@@ -521,13 +514,12 @@ void RegisterAll() {
         const TImg img = Frame(w, h);
         TImg mask;
         TChainCodeObjects contours;
-        TRGBPoints pts;
         std::vector<TPoint3D> xyz;
         int fitted = 0;
         for (auto _ : st) {
           const_cast<TImg&>(img).ThresholdInto(kLevel, &mask, 0);
           TraceImageContours(&mask, contours);
-          fitted = FitContours(contours, pts, xyz);
+          fitted = FitContours(contours, xyz);
           benchmark::DoNotOptimize(fitted);
         }
         st.counters["contours"] = contours.GetCount();

@@ -6,7 +6,10 @@
 // counter-clockwise from east with y growing downwards:
 //   0 (+1, 0)  1 (+1, -1)  2 (0, -1)  3 (-1, -1)
 //   4 (-1, 0)  5 (-1, +1)  6 (0, +1)  7 (+1, +1)
+#include <vector>
+
 #include "core/base/arrays.h"
+#include "core/maths/point.h"
 #include "core/image/pointlist.h"
 #include "core/image/runlength.h"
 
@@ -92,3 +95,7 @@ int ClearShortContours(TChainCodeObjects& contours, int maximum);
 // gives at least 3 steps). Returns the point count; a contour of fewer than
 // 8 codes returns 0 and leaves the points untouched.
 int SampleContourPoints(const TChainCodeObject& contour, TRGBPoints& out, int step);
+// The same points as coordinates (z 0) for fitting: the run becomes
+// exactly the points; a contour of fewer than 8 codes returns 0 and leaves
+// the run untouched.
+int SampleContourPoints(const TChainCodeObject& contour, std::vector<TPoint3D>& out, int step);

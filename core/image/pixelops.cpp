@@ -23,6 +23,7 @@ bool Has(const char* what) {
 }  // namespace
 
 void SetVectorLevel(TVectorLevel level) { gLevel = level; }
+TVectorLevel VectorLevel() { return gLevel; }
 
 namespace {
 // v < level as a byte comparison the vector units have: v <= level - 1.

@@ -12,6 +12,7 @@ namespace pixelops {
 // too; it does not change any result.
 enum class TVectorLevel { Plain, Baseline, Best };
 void SetVectorLevel(TVectorLevel level);
+TVectorLevel VectorLevel();
 
 // p = p < level ? low : high for the first width bytes of each row.
 void ThresholdRows(unsigned char* const* rows, int width, int height, int level,

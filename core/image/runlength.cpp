@@ -49,31 +49,31 @@ inline std::uint64_t SetBits64(const unsigned char* p, int n) {
 }
 
 // Appends the runs of one grey row, 64 pixels at a time: the set pixels of
-// a block become a bit mask, and each run costs two bit scans.
-void GreyRowRuns(const unsigned char* p, int width, int row, std::vector<TFlatRun>& out) {
-  bool open = false;
-  int first = 0;
+// a block become a bit mask, whose changes from clear to set and back are
+// the runs' edges, found with bit scans and written without a branch per
+// edge. edges holds room for width + 8 columns.
+void GreyRowRuns(const unsigned char* p, int width, int row, int* edges, std::vector<TFlatRun>& out) {
+  int count = 0;
+  std::uint64_t carry = 0;  // the last pixel of the block before
   for (int base = 0; base < width; base += 64) {
     const int n = std::min(64, width - base);
     const std::uint64_t bits = SetBits64(p + base, n);
-    const std::uint64_t valid = n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
-    if (!open && bits == 0) continue;
-    if (open && bits == valid) continue;
-    int pos = 0;
-    for (;;) {
-      // Next pixel of the other state at or after pos.
-      std::uint64_t look = (open ? ~bits & valid : bits) & (~std::uint64_t{0} << pos);
-      if (look == 0) break;
-      const int t = __builtin_ctzll(look);
-      if (open)
-        out.push_back({first, row, base + t - 1});
-      else
-        first = base + t;
-      open = !open;
-      pos = t;
+    std::uint64_t change = bits ^ (bits << 1 | carry);
+    carry = bits >> 63;
+    if (!change) continue;
+    // Most blocks hold at most two runs' edges: four writes, of which the
+    // ones past the last edge are overwritten later.
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    for (int k = 0; k < 4; ++k) {
+      edges[count] = base + __builtin_ctzll(change | kTop);
+      count += change != 0;
+      change &= change - 1;
     }
+    for (; change; change &= change - 1) edges[count++] = base + __builtin_ctzll(change);
   }
-  if (open) out.push_back({first, row, width - 1});
+  // Edges alternate: a run's first column, then the column after its last.
+  if (carry) edges[count++] = width;
+  for (int k = 0; k + 1 < count; k += 2) out.push_back({edges[k], row, edges[k + 1] - 1});
 }
 
 inline bool ColourSet(const TRGBPixel& c) { return c.Blue + c.Green + c.Red >= 3; }
@@ -90,19 +90,20 @@ void ColourRowRuns(const TRGBPixel* p, int width, int row, std::vector<TFlatRun>
 }
 
 inline int Root(std::vector<int>& parent, int i) {
+  // Most runs are a root or point straight at one: both take the same way
+  // here, so the branch is easy to foresee.
+  const int p = parent[i];
+  if (parent[p] == p) return p;
   while (parent[i] != i) {
     parent[i] = parent[parent[i]];  // path halving
     i = parent[i];
   }
   return i;
 }
-}  // namespace
-
-int FindRoot(std::vector<int>& parent, int i) { return Root(parent, i); }
 
 // The smaller index becomes the root, so every root is the first run of
 // its object in list order.
-void Unite(std::vector<int>& parent, int a, int b) {
+inline void UniteRoots(std::vector<int>& parent, int a, int b) {
   a = Root(parent, a);
   b = Root(parent, b);
   if (a == b) return;
@@ -111,6 +112,13 @@ void Unite(std::vector<int>& parent, int a, int b) {
   else
     parent[a] = b;
 }
+}  // namespace
+
+int FindRoot(std::vector<int>& parent, int i) { return Root(parent, i); }
+
+// The smaller index becomes the root, so every root is the first run of
+// its object in list order.
+void Unite(std::vector<int>& parent, int a, int b) { UniteRoots(parent, a, b); }
 
 void ScanRuns(const TImg& picture, TFlatRuns& out) {
   out.Runs.clear();
@@ -121,9 +129,10 @@ void ScanRuns(const TImg& picture, TFlatRuns& out) {
   unsigned char** rows = picture.Rows();
   if (!rows) return;
   out.Runs.reserve(static_cast<size_t>(h) * 5);
+  std::vector<int> edges(static_cast<size_t>(w) + 8);
   for (int y = 0; y < h; ++y) {
     out.RowStart[y] = static_cast<int>(out.Runs.size());
-    if (rows[y]) GreyRowRuns(rows[y], w, y, out.Runs);
+    if (rows[y]) GreyRowRuns(rows[y], w, y, edges.data(), out.Runs);
   }
   out.RowStart[h] = static_cast<int>(out.Runs.size());
 }
@@ -147,7 +156,9 @@ void ScanRuns(const TBmp24& picture, TFlatRuns& out) {
 int LabelRuns(const TFlatRuns& runs, std::vector<int>& label) {
   const int n = static_cast<int>(runs.Runs.size());
   const TFlatRun* r = runs.Runs.data();
-  std::vector<int> parent(static_cast<size_t>(n));
+  // The labels' storage serves as the union-find's parents first.
+  label.resize(static_cast<size_t>(n));
+  std::vector<int>& parent = label;
   for (int i = 0; i < n; ++i) parent[i] = i;
   const int h = static_cast<int>(runs.RowStart.size()) - 1;
   for (int y = 1; y < h; ++y) {
@@ -164,15 +175,19 @@ int LabelRuns(const TFlatRuns& runs, std::vector<int>& label) {
         // The first run above gives the root; only further ones can merge
         // two objects.
         parent[j] = Root(parent, k);
-        for (++k; k < iEnd && r[k].First <= b.Last + 1; ++k) Unite(parent, k, j);
+        for (++k; k < iEnd && r[k].First <= b.Last + 1; ++k) UniteRoots(parent, k, j);
       }
     }
   }
   // Every link points to a smaller index, so the run a link points to is
-  // labelled already, with the label of its root.
-  label.assign(static_cast<size_t>(n), 0);
+  // labelled already, with the label of its root; a run's own parent is
+  // read before its label replaces it.
   int objects = 0;
-  for (int i = 0; i < n; ++i) label[i] = parent[i] == i ? objects++ : label[parent[i]];
+  for (int i = 0; i < n; ++i) {
+    const bool root = parent[i] == i;
+    label[i] = root ? objects : label[parent[i]];
+    objects += root;
+  }
   return objects;
 }
 

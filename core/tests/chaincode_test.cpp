@@ -2,6 +2,7 @@
 
 #include "core/image/bmp24.h"
 #include "core/image/img.h"
+#include "core/image/pixelops.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,53 @@ TEST(Contours, NoisyPicturesTraceAsTheRuleReadsAndNeverRepeatAPixel) {
   }
 }
 
+// A frame of many small ragged objects with wide ones (more than one
+// machine word across) and thin ones between them: contours as the rule
+// reads them, object after object, in the objects' order.
+TEST(Contours, ManySmallAndSomeWideObjectsTraceInTheirOrder) {
+  std::mt19937 rng(31337);
+  for (int rep = 0; rep < 3; ++rep) {
+    const int w = 400 + 37 * rep, h = 150;
+    TImg img(w, h, 0);
+    for (int b = 0; b < 90 + rep; ++b) {
+      const int cx = static_cast<int>(rng() % w), cy = static_cast<int>(rng() % h);
+      const int r = 1 + static_cast<int>(rng() % 7);
+      for (int y = std::max(0, cy - r); y < std::min(h, cy + r + 1); ++y)
+        for (int x = std::max(0, cx - r); x < std::min(w, cx + r + 1); ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && rng() % 5 != 0) img.Rows()[y][x] = 255;
+    }
+    // Wide bars (61 to 200 columns, some with notches) and one-pixel lines.
+    for (int b = 0; b < 4; ++b) {
+      const int x0 = static_cast<int>(rng() % (w - 200)), y0 = static_cast<int>(rng() % (h - 6));
+      const int len = 61 + static_cast<int>(rng() % 140);
+      FillRect(img, x0, y0, len, 2 + b);
+      if (b % 2) img.Rows()[y0][x0 + len / 2] = 0;
+    }
+    for (int x = 10; x < 90; ++x) img.Rows()[h - 1][x] = 255;
+    for (int y = 0; y < 30; ++y) img.Rows()[y][w - 1] = 255;
+
+    std::vector<std::pair<TPixel, std::string>> want;
+    {
+      TImg copy = img;
+      PTImgObjects objects(&copy, 4, INT_MAX);
+      for (int k = 0; k < objects.GetCount(); ++k) {
+        auto part = ReferenceTrace(*objects.GetItems()[k]);
+        want.insert(want.end(), part.begin(), part.end());
+      }
+    }
+    ASSERT_GT(want.size(), 60u);
+    TChainCodeObjects contours;
+    for (int pass = 0; pass < 2; ++pass) {  // a refilled list gives the same
+      ASSERT_EQ(TraceImageContours(&img, contours), static_cast<int>(want.size())) << "rep " << rep;
+      for (int k = 0; k < contours.GetCount(); ++k) {
+        const TChainCodeObject& c = contours.At(k);
+        ASSERT_EQ((TPixel{c.StartX, c.StartY}), want[k].first) << "rep " << rep << " contour " << k;
+        ASSERT_EQ(Codes(c), want[k].second) << "rep " << rep << " contour " << k;
+      }
+    }
+  }
+}
+
 // Objects traced one by one from their own masks, whose set pixels hold
 // any non-zero grey value, give the reference's contours and leave the
 // reference's pixels, with their values, in the masks.
@@ -479,6 +527,68 @@ TEST(Contours, SampledPointsRefillTheListAsClearAndAddDo) {
       }
       ASSERT_EQ(fast.GetSize(), plain.GetSize());
     }
+}
+
+// Points for fitting are the picture points' coordinates, for traced
+// contours of every length and step and for stray codes that move nowhere;
+// a short contour leaves the run as it was.
+TEST(Contours, SampledCoordinatesAreThePicturePoints) {
+  TImg img(120, 90, 0);
+  std::mt19937 rng(2718);
+  for (int b = 0; b < 25; ++b) {
+    const int cx = static_cast<int>(rng() % 120), cy = static_cast<int>(rng() % 90);
+    const int r = 1 + static_cast<int>(rng() % 12);
+    for (int y = std::max(0, cy - r); y < std::min(90, cy + r + 1); ++y)
+      for (int x = std::max(0, cx - r); x < std::min(120, cx + r + 1); ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && rng() % 9 != 0) img.Rows()[y][x] = 255;
+  }
+  TChainCodeObjects contours;
+  ASSERT_GT(TraceImageContours(&img, contours), 10);
+  // Stray codes, and every length from 8 to 19 past a multiple of four.
+  TChainCodeObject stray = Contour(13, 40, 50);
+  stray.GetItems()[2] = 8;
+  stray.GetItems()[5] = -1;
+  stray.GetItems()[12] = 1000;
+  contours.Add(stray);
+  for (int n = 8; n < 20; ++n) contours.Add(Contour(n, n, 2 * n));
+  TRGBPoints points;
+  std::vector<TPoint3D> xyz;
+  int compared = 0;
+  // Every instruction set the processor offers, and the plain loop.
+  using pixelops::TVectorLevel;
+  for (TVectorLevel level : {TVectorLevel::Best, TVectorLevel::Baseline, TVectorLevel::Plain}) {
+  pixelops::SetVectorLevel(level);
+  for (int k = 0; k < contours.GetCount(); ++k)
+    for (int step : {1, 2, 5}) {
+      SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)) + ", contour " + std::to_string(k) +
+                   ", step " + std::to_string(step));
+      const TChainCodeObject& c = contours.At(k);
+      xyz.assign(3, TPoint3D(-7.f, -7.f, -7.f));
+      const int n = SampleContourPoints(c, points, step);
+      ASSERT_EQ(SampleContourPoints(c, xyz, step), n);
+      if (n == 0) {
+        ASSERT_EQ(xyz.size(), 3u);
+        EXPECT_EQ(xyz[0].x, -7.f);
+        continue;
+      }
+      ASSERT_EQ(xyz.size(), static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(xyz[i].x, static_cast<float>(points.At(i).x)) << "point " << i;
+        ASSERT_EQ(xyz[i].y, static_cast<float>(points.At(i).y)) << "point " << i;
+        ASSERT_EQ(xyz[i].z, 0.f) << "point " << i;
+      }
+      ++compared;
+    }
+  }
+  pixelops::SetVectorLevel(TVectorLevel::Best);
+  EXPECT_GT(compared, 90);
+  // The stray codes stand still: codes 0, 1, 8 (nowhere), 3, 4, -1 (nowhere).
+  SampleContourPoints(stray, xyz, 1);
+  EXPECT_EQ(xyz[3].x, xyz[2].x);
+  EXPECT_EQ(xyz[3].y, xyz[2].y);
+  EXPECT_EQ(xyz[6].x, xyz[5].x);
+  EXPECT_EQ(xyz[2].x, 42.f);
+  EXPECT_EQ(xyz[2].y, 49.f);
 }
 
 TEST(Contours, ListsCopyWholeContours) {
