@@ -465,9 +465,10 @@ TPlaceWalk BeginPlaceWalk(const TTraceMask& m, int* out) {
   return w;
 }
 
-int* WalkPlaces(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
+// Runs a walk to the end of its mask's contours.
+[[gnu::always_inline]] inline void FinishPlaceWalk(TPlaceWalk& w, TTraceMask& m, const int* codes, int left,
+                                                   int top, std::vector<TTraced>& list) {
   std::uint64_t* const px = m.Px();
-  TPlaceWalk w = BeginPlaceWalk(m, out);
   while (w.More) {
     const int step = NextPlaceStep(px, w.Pos);
     if (step != 0)
@@ -475,6 +476,11 @@ int* WalkPlaces(TTraceMask& m, int* codes, int* out, int left, int top, std::vec
     else
       w = EndPlaceContour(w, m, codes, left, top, list);
   }
+}
+
+int* WalkPlaces(TTraceMask& m, int* codes, int* out, int left, int top, std::vector<TTraced>& list) {
+  TPlaceWalk w = BeginPlaceWalk(m, out);
+  FinishPlaceWalk(w, m, codes, left, top, list);
   return w.Out;
 }
 
@@ -515,20 +521,8 @@ void TracePair(TTraceScratch& s, int leftA, int topA, int leftB, int topB) {
     else
       b = EndPlaceContour(b, s.Second, codes, leftB, topB, s.SecondContours);
   }
-  while (a.More) {
-    const int step = NextPlaceStep(pa, a.Pos);
-    if (step != 0)
-      TakePlaceStep(a, pa, step);
-    else
-      a = EndPlaceContour(a, s.Mask, codes, leftA, topA, s.Contours);
-  }
-  while (b.More) {
-    const int step = NextPlaceStep(pb, b.Pos);
-    if (step != 0)
-      TakePlaceStep(b, pb, step);
-    else
-      b = EndPlaceContour(b, s.Second, codes, leftB, topB, s.SecondContours);
-  }
+  FinishPlaceWalk(a, s.Mask, codes, leftA, topA, s.Contours);
+  FinishPlaceWalk(b, s.Second, codes, leftB, topB, s.SecondContours);
   s.Contours.insert(s.Contours.end(), s.SecondContours.begin(), s.SecondContours.end());
   s.Used = static_cast<size_t>(b.Out - codes);
 }

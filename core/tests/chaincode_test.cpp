@@ -254,6 +254,19 @@ std::vector<std::pair<TPixel, std::string>> ReferenceTrace(TImgObject& o) {
   return out;
 }
 
+// The reference contours of every object of a picture (area 4 or more),
+// object after object, traced on a copy.
+std::vector<std::pair<TPixel, std::string>> ReferenceContours(const TImg& img) {
+  std::vector<std::pair<TPixel, std::string>> want;
+  TImg copy = img;
+  PTImgObjects objects(&copy, 4, INT_MAX);
+  for (int k = 0; k < objects.GetCount(); ++k) {
+    auto part = ReferenceTrace(*objects.GetItems()[k]);
+    want.insert(want.end(), part.begin(), part.end());
+  }
+  return want;
+}
+
 TEST(Contours, NoisyPicturesTraceAsTheRuleReadsAndNeverRepeatAPixel) {
   std::mt19937 rng(5150);
   for (int rep = 0; rep < 12; ++rep) {
@@ -269,15 +282,7 @@ TEST(Contours, NoisyPicturesTraceAsTheRuleReadsAndNeverRepeatAPixel) {
     }
     const TImg original = img;
 
-    std::vector<std::pair<TPixel, std::string>> want;
-    {
-      TImg copy = img;
-      PTImgObjects objects(&copy, 4, INT_MAX);
-      for (int k = 0; k < objects.GetCount(); ++k) {
-        auto part = ReferenceTrace(*objects.GetItems()[k]);
-        want.insert(want.end(), part.begin(), part.end());
-      }
-    }
+    const std::vector<std::pair<TPixel, std::string>> want = ReferenceContours(img);
     TChainCodeObjects contours;
     ASSERT_EQ(TraceImageContours(&img, contours), static_cast<int>(want.size())) << "rep " << rep;
     std::set<TPixel> seen;
@@ -318,15 +323,7 @@ TEST(Contours, ManySmallAndSomeWideObjectsTraceInTheirOrder) {
     for (int x = 10; x < 90; ++x) img.Rows()[h - 1][x] = 255;
     for (int y = 0; y < 30; ++y) img.Rows()[y][w - 1] = 255;
 
-    std::vector<std::pair<TPixel, std::string>> want;
-    {
-      TImg copy = img;
-      PTImgObjects objects(&copy, 4, INT_MAX);
-      for (int k = 0; k < objects.GetCount(); ++k) {
-        auto part = ReferenceTrace(*objects.GetItems()[k]);
-        want.insert(want.end(), part.begin(), part.end());
-      }
-    }
+    const std::vector<std::pair<TPixel, std::string>> want = ReferenceContours(img);
     ASSERT_GT(want.size(), 60u);
     TChainCodeObjects contours;
     for (int pass = 0; pass < 2; ++pass) {  // a refilled list gives the same
