@@ -101,8 +101,6 @@ inline int Root(std::vector<int>& parent, int i) {
   return i;
 }
 
-// The smaller index becomes the root, so every root is the first run of
-// its object in list order.
 inline void UniteRoots(std::vector<int>& parent, int a, int b) {
   a = Root(parent, a);
   b = Root(parent, b);
