@@ -842,7 +842,7 @@ void SampleEveryCode(const int* codes, int n, int x, int y, TPoint3D* p) {
   *p++ = TPoint3D(static_cast<float>(x), static_cast<float>(y), 0.f);
   int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (pixelops::VectorLevel() == pixelops::TVectorLevel::Best && __builtin_cpu_supports("avx2")) {
+  if (pixelops::UseAvx2()) {
     i = SampleEightAtATime(codes, n, x, y, &p->x);
     p += i;
   }

@@ -24,6 +24,11 @@ bool Has(const char* what) {
 
 void SetVectorLevel(TVectorLevel level) { gLevel = level; }
 TVectorLevel VectorLevel() { return gLevel; }
+#if defined(__x86_64__)
+bool UseAvx2() { return Has("avx2"); }
+#else
+bool UseAvx2() { return false; }
+#endif
 
 namespace {
 // v < level as a byte comparison the vector units have: v <= level - 1.

@@ -13,6 +13,9 @@ namespace pixelops {
 enum class TVectorLevel { Plain, Baseline, Best };
 void SetVectorLevel(TVectorLevel level);
 TVectorLevel VectorLevel();
+// Whether a hand-written path may use AVX2: the level allows it and the
+// processor runs it.
+bool UseAvx2();
 
 // p = p < level ? low : high for the first width bytes of each row.
 void ThresholdRows(unsigned char* const* rows, int width, int height, int level,
